@@ -1,0 +1,18 @@
+# Writes a C++ source file holding every page of web/ as a byte array, looked up
+# by file name through builtinPage().
+separate_arguments(PAGES)
+set(body "")
+set(table "")
+set(index 0)
+foreach(page ${PAGES})
+  get_filename_component(name ${page} NAME)
+  file(READ ${page} hex HEX)
+  string(LENGTH "${hex}" hex_len)
+  math(EXPR size "${hex_len} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND body "const unsigned char page${index}[] = {${bytes}0};\n")
+  string(APPEND table "  {\"${name}\", std::string_view(reinterpret_cast<const char*>(page${index}), ${size})},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+file(WRITE ${OUT}.new "// Generated from web/*.html at build time.\n#include \"web/pages.h\"\n\n#include <utility>\n\nnamespace qintara {\nnamespace {\n${body}\nconst std::pair<std::string_view, std::string_view> pages[] = {\n${table}  {\"\", \"\"}};\n}  // namespace\n\nstd::optional<std::string_view> builtinPage(std::string_view name) {\n  for (const auto& [pageName, content] : pages)\n    if (!pageName.empty() && pageName == name) return content;\n  return std::nullopt;\n}\n\n}  // namespace qintara\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${OUT}.new ${OUT})

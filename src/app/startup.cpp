@@ -1,0 +1,70 @@
+#include "app/startup.h"
+
+#include <memory>
+
+#include "types/server_context.h"
+#include "types/text.h"
+
+namespace qintara {
+
+bool probeRunningInstance(int port, std::chrono::milliseconds limit) {
+  asio::io_context io;
+  beast::tcp_stream stream(io);
+  bhttp::request<bhttp::empty_body> req{bhttp::verb::get, "/api/health", 11};
+  req.set(bhttp::field::host, strf("127.0.0.1:%d", port));
+  bhttp::response<bhttp::string_body> res;
+  beast::flat_buffer buffer;
+  bool answered = false;
+  stream.expires_after(limit);
+  asio::ip::tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), static_cast<uint16_t>(port));
+  stream.async_connect(endpoint, [&](beast::error_code ec) {
+    if (ec) return;
+    bhttp::async_write(stream, req, [&](beast::error_code writeError, size_t) {
+      if (writeError) return;
+      bhttp::async_read(stream, buffer, res, [&](beast::error_code readError, size_t) {
+        // Any complete HTTP answer counts, whatever its status.
+        answered = !readError || readError == bhttp::error::end_of_stream;
+      });
+    });
+  });
+  io.run();
+  return answered;
+}
+
+void runEvery(asio::io_context& io, std::chrono::milliseconds interval, std::function<void()> task) {
+  struct Ticker : std::enable_shared_from_this<Ticker> {
+    Ticker(asio::io_context& io, std::chrono::milliseconds interval, std::function<void()> task)
+        : timer(io), interval(interval), task(std::move(task)) {}
+    void arm() {
+      timer.expires_after(interval);
+      timer.async_wait([self = shared_from_this()](beast::error_code ec) {
+        if (ec) return;
+        self->task();
+        self->arm();
+      });
+    }
+    asio::steady_timer timer;
+    std::chrono::milliseconds interval;
+    std::function<void()> task;
+  };
+  std::make_shared<Ticker>(io, interval, std::move(task))->arm();
+}
+
+std::string bannerText(const BannerInfo& info) {
+  const std::string rule(64, '=');
+  std::string out;
+  out += rule + "\n";
+  out += strf("  %s %s\n", kAppName, kAppVersion);
+  out += rule + "\n";
+  out += strf("  Teacher Console : http://127.0.0.1:%d/teacher\n", info.port);
+  out += strf("  Big Screen View : http://127.0.0.1:%d/screen\n", info.port);
+  for (const auto& url : info.studentUrls) out += strf("  Student LAN URL : %s\n", url.c_str());
+  out += strf("  Data Directory  : %s\n", info.dataDir.c_str());
+  if (info.dataDirOnC)
+    out += "  [!] WARNING: Data dir is on C: drive. If restore-card is enabled, use -data D:\\erp_data\n";
+  out += "  Press Ctrl+C to save and exit safely. Do NOT close during class.\n";
+  out += rule + "\n";
+  return out;
+}
+
+}  // namespace qintara

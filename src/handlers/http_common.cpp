@@ -1,0 +1,211 @@
+#include "handlers/http_common.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+namespace qintara {
+namespace {
+
+constexpr const char* kMsgLocalOnly = "教师控制台仅允许在教师机本机打开";
+constexpr const char* kMsgBadOrigin = "非法来源请求";
+constexpr const char* kMsgBadCsrf = "教师会话校验失败，请刷新页面后重试";
+constexpr const char* kMsgPageMissing = "页面丢失";
+
+// Decodes one code point at text[i]; an invalid sequence is one byte of U+FFFD.
+char32_t decodeUtf8(std::string_view text, size_t& i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  unsigned char b0 = byte(i);
+  if (b0 < 0x80) {
+    ++i;
+    return b0;
+  }
+  int len = 0;
+  char32_t cp = 0, min = 0;
+  if ((b0 & 0xE0) == 0xC0) {
+    len = 2, cp = b0 & 0x1F, min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    len = 3, cp = b0 & 0x0F, min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    len = 4, cp = b0 & 0x07, min = 0x10000;
+  } else {
+    ++i;
+    return 0xFFFD;
+  }
+  if (i + len > text.size()) {
+    ++i;
+    return 0xFFFD;
+  }
+  for (int k = 1; k < len; ++k) {
+    unsigned char b = byte(i + k);
+    if ((b & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++i;
+    return 0xFFFD;
+  }
+  i += len;
+  return cp;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+bool isUnicodeSpace(char32_t c) {
+  switch (c) {
+    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
+    case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+std::u32string decodeAll(std::string_view text) {
+  std::u32string out;
+  for (size_t i = 0; i < text.size();) out += decodeUtf8(text, i);
+  return out;
+}
+
+void trimSpaces(std::u32string& s) {
+  size_t begin = 0, end = s.size();
+  while (begin < end && isUnicodeSpace(s[begin])) ++begin;
+  while (end > begin && isUnicodeSpace(s[end - 1])) --end;
+  s = s.substr(begin, end - begin);
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool constantTimeEquals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+}  // namespace
+
+Result<Json> readJSON(const http::Incoming& in) {
+  if (in.msg.method() != bhttp::verb::post) return Result<Json>::failure("method");
+  std::string_view body = in.msg.body();
+  if (body.size() > kMaxJsonBody) body = body.substr(0, kMaxJsonBody);
+  return parseFirstJsonValue(body);
+}
+
+bool acceptsGzip(const http::Incoming& in) {
+  return in.header(bhttp::field::accept_encoding).find("gzip") != std::string_view::npos;
+}
+
+std::string gzipCompress(std::string_view data) {
+  z_stream zs{};
+  if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  std::string out;
+  out.resize(deflateBound(&zs, static_cast<uLong>(data.size())) + 32);
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  zs.avail_in = static_cast<uInt>(data.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  int rc = deflate(&zs, Z_FINISH);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return rc == Z_STREAM_END ? out : std::string();
+}
+
+http::Response writeJSON(const http::Incoming& in, const Json& value) {
+  http::Response res{bhttp::status::ok, 11};
+  res.set(bhttp::field::content_type, "application/json; charset=utf-8");
+  std::string text = toJsonText(value);
+  text += '\n';
+  if (acceptsGzip(in)) {
+    std::string compressed = gzipCompress(text);
+    if (!compressed.empty()) {
+      res.set(bhttp::field::content_encoding, "gzip");
+      text = std::move(compressed);
+    }
+  }
+  res.body() = std::move(text);
+  return res;
+}
+
+Json envelope(bool ok, std::string_view msg) {
+  Json j = Json::object();
+  j["ok"] = ok;
+  j["msg"] = msg;
+  return j;
+}
+
+http::Response reply(const http::Incoming& in, bool ok, std::string_view msg, const Json& extra) {
+  Json j = envelope(ok, msg);
+  for (auto it = extra.begin(); it != extra.end(); ++it) j[it.key()] = it.value();
+  return writeJSON(in, j);
+}
+
+std::string cleanText(std::string_view text, int limit) {
+  std::u32string chars = decodeAll(text);
+  trimSpaces(chars);
+  std::u32string kept;
+  for (char32_t c : chars) {
+    if (c < 0x20 || c == 0x7F || c == '"' || c == '\'' || c == '<' || c == '>' || c == '\\' || c == '`') continue;
+    kept += c;
+    if (limit > 0 && kept.size() >= static_cast<size_t>(limit)) break;
+  }
+  trimSpaces(kept);
+  std::string out;
+  for (char32_t c : kept) appendUtf8(out, c);
+  return out;
+}
+
+bool isLocal(const http::Incoming& in) { return in.isLoopbackPeer(); }
+
+http::Handler localOnly(http::Handler handler) {
+  return [handler = std::move(handler)](const http::Incoming& in) {
+    if (!isLocal(in)) return http::plainText(bhttp::status::forbidden, kMsgLocalOnly);
+    return handler(in);
+  };
+}
+
+http::Handler teacherAuth(const std::string& teacherToken, http::Handler handler) {
+  return localOnly([&teacherToken, handler = std::move(handler)](const http::Incoming& in) {
+    if (in.msg.method() == bhttp::verb::post) {
+      std::string_view origin = in.header(bhttp::field::origin);
+      if (!origin.empty() && !startsWith(origin, "http://127.0.0.1:") && !startsWith(origin, "http://localhost:"))
+        return http::plainText(bhttp::status::forbidden, kMsgBadOrigin);
+      if (!constantTimeEquals(in.header("X-CSRF-Token"), teacherToken))
+        return reply(in, false, kMsgBadCsrf);
+    }
+    return handler(in);
+  });
+}
+
+http::Response serveHTML(const std::optional<std::string_view>& page) {
+  if (!page) return http::plainText(bhttp::status::internal_server_error, kMsgPageMissing);
+  http::Response res{bhttp::status::ok, 11};
+  res.set(bhttp::field::content_type, "text/html; charset=utf-8");
+  res.set("X-Content-Type-Options", "nosniff");
+  res.body() = std::string(*page);
+  return res;
+}
+
+}  // namespace qintara

@@ -1,0 +1,14 @@
+// The built-in pages as served.
+#pragma once
+
+#include "http/server.h"
+#include "types/server_context.h"
+#include "web/pages.h"
+
+namespace qintara {
+
+// The student page with the server's default PIN filled in where the page
+// holds the placeholder "{{DEFAULT_PIN}}".
+http::Response serveStudentPage(const ServerContext& ctx);
+
+}  // namespace qintara

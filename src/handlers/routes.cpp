@@ -1,0 +1,26 @@
+#include "handlers/routes.h"
+
+#include "handlers/http_common.h"
+#include "handlers/pages.h"
+
+namespace qintara {
+
+std::shared_ptr<http::Router> buildRouter(ServerContext& ctx) {
+  auto router = std::make_shared<http::Router>();
+  router->setFallback([&ctx](const http::Incoming& in) {
+    if (in.path() != "/") return http::plainText(bhttp::status::not_found, "404 page not found");
+    return serveStudentPage(ctx);
+  });
+  router->add("/teacher", localOnly([](const http::Incoming&) { return serveHTML(builtinPage("teacher.html")); }));
+  router->add("/screen", localOnly([](const http::Incoming&) { return serveHTML(builtinPage("screen.html")); }));
+  router->add("/api/health", [](const http::Incoming& in) {
+    Json j = Json::object();
+    j["ok"] = true;
+    j["app"] = kAppName;
+    j["version"] = kAppVersion;
+    return writeJSON(in, j);
+  });
+  return router;
+}
+
+}  // namespace qintara

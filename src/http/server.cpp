@@ -1,0 +1,170 @@
+#include "http/server.h"
+
+#include "types/text.h"
+
+namespace qintara::http {
+namespace {
+
+// Large enough for any honest request; the JSON handlers themselves only read
+// the first 256 KiB of a body.
+constexpr uint64_t kBodyLimit = 8 * 1024 * 1024;
+
+asio::ip::address normalizePeer(const asio::ip::address& address) {
+  if (address.is_v6() && address.to_v6().is_v4_mapped())
+    return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+  return address;
+}
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(asio::ip::tcp::socket socket, std::shared_ptr<const Router> router)
+      : stream_(std::move(socket)), router_(std::move(router)) {}
+
+  void start() { readNext(); }
+
+ private:
+  void readNext() {
+    parser_.emplace();
+    parser_->body_limit(kBodyLimit);
+    bhttp::async_read(stream_, buffer_, *parser_,
+                      [self = shared_from_this()](beast::error_code ec, size_t) { self->onRead(ec); });
+  }
+
+  void onRead(beast::error_code ec) {
+    if (ec) {
+      beast::error_code ignored;
+      stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+      return;
+    }
+    Incoming in;
+    in.msg = parser_->release();
+    beast::error_code peerError;
+    auto endpoint = stream_.socket().remote_endpoint(peerError);
+    if (!peerError) in.peer = normalizePeer(endpoint.address());
+
+    const auto path = in.path();
+    if (const StreamHandler* stream = router_->findStream(path)) {
+      (*stream)(std::move(in), stream_.release_socket());
+      return;
+    }
+    const Handler* handler = router_->findHandler(path);
+    auto response = std::make_shared<Response>((*handler)(in));
+    response->version(in.msg.version());
+    response->keep_alive(in.msg.keep_alive());
+    response->prepare_payload();
+    bhttp::async_write(stream_, *response,
+                       [self = shared_from_this(), response](beast::error_code writeError, size_t) {
+                         if (writeError || !response->keep_alive()) {
+                           beast::error_code ignored;
+                           self->stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+                           return;
+                         }
+                         self->readNext();
+                       });
+  }
+
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
+  std::shared_ptr<const Router> router_;
+};
+
+}  // namespace
+
+std::string_view Incoming::path() const {
+  std::string_view target = msg.target();
+  return target.substr(0, target.find('?'));
+}
+
+std::string_view Incoming::query() const {
+  std::string_view target = msg.target();
+  auto q = target.find('?');
+  return q == std::string_view::npos ? std::string_view() : target.substr(q + 1);
+}
+
+std::string_view Incoming::header(bhttp::field name) const {
+  auto it = msg.find(name);
+  return it == msg.end() ? std::string_view() : std::string_view(it->value());
+}
+
+std::string_view Incoming::header(std::string_view name) const {
+  auto it = msg.find(name);
+  return it == msg.end() ? std::string_view() : std::string_view(it->value());
+}
+
+bool Incoming::isLoopbackPeer() const { return peer.is_loopback(); }
+
+void Router::add(std::string path, Handler handler) { handlers_[std::move(path)] = std::move(handler); }
+void Router::addStream(std::string path, StreamHandler handler) { streams_[std::move(path)] = std::move(handler); }
+void Router::setFallback(Handler handler) { fallback_ = std::move(handler); }
+
+const Handler* Router::findHandler(std::string_view path) const {
+  auto it = handlers_.find(path);
+  return it != handlers_.end() ? &it->second : &fallback_;
+}
+
+const StreamHandler* Router::findStream(std::string_view path) const {
+  auto it = streams_.find(path);
+  return it != streams_.end() ? &it->second : nullptr;
+}
+
+Response plainText(bhttp::status status, std::string_view text) {
+  Response res{status, 11};
+  res.set(bhttp::field::content_type, "text/plain; charset=utf-8");
+  res.set("X-Content-Type-Options", "nosniff");
+  res.body() = std::string(text) + "\n";
+  return res;
+}
+
+Server::Server(asio::io_context& io, std::shared_ptr<const Router> router)
+    : io_(io), router_(std::move(router)), acceptor_(io) {}
+
+Result<int> Server::tryListen(int startPort) {
+  for (int port = startPort; port <= startPort + 10; ++port) {
+    if (port < 0 || port > 65535) continue;
+    // Prefer one dual-stack socket; fall back to IPv4 where IPv6 is missing.
+    for (bool v6 : {true, false}) {
+      beast::error_code ec;
+      asio::ip::tcp::acceptor acceptor(io_);
+      auto endpoint = v6 ? asio::ip::tcp::endpoint(asio::ip::tcp::v6(), static_cast<uint16_t>(port))
+                         : asio::ip::tcp::endpoint(asio::ip::tcp::v4(), static_cast<uint16_t>(port));
+      acceptor.open(endpoint.protocol(), ec);
+      if (ec) continue;
+      if (v6) acceptor.set_option(asio::ip::v6_only(false), ec);
+#ifndef _WIN32
+      // On Windows this option would let two servers share a port.
+      acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+#endif
+      acceptor.bind(endpoint, ec);
+      if (ec) {
+        if (ec == asio::error::address_in_use || ec == asio::error::access_denied) break;
+        continue;
+      }
+      acceptor.listen(asio::socket_base::max_listen_connections, ec);
+      if (ec) break;
+      acceptor_ = std::move(acceptor);
+      return port;
+    }
+  }
+  return Result<int>::failure(strf("端口 %d～%d 均被占用", startPort, startPort + 10));
+}
+
+void Server::start() { acceptNext(); }
+
+void Server::stop() {
+  beast::error_code ignored;
+  acceptor_.close(ignored);
+}
+
+void Server::acceptNext() {
+  acceptor_.async_accept(asio::make_strand(io_), [this](beast::error_code ec, asio::ip::tcp::socket socket) {
+    if (ec == asio::error::operation_aborted) return;
+    if (!ec) {
+      socket.set_option(asio::ip::tcp::no_delay(true), ec);
+      std::make_shared<Session>(std::move(socket), router_)->start();
+    }
+    acceptNext();
+  });
+}
+
+}  // namespace qintara::http

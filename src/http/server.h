@@ -1,0 +1,72 @@
+// The HTTP/1.1 server: a listener, one session object per connection, and an
+// exact-path route table. Request handling itself lives in handlers/.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "http/asio.h"
+#include "types/result.h"
+
+namespace qintara::http {
+
+using Request = bhttp::request<bhttp::string_body>;
+using Response = bhttp::response<bhttp::string_body>;
+
+struct Incoming {
+  Request msg;
+  asio::ip::address peer;  // IPv4-mapped IPv6 peers are given as IPv4
+
+  std::string_view path() const;   // the target without its query
+  std::string_view query() const;  // the text after '?', or empty
+  std::string_view header(bhttp::field name) const;
+  std::string_view header(std::string_view name) const;
+  bool isLoopbackPeer() const;
+};
+
+// Answers a request with a complete response.
+using Handler = std::function<Response(const Incoming&)>;
+// Takes over the connection for a long-lived response (the event stream).
+using StreamHandler = std::function<void(Incoming&&, asio::ip::tcp::socket&&)>;
+
+// Exact-path routes; the fallback receives every path that no route names.
+class Router {
+ public:
+  void add(std::string path, Handler handler);
+  void addStream(std::string path, StreamHandler handler);
+  void setFallback(Handler handler);
+
+  const Handler* findHandler(std::string_view path) const;
+  const StreamHandler* findStream(std::string_view path) const;
+
+ private:
+  std::map<std::string, Handler, std::less<>> handlers_;
+  std::map<std::string, StreamHandler, std::less<>> streams_;
+  Handler fallback_;
+};
+
+// A plain-text answer: "text\n" with the nosniff header.
+Response plainText(bhttp::status status, std::string_view text);
+
+class Server {
+ public:
+  Server(asio::io_context& io, std::shared_ptr<const Router> router);
+
+  // Listens on the first free port of startPort .. startPort+10, on all
+  // interfaces; returns the port bound.
+  Result<int> tryListen(int startPort);
+  // Starts accepting connections; runs on the io_context's threads.
+  void start();
+  void stop();
+
+ private:
+  void acceptNext();
+
+  asio::io_context& io_;
+  std::shared_ptr<const Router> router_;
+  asio::ip::tcp::acceptor acceptor_;
+};
+
+}  // namespace qintara::http

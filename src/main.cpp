@@ -1,0 +1,108 @@
+// Start-up of the classroom server: options, data directory, single-instance
+// probe, the start-up class, the listening port, routes, background tasks and
+// the banner; then serving until Ctrl+C saves the class and ends the process.
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+
+#include "app/options.h"
+#include "app/startup.h"
+#include "engine/new_game.h"
+#include "handlers/routes.h"
+#include "platform/pin_hash.h"
+#include "platform/platform.h"
+#include "types/logger.h"
+#include "types/text.h"
+
+using namespace qintara;
+
+namespace {
+
+constexpr int kServerThreads = 4;
+
+ServerContext* runningContext = nullptr;
+
+// Ctrl+C or a termination request: save under the state lock, then end.
+void saveAndExit() {
+  std::fputs("\n正在保存课堂存档并安全退出...\n", stdout);
+  std::fflush(stdout);
+  if (runningContext) {
+    std::lock_guard<std::mutex> guard(runningContext->state.lock);
+    // The class file is written here once storage is wired in.
+  }
+  std::exit(0);
+}
+
+std::filesystem::path chooseDataDir(const std::string& option) {
+  if (!option.empty()) return option;
+  if (auto exe = platform::executablePath()) return exe->parent_path() / "data";
+  return "data";
+}
+
+std::string defaultPinSetting() {
+  const char* value = std::getenv("QINTARA_DEFAULT_PIN");
+  if (value && isPlainPin(value)) return value;
+  return "5068";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  ParsedOptions parsed = parseOptions(args);
+  if (parsed.outcome != ParsedOptions::Outcome::run) {
+    if (parsed.outcome == ParsedOptions::Outcome::error) std::cerr << parsed.message << "\n";
+    std::cerr << usageText(argc > 0 ? argv[0] : "qintara");
+    return parsed.outcome == ParsedOptions::Outcome::help ? 0 : 2;
+  }
+  const Options& options = parsed.options;
+
+  platform::setConsoleUtf8();
+
+  // Signals are blocked before any thread starts so that only the interrupt
+  // watcher receives them.
+  platform::onInterrupt(saveAndExit);
+
+  auto ctx = std::make_unique<ServerContext>();
+  ctx->clock = std::make_unique<SystemClock>();
+  ctx->random = std::make_unique<platform::SystemRandom>();
+  ctx->dataDir = chooseDataDir(options.dataDir);
+  ctx->defaultPin = defaultPinSetting();
+
+  if (probeRunningInstance(options.port, std::chrono::milliseconds(300))) {
+    std::cout << strf("检测到服务已在端口 %d 运行，正在打开教师控制台...\n", options.port) << std::flush;
+    if (!options.noBrowser) platform::openBrowser(strf("http://127.0.0.1:%d/teacher", options.port));
+    return 0;
+  }
+
+  ctx->teacherToken = randHex(*ctx->random, 16);
+  ctx->state.game = std::make_unique<Game>(newGame(kDefaultClassId, kDefaultClassName, options.preset));
+
+  asio::io_context io;
+  http::Server server(io, buildRouter(*ctx));
+  auto port = server.tryListen(options.port);
+  if (!port) {
+    logLine(strf("启动失败：%s", port.error().c_str()));
+    return 1;
+  }
+  ctx->port = *port;
+  for (const auto& ip : platform::lanIPv4Addresses()) ctx->studentUrls.push_back(strf("http://%s:%d", ip.c_str(), *port));
+
+  runningContext = ctx.get();
+  server.start();
+
+  BannerInfo banner{ctx->port, ctx->studentUrls, ctx->dataDir.string(), ctx->dataDirOnC};
+  std::cout << bannerText(banner) << std::flush;
+
+  if (!options.noBrowser) {
+    std::thread([url = strf("http://127.0.0.1:%d/teacher", ctx->port)] { platform::openBrowser(url); }).detach();
+  }
+
+  std::vector<std::thread> threads;
+  for (int i = 1; i < kServerThreads; ++i) threads.emplace_back([&io] { io.run(); });
+  io.run();
+  for (auto& t : threads) t.join();
+  logLine("服务意外停止");
+  return 1;
+}

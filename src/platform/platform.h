@@ -1,0 +1,54 @@
+// What the program needs from the operating system, with one implementation
+// in posix/ and one in windows/.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "types/random.h"
+#include "types/result.h"
+
+namespace qintara::platform {
+
+// --- Console and desktop ---------------------------------------------------
+// Switches the console to UTF-8 output (Windows: "chcp 65001"); errors ignored.
+void setConsoleUtf8();
+// Waits 500 ms, then opens the URL in the default browser without waiting.
+void openBrowser(const std::string& url);
+// Runs fn when the first Ctrl+C or termination request arrives. fn runs on a
+// thread of its own and may end the process.
+void onInterrupt(void (*fn)());
+
+// --- Paths -----------------------------------------------------------------
+std::optional<std::filesystem::path> executablePath();
+std::optional<std::filesystem::path> homeFolder();
+// The user's desktop folder when it exists (Windows: the known folder, which
+// follows a redirected desktop; elsewhere "Desktop" in the home folder).
+std::optional<std::filesystem::path> desktopFolder();
+
+// --- Files -------------------------------------------------------------------
+// Writes content to path + ".tmp", flushes it to the disk and renames it over
+// path, so a reader or a power cut sees either the old or the new file.
+Status replaceFileDurably(const std::filesystem::path& path, std::string_view content);
+
+// --- Network ---------------------------------------------------------------
+// Local IPv4 addresses that are neither loopback nor link-local, in the order
+// the system lists its interface addresses; empty when enumeration fails.
+std::vector<std::string> lanIPv4Addresses();
+
+// --- Cryptography ----------------------------------------------------------
+// The operating system's cryptographic random source.
+class SystemRandom final : public RandomSource {
+ public:
+  std::vector<uint8_t> bytes(size_t n) override;
+};
+
+// PBKDF2-HMAC-SHA256 of the password with the salt; empty on failure.
+std::vector<uint8_t> pbkdf2Sha256(std::string_view password, const std::vector<uint8_t>& salt,
+                                  uint32_t iterations, size_t length);
+
+}  // namespace qintara::platform

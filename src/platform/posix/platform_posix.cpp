@@ -1,0 +1,150 @@
+// Linux implementation of the platform layer.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/platform.h"
+
+namespace qintara::platform {
+namespace fs = std::filesystem;
+
+void setConsoleUtf8() {
+  // Linux terminals already show UTF-8.
+}
+
+void openBrowser(const std::string& url) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  pid_t pid = fork();
+  if (pid == 0) {
+    // Double fork so the opener is never left as a zombie of ours.
+    if (fork() == 0) {
+      int devnull = open("/dev/null", O_RDWR);
+      if (devnull >= 0) {
+        dup2(devnull, STDIN_FILENO);
+        dup2(devnull, STDOUT_FILENO);
+        dup2(devnull, STDERR_FILENO);
+      }
+      execlp("xdg-open", "xdg-open", url.c_str(), static_cast<char*>(nullptr));
+    }
+    _exit(0);
+  }
+  if (pid > 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+}
+
+void onInterrupt(void (*fn)()) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  // Blocked here so that every thread started later inherits the mask and the
+  // signals reach only the waiting thread below.
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  std::thread([set, fn]() {
+    int sig = 0;
+    sigwait(&set, &sig);
+    fn();
+  }).detach();
+}
+
+std::optional<fs::path> executablePath() {
+  std::error_code ec;
+  fs::path p = fs::read_symlink("/proc/self/exe", ec);
+  if (ec || p.empty()) return std::nullopt;
+  return p;
+}
+
+std::optional<fs::path> homeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home);
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return fs::path(pw->pw_dir);
+  return std::nullopt;
+}
+
+std::optional<fs::path> desktopFolder() {
+  auto home = homeFolder();
+  if (!home) return std::nullopt;
+  fs::path desktop = *home / "Desktop";
+  std::error_code ec;
+  if (!fs::is_directory(desktop, ec)) return std::nullopt;
+  return desktop;
+}
+
+Status replaceFileDurably(const fs::path& path, std::string_view content) {
+  const fs::path tmp = fs::path(path.string() + ".tmp");
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return Status::failure("open " + tmp.string() + " failed");
+  size_t written = 0;
+  while (written < content.size()) {
+    ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return Status::failure("write " + tmp.string() + " failed");
+    }
+    written += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0) {
+    ::close(fd);
+    return Status::failure("fsync " + tmp.string() + " failed");
+  }
+  if (::close(fd) != 0) return Status::failure("close " + tmp.string() + " failed");
+  if (::rename(tmp.c_str(), path.c_str()) != 0) return Status::failure("rename " + tmp.string() + " failed");
+  // Make the rename itself durable.
+  fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return Status::success();
+}
+
+std::vector<std::string> lanIPv4Addresses() {
+  std::vector<std::string> out;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return out;
+  for (ifaddrs* it = list; it; it = it->ifa_next) {
+    if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET) continue;
+    const auto* sin = reinterpret_cast<const sockaddr_in*>(it->ifa_addr);
+    const uint32_t host = ntohl(sin->sin_addr.s_addr);
+    const bool loopback = (host >> 24) == 127;
+    const bool linkLocal = (host >> 16) == 0xA9FE;  // 169.254.0.0/16
+    if (loopback || linkLocal) continue;
+    char text[INET_ADDRSTRLEN] = {};
+    if (inet_ntop(AF_INET, &sin->sin_addr, text, sizeof text)) out.emplace_back(text);
+  }
+  freeifaddrs(list);
+  return out;
+}
+
+std::vector<uint8_t> SystemRandom::bytes(size_t n) {
+  std::vector<uint8_t> out(n);
+  if (n > 0 && RAND_bytes(out.data(), static_cast<int>(n)) != 1) std::abort();  // no safe fallback
+  return out;
+}
+
+std::vector<uint8_t> pbkdf2Sha256(std::string_view password, const std::vector<uint8_t>& salt,
+                                  uint32_t iterations, size_t length) {
+  std::vector<uint8_t> out(length);
+  if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
+                        static_cast<int>(salt.size()), static_cast<int>(iterations), EVP_sha256(),
+                        static_cast<int>(length), out.data()) != 1)
+    return {};
+  return out;
+}
+
+}  // namespace qintara::platform

@@ -1,0 +1,474 @@
+#include "types/records_json.h"
+
+#include <limits>
+#include <stdexcept>
+
+namespace qintara {
+namespace {
+
+// Reads the fields of a record from a JSON object. Unknown keys are ignored.
+class Reader {
+ public:
+  explicit Reader(const Json& j) : j_(j) {
+    if (!j.is_object()) throw std::runtime_error("expected a JSON object");
+  }
+
+  template <class T>
+  void operator()(const char* key, T& field) const {
+    auto it = j_.find(key);
+    if (it == j_.end() || it->is_null()) {
+      field = T{};
+      return;
+    }
+    read(*it, field, key);
+  }
+  template <class T>
+  void omitEmpty(const char* key, T& field) const {
+    (*this)(key, field);
+  }
+
+ private:
+  static void read(const Json& v, bool& out, const char* key) {
+    if (!v.is_boolean()) throw std::runtime_error(std::string("key ") + key + ": expected a boolean");
+    out = v.get<bool>();
+  }
+  static void read(const Json& v, std::string& out, const char* key) {
+    if (!v.is_string()) throw std::runtime_error(std::string("key ") + key + ": expected a string");
+    out = v.get<std::string>();
+  }
+  template <class Int>
+  static Int readInt(const Json& v, const char* key) {
+    if (v.is_number_unsigned()) {
+      auto u = v.get<uint64_t>();
+      if (u <= static_cast<uint64_t>(std::numeric_limits<Int>::max())) return static_cast<Int>(u);
+    } else if (v.is_number_integer()) {
+      auto s = v.get<int64_t>();
+      if (s >= std::numeric_limits<Int>::min() && s <= std::numeric_limits<Int>::max())
+        return static_cast<Int>(s);
+    }
+    throw std::runtime_error(std::string("key ") + key + ": expected an integer in range");
+  }
+  static void read(const Json& v, int32_t& out, const char* key) { out = readInt<int32_t>(v, key); }
+  static void read(const Json& v, int64_t& out, const char* key) { out = readInt<int64_t>(v, key); }
+  template <class T>
+  static void read(const Json& v, std::vector<T>& out, const char* key) {
+    if (!v.is_array()) throw std::runtime_error(std::string("key ") + key + ": expected a list");
+    out.clear();
+    out.reserve(v.size());
+    for (const auto& item : v) {
+      if (item.is_null()) {
+        out.emplace_back();
+      } else {
+        T element{};
+        read(item, element, key);
+        out.push_back(std::move(element));
+      }
+    }
+  }
+  template <class T>
+  static void read(const Json& v, std::map<std::string, T>& out, const char* key) {
+    if (!v.is_object()) throw std::runtime_error(std::string("key ") + key + ": expected an object");
+    out.clear();
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      T element{};
+      if (!it.value().is_null()) read(it.value(), element, key);
+      out[it.key()] = std::move(element);
+    }
+  }
+  template <class T>
+  static void read(const Json& v, T& out, const char*) {
+    from_json(v, out);
+  }
+
+  const Json& j_;
+};
+
+// Writes the fields of a record into a JSON object, in field order.
+class Writer {
+ public:
+  explicit Writer(Json& j) : j_(j) { j_ = Json::object(); }
+
+  template <class T>
+  void operator()(const char* key, const T& field) const {
+    j_[key] = field;
+  }
+  void omitEmpty(const char* key, const std::string& field) const {
+    if (!field.empty()) j_[key] = field;
+  }
+  void omitEmpty(const char* key, int64_t field) const {
+    if (field != 0) j_[key] = field;
+  }
+
+ private:
+  Json& j_;
+};
+
+template <class V, class R>
+void visitRules(V& v, R& r) {
+  v("presetName", r.presetName);
+  v("presetLabel", r.presetLabel);
+  v("periodsPerYear", r.periodsPerYear);
+  v("initCash", r.initCash);
+  v("initManualLines", r.initManualLines);
+  v("enableClassic", r.enableClassic);
+  v("enableCashFlow", r.enableCashFlow);
+  v("easyWorkbook", r.easyWorkbook);
+  v("strictRoleLock", r.strictRoleLock);
+  v("randomSeed", r.randomSeed);
+  v("draftTimeoutSec", r.draftTimeoutSec);
+  v("r1Price", r.r1Price);
+  v("r2Price", r.r2Price);
+  v("urgentRawMarkup", r.urgentRawMarkup);
+  v("p1MaxPrice", r.p1MaxPrice);
+  v("p2MaxPrice", r.p2MaxPrice);
+  v("p3MaxPrice", r.p3MaxPrice);
+  v("p4MaxPrice", r.p4MaxPrice);
+  v("p2DevPeriods", r.p2DevPeriods);
+  v("p2DevCostPer", r.p2DevCostPer);
+  v("p3DevPeriods", r.p3DevPeriods);
+  v("p3DevCostPer", r.p3DevCostPer);
+  v("p4DevPeriods", r.p4DevPeriods);
+  v("p4DevCostPer", r.p4DevCostPer);
+  v("iso9000Periods", r.iso9000Periods);
+  v("iso9000CostPer", r.iso9000CostPer);
+  v("iso14000Periods", r.iso14000Periods);
+  v("iso14000CostPer", r.iso14000CostPer);
+  v("manualCost", r.manualCost);
+  v("semiCost", r.semiCost);
+  v("autoCost", r.autoCost);
+  v("manualLifeYears", r.manualLifeYears);
+  v("semiLifeYears", r.semiLifeYears);
+  v("autoLifeYears", r.autoLifeYears);
+  v("manualResidual", r.manualResidual);
+  v("semiResidual", r.semiResidual);
+  v("autoResidual", r.autoResidual);
+  v("manualInstall", r.manualInstall);
+  v("semiInstall", r.semiInstall);
+  v("autoInstall", r.autoInstall);
+  v("fixedCost", r.fixedCost);
+  v("storageFee", r.storageFee);
+  v("shortLoanLimit", r.shortLoanLimit);
+  v("longLoanLimit", r.longLoanLimit);
+  v("shortRatePct", r.shortRatePct);
+  v("longRatePct", r.longRatePct);
+  v("emergencyRatePct", r.emergencyRatePct);
+  v("discountFeePct", r.discountFeePct);
+  v("taxRatePct", r.taxRatePct);
+  v("factoryRentCost", r.factoryRentCost);
+  v("factoryBuyCost", r.factoryBuyCost);
+  v("scoreWeightEq", r.scoreWeightEq);
+  v("scoreWeightAcc", r.scoreWeightAcc);
+  v("scoreWeightPart", r.scoreWeightPart);
+}
+
+template <class V, class R>
+void visitMember(V& v, R& r) {
+  v("role", r.role);
+  v("name", r.name);
+  v.omitEmpty("studentId", r.studentId);
+  v.omitEmpty("pin", r.pin);
+  v.omitEmpty("token", r.token);
+  v("ops", r.ops);
+}
+
+template <class V, class R>
+void visitRosterStudent(V& v, R& r) {
+  v("studentId", r.studentId);
+  v("name", r.name);
+  v("groupName", r.groupName);
+  v("role", r.role);
+  v("pin", r.pin);
+}
+
+template <class V, class R>
+void visitCustomEvent(V& v, R& r) {
+  v("id", r.id);
+  v("name", r.name);
+  v("kind", r.kind);
+  v("delta", r.delta);
+  v("message", r.message);
+}
+
+template <class V, class R>
+void visitForecastItem(V& v, R& r) {
+  v("product", r.product);
+  v("demand", r.demand);
+  v("avgPrice", r.avgPrice);
+  v("trend", r.trend);
+}
+
+template <class V, class R>
+void visitContract(V& v, R& r) {
+  v("id", r.id);
+  v("product", r.product);
+  v("market", r.market);
+  v("qty", r.qty);
+  v("price", r.price);
+  v("arPeriods", r.arPeriods);
+  v("needIso", r.needIso);
+  v("takenBy", r.takenBy);
+  v("takenStr", r.takenStr);
+}
+
+template <class V, class R>
+void visitLoan(V& v, R& r) {
+  v("id", r.id);
+  v("kind", r.kind);
+  v("principal", r.principal);
+  v("ratePct", r.ratePct);
+  v("startYear", r.startYear);
+  v("startHalf", r.startHalf);
+  v("dueYear", r.dueYear);
+  v("dueHalf", r.dueHalf);
+  v("periodsRem", r.periodsRem);
+}
+
+template <class V, class R>
+void visitProdLine(V& v, R& r) {
+  v("id", r.id);
+  v("kind", r.kind);
+  v("origCost", r.origCost);
+  v("residualVal", r.residualVal);
+  v("lifeYears", r.lifeYears);
+  v("accumDeprec", r.accumDeprec);
+  v("installLeft", r.installLeft);
+}
+
+template <class V, class R>
+void visitInventoryBatch(V& v, R& r) {
+  v("qty", r.qty);
+  v("unitCost", r.unitCost);
+}
+
+template <class V, class R>
+void visitARItem(V& v, R& r) {
+  v("amount", r.amount);
+  v("periodsRem", r.periodsRem);
+}
+
+template <class V, class R>
+void visitLossCarry(V& v, R& r) {
+  v("year", r.year);
+  v("amount", r.amount);
+}
+
+template <class V, class R>
+void visitBid(V& v, R& r) {
+  v("qty", r.qty);
+  v("price", r.price);
+  v("at", r.at);
+}
+
+template <class V, class R>
+void visitPeriodLedger(V& v, R& r) {
+  v("revenue", r.revenue);
+  v("cogs", r.cogs);
+  v("rdAndIso", r.rdAndIso);
+  v("marketDevCost", r.marketDevCost);
+  v("adSpend", r.adSpend);
+  v("fixedAndMaint", r.fixedAndMaint);
+  v("factoryRent", r.factoryRent);
+  v("storage", r.storage);
+  v("interest", r.interest);
+  v("discountFee", r.discountFee);
+  v("depreciation", r.depreciation);
+  v("disposalGain", r.disposalGain);
+  v("nonOpIncome", r.nonOpIncome);
+  v("nonOpExpense", r.nonOpExpense);
+  v("tax", r.tax);
+  v("netProfit", r.netProfit);
+  v("opCashIn", r.opCashIn);
+  v("opCashOut", r.opCashOut);
+  v("invCashNet", r.invCashNet);
+  v("finCashNet", r.finCashNet);
+}
+
+template <class V, class R>
+void visitPeriodHistory(V& v, R& r) {
+  v("label", r.label);
+  v("year", r.year);
+  v("half", r.half);
+  v("cash", r.cash);
+  v("totalAssets", r.totalAssets);
+  v("totalLiab", r.totalLiab);
+  v("equity", r.equity);
+  v("revenue", r.revenue);
+  v("netProfit", r.netProfit);
+}
+
+template <class V, class R>
+void visitAuditEntry(V& v, R& r) {
+  v("at", r.at);
+  v("period", r.period);
+  v("role", r.role);
+  v("actor", r.actor);
+  v("action", r.action);
+  v("detail", r.detail);
+}
+
+template <class V, class R>
+void visitCompany(V& v, R& r) {
+  v("id", r.id);
+  v("mode", r.mode);
+  v("isAi", r.isAi);
+  v.omitEmpty("inviteCode", r.inviteCode);
+  v("name", r.name);
+  v("motto", r.motto);
+  v("registered", r.registered);
+  v("bankrupt", r.bankrupt);
+  v("members", r.members);
+  v("stage", r.stage);
+  v("paidInCapital", r.paidInCapital);
+  v("retained", r.retained);
+  v("periodAccum", r.periodAccum);
+  v("cash", r.cash);
+  v("arItems", r.arItems);
+  v("r1Batches", r.r1Batches);
+  v("r2Batches", r.r2Batches);
+  v("r1Transit", r.r1Transit);
+  v("r2Transit", r.r2Transit);
+  v("p1Batches", r.p1Batches);
+  v("p2Batches", r.p2Batches);
+  v("p3Batches", r.p3Batches);
+  v("p4Batches", r.p4Batches);
+  v("wipP1", r.wipP1);
+  v("wipP2", r.wipP2);
+  v("wipP3", r.wipP3);
+  v("wipP4", r.wipP4);
+  v("lines", r.lines);
+  v("nextLineId", r.nextLineId);
+  v("factoryOwned", r.factoryOwned);
+  v("factoryCost", r.factoryCost);
+  v("factoryDeprec", r.factoryDeprec);
+  v("markets", r.markets);
+  v("marketDevDone", r.marketDevDone);
+  v("marketDevPaid", r.marketDevPaid);
+  v("p2DevDone", r.p2DevDone);
+  v("p2DevPaid", r.p2DevPaid);
+  v("p3DevDone", r.p3DevDone);
+  v("p3DevPaid", r.p3DevPaid);
+  v("p4DevDone", r.p4DevDone);
+  v("p4DevPaid", r.p4DevPaid);
+  v("iso9000Done", r.iso9000Done);
+  v("iso9000Paid", r.iso9000Paid);
+  v("iso14000Done", r.iso14000Done);
+  v("iso14000Paid", r.iso14000Paid);
+  v("usedCap", r.usedCap);
+  v("loans", r.loans);
+  v("nextLoanId", r.nextLoanId);
+  v("lossCarries", r.lossCarries);
+  v("creditPenalty", r.creditPenalty);
+  v("adPenalty", r.adPenalty);
+  v("adSpend", r.adSpend);
+  v("adLocked", r.adLocked);
+  v("adAt", r.adAt);
+  v("bids", r.bids);
+  v("bidSubmitted", r.bidSubmitted);
+  v("ledger", r.ledger);
+  v("reportRetries", r.reportRetries);
+  v("reportDone", r.reportDone);
+  v("reportPassCnt", r.reportPassCnt);
+  v("reportTotalCnt", r.reportTotalCnt);
+  v("taxFines", r.taxFines);
+  v("ops", r.ops);
+  v("history", r.history);
+  v("log", r.log);
+  v("audit", r.audit);
+}
+
+template <class V, class R>
+void visitGame(V& v, R& r) {
+  v("schemaVer", r.schemaVer);
+  v("classId", r.classId);
+  v("className", r.className);
+  v("year", r.year);
+  v("half", r.half);
+  v("groupMode", r.groupMode);
+  v("marketPhase", r.marketPhase);
+  v("paused", r.paused);
+  v("rules", r.rules);
+  v("customEvents", r.customEvents);
+  v("roster", r.roster);
+  v("demandP1", r.demandP1);
+  v("demandP2", r.demandP2);
+  v("demandP3", r.demandP3);
+  v("demandP4", r.demandP4);
+  v("forecast", r.forecast);
+  v("contracts", r.contracts);
+  v("draftOrder", r.draftOrder);
+  v("draftIdx", r.draftIdx);
+  v("timerLabel", r.timerLabel);
+  v("timerEndAt", r.timerEndAt);
+  v.omitEmpty("timerPausedRem", r.timerPausedRem);
+  v("broadcast", r.broadcast);
+  v("broadcastTo", r.broadcastTo);
+  v("broadcastPop", r.broadcastPop);
+  v("broadcastAt", r.broadcastAt);
+  v("news", r.news);
+  v("marketLog", r.marketLog);
+  v("companies", r.companies);
+  v("nextId", r.nextId);
+  v("version", r.version);
+}
+
+template <class V, class R>
+void visitClassMeta(V& v, R& r) {
+  v("id", r.id);
+  v("name", r.name);
+  v("updatedAt", r.updatedAt);
+  v("summary", r.summary);
+}
+
+template <class V, class R>
+void visitSaveSlot(V& v, R& r) {
+  v("name", r.name);
+  v("savedAt", r.savedAt);
+  v("summary", r.summary);
+  v("gameState", r.gameState);
+}
+
+}  // namespace
+
+#define QINTARA_JSON_RECORD(T)            \
+  void to_json(Json& j, const T& r) {     \
+    Writer w(j);                          \
+    visit##T(w, r);                       \
+  }                                       \
+  void from_json(const Json& j, T& r) {   \
+    Reader rd(j);                         \
+    visit##T(rd, r);                      \
+  }
+
+QINTARA_JSON_RECORD(Rules)
+QINTARA_JSON_RECORD(Member)
+QINTARA_JSON_RECORD(RosterStudent)
+QINTARA_JSON_RECORD(CustomEvent)
+QINTARA_JSON_RECORD(ForecastItem)
+QINTARA_JSON_RECORD(Contract)
+QINTARA_JSON_RECORD(Loan)
+QINTARA_JSON_RECORD(ProdLine)
+QINTARA_JSON_RECORD(InventoryBatch)
+QINTARA_JSON_RECORD(ARItem)
+QINTARA_JSON_RECORD(LossCarry)
+QINTARA_JSON_RECORD(Bid)
+QINTARA_JSON_RECORD(PeriodLedger)
+QINTARA_JSON_RECORD(PeriodHistory)
+QINTARA_JSON_RECORD(AuditEntry)
+QINTARA_JSON_RECORD(Company)
+QINTARA_JSON_RECORD(Game)
+QINTARA_JSON_RECORD(ClassMeta)
+QINTARA_JSON_RECORD(SaveSlot)
+
+Company* Game::findCompany(int32_t companyId) {
+  for (auto& c : companies)
+    if (c.id == companyId) return &c;
+  return nullptr;
+}
+
+const Company* Game::findCompany(int32_t companyId) const {
+  for (const auto& c : companies)
+    if (c.id == companyId) return &c;
+  return nullptr;
+}
+
+}  // namespace qintara

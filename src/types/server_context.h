@@ -1,0 +1,36 @@
+// Everything the request handlers and background tasks share: the game state
+// and the process-wide values set once at start-up.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "types/clock.h"
+#include "types/random.h"
+#include "types/server_state.h"
+
+namespace qintara {
+
+inline constexpr const char* kAppName = "局域网Qintara教学仿真软件";
+inline constexpr const char* kAppVersion = "V2.0";
+
+struct ServerContext {
+  ServerState state;
+  std::unique_ptr<Clock> clock;
+  std::unique_ptr<RandomSource> random;
+
+  // Set once before serving starts, read-only afterwards.
+  std::string teacherToken;               // 32 hex characters, per process run
+  int port = 0;                           // the port actually bound
+  std::vector<std::string> studentUrls;   // "http://<lan ip>:<port>", may be empty
+  std::string defaultPin = "5068";        // default four-digit PIN (setting)
+  std::filesystem::path dataDir;          // as chosen at start-up, not made absolute
+  bool dataDirOnC = false;
+
+  // The first student address, or the loopback address when there is none.
+  std::string primaryStudentUrl() const;
+};
+
+}  // namespace qintara

@@ -1,0 +1,11 @@
+#include "types/server_state.h"
+
+namespace qintara {
+
+void markChanged(ServerState& state) {
+  if (state.game) state.game->version += 1;
+  state.broadcastPending = true;
+  state.savePending = true;
+}
+
+}  // namespace qintara

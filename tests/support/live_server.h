@@ -1,0 +1,131 @@
+// Test support: the real qintara binary on a free loopback port with a
+// temporary data directory, and real HTTP and event-stream clients.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "types/json.h"
+
+namespace qintara::testing {
+
+// A fresh, empty folder under the system temp folder, removed on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct HttpResult {
+  int status = 0;
+  std::map<std::string, std::string> headers;  // lower-case names
+  std::string body;                            // decompressed when gzip
+  Json json() const;                           // body parsed as JSON (null when it is not)
+  std::string header(const std::string& lowerName) const;
+};
+
+struct HttpOptions {
+  std::map<std::string, std::string> headers;
+  std::string host = "127.0.0.1";
+  std::chrono::milliseconds timeout{10000};
+};
+
+HttpResult httpRequest(int port, const std::string& method, const std::string& target, const std::string& body = "",
+                       const HttpOptions& options = {});
+
+// An open event stream: connects, reads the response head, then yields
+// messages as they arrive.
+class EventStream {
+ public:
+  EventStream(int port, const std::string& target);
+  ~EventStream();
+  EventStream(const EventStream&) = delete;
+  EventStream& operator=(const EventStream&) = delete;
+
+  int status() const { return status_; }
+  const std::map<std::string, std::string>& headers() const { return headers_; }
+  // The next "data:" message (the text after "data: "), or nothing on timeout
+  // or close. Raw lines such as "retry:" and ": hb" are kept in rawText().
+  std::optional<std::string> nextData(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+  // The next data message parsed as JSON whose predicate holds.
+  template <class Pred>
+  std::optional<Json> waitFor(Pred pred, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      auto data = nextData(left);
+      if (!data) return std::nullopt;
+      auto parsed = parseJson(*data);
+      if (parsed && pred(*parsed)) return *parsed;
+    }
+    return std::nullopt;
+  }
+  const std::string& rawText() const { return raw_; }
+  void close();
+
+ private:
+  bool fill(std::chrono::milliseconds timeout);
+  int fd_ = -1;
+  int status_ = 0;
+  std::map<std::string, std::string> headers_;
+  std::string buffer_;   // bytes read and not yet decoded
+  std::string raw_;      // decoded stream text
+  size_t consumed_ = 0;  // end of the last message taken from raw_
+};
+
+// The real server binary, started on a free port with its own data folder.
+class LiveServer {
+ public:
+  struct Config {
+    std::vector<std::string> extraArgs;
+    std::map<std::string, std::string> env;
+    std::optional<std::filesystem::path> dataDir;  // default: a fresh temp folder
+  };
+  LiveServer();
+  explicit LiveServer(Config config);
+  ~LiveServer();
+  LiveServer(const LiveServer&) = delete;
+  LiveServer& operator=(const LiveServer&) = delete;
+
+  int port() const { return port_; }
+  const std::filesystem::path& dataDir() const { return dataDir_; }
+  std::string output() const;  // what the process wrote to stdout and stderr
+
+  HttpResult get(const std::string& target, const HttpOptions& options = {}) const;
+  HttpResult post(const std::string& target, const Json& body, const HttpOptions& options = {}) const;
+  // The teacher console token, read from the teacher stream.
+  std::string teacherToken() const;
+  // POST /api/teacher with the token.
+  Json teacher(const Json& command) const;
+  // POST /api/act.
+  Json act(const Json& request) const;
+
+  // Sends SIGINT and waits; returns the exit status (-1 if it did not end).
+  int interrupt(std::chrono::milliseconds wait = std::chrono::milliseconds(10000));
+  bool running() const;
+
+ private:
+  void start();
+  Config config_;
+  std::optional<TempDir> ownDir_;
+  std::filesystem::path dataDir_;
+  std::filesystem::path outputFile_;
+  int pid_ = -1;
+  int port_ = 0;
+  mutable std::string teacherToken_;
+};
+
+// A TCP port that nothing listens on right now.
+int freePort();
+
+}  // namespace qintara::testing
