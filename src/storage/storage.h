@@ -1,0 +1,60 @@
+// Class files, save slots and the log file in the data directory.
+//
+//   <data>/classes/<id>.json        one class file per class (the Game record)
+//   <data>/slots/<id>_slots.json    the class's named save slots
+//   <data>/active_class.txt         the classId saved last
+//   <data>/server.log               the log, appended across runs
+//
+// Every write goes to a temporary file that is flushed to the disk and then
+// renamed over the old one, so a kill or power cut never leaves a broken file.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "types/records.h"
+#include "types/server_context.h"
+
+namespace qintara {
+
+// Remembers the data directory, creates its folders, sets the on-drive-C flag
+// and sends the log to server.log.
+void initStorage(ServerContext& ctx, const std::filesystem::path& dataDir);
+
+// Only ASCII letters, digits, '-' and '_'; "default" when nothing remains;
+// at most 32 characters.
+std::string sanitizeFileID(std::string_view classId);
+std::filesystem::path classFilePath(const ServerContext& ctx, std::string_view classId);
+std::filesystem::path slotsFilePath(const ServerContext& ctx, std::string_view classId);
+
+// Writes the current game to its class file and names it in active_class.txt;
+// clears the save-pending flag. Requires the state lock.
+void save(ServerContext& ctx);
+
+// The class named in active_class.txt, or a new "default" game of the preset.
+Game loadActiveClass(ServerContext& ctx, std::string_view presetName);
+// The game of a class file, repaired by normalizeGame; nothing when the file
+// is missing or broken.
+std::optional<Game> loadClass(ServerContext& ctx, std::string_view classId);
+// Repairs a game read from a file or slot in place (schema version, built-in
+// events, missing maps, plain PINs replaced by their hashes).
+void normalizeGame(Game& game, RandomSource& random);
+
+// Every readable class file, most recently written first.
+std::vector<ClassMeta> listClasses(const ServerContext& ctx);
+
+// The current class's save slots (empty when the file is missing or broken).
+// Requires the state lock.
+std::vector<SaveSlot> loadSlots(const ServerContext& ctx);
+// Writes a copy of the current game under the name. Requires the state lock.
+void saveSlot(ServerContext& ctx, std::string_view name);
+// Makes the named slot's game the current game. Requires the state lock.
+bool loadSlot(ServerContext& ctx, std::string_view name);
+
+// One autosaver tick: saves when the save-pending flag is set. Takes the lock.
+void autosaveTick(ServerContext& ctx);
+
+}  // namespace qintara
