@@ -1,0 +1,49 @@
+// The balance sheet and the open period's profit, derived on demand from a
+// company's record. Nothing is cached; every figure is recomputed from the
+// record, in 64 bits, and returned clamped to 32 bits.
+#pragma once
+
+#include <cstdint>
+
+#include "types/records.h"
+
+namespace qintara {
+
+// Loan kinds; a loan of any other kind is no liability.
+inline constexpr const char* kLoanShort = "short";
+inline constexpr const char* kLoanLong = "long";
+inline constexpr const char* kLoanEmergency = "emergency";
+
+// Sum of qty x unitCost over all twelve layer lists, transit and work in
+// progress included.
+int32_t inventoryValue(const Company& c);
+// Sum of the receivables.
+int32_t totalAR(const Company& c);
+// Book value of the lines (each at least 0) plus an owned factory's (at least 0).
+int32_t fixedAssetNet(const Company& c);
+// inventoryValue + totalAR + cash + fixedAssetNet.
+int32_t totalAssets(const Company& c);
+
+// Principal of the short, long and emergency loans.
+int32_t loanShortTotal(const Company& c);
+int32_t loanLongTotal(const Company& c);
+int32_t loanEmergencyTotal(const Company& c);
+// Short + long + emergency loans.
+int32_t totalLiabilities(const Company& c);
+
+// totalAssets - totalLiabilities: the figure scores, boards and views use.
+int32_t equity(const Company& c);
+// paidInCapital + retained, plus the open period's net profit in stages 1 to 3:
+// the figure the report check uses.
+int32_t bookEquity(const Company& c);
+
+// The ledger's period expenses: R&D and ISO, market development, advertising,
+// fixed costs and maintenance, factory rent, storage, interest, discount fees
+// and depreciation.
+int32_t currentPeriodExpenses(const Company& c);
+// revenue - cogs - expenses + disposal gain + non-operating income - expense.
+int32_t currentPeriodPreTax(const Company& c);
+// currentPeriodPreTax - the ledger's tax.
+int32_t currentPeriodNetProfit(const Company& c);
+
+}  // namespace qintara

@@ -1,0 +1,26 @@
+// The composite company score (0 to 100 inside the class's equity range):
+// equity relative to the class, report accuracy and participation.
+#pragma once
+
+#include <cstdint>
+
+#include "types/records.h"
+
+namespace qintara {
+
+struct EquityRange {
+  int32_t highest = 0;
+  int32_t lowest = 0;
+};
+
+// Highest and lowest equity among the registered companies (bankrupt and AI
+// ones included); both 0 when none is registered. Requires the state lock.
+EquityRange equityRange(const Game& game);
+
+// The company's score against the class's equity range, weighted by the rules'
+// score weights (50/30/20 when they add up to 0 or less). Not clamped: equity
+// outside the range passed in scores outside 0 to 100.
+int32_t computeCompanyScore(const Company& c, int32_t highestEquity, int32_t lowestEquity,
+                            const Rules& rules);
+
+}  // namespace qintara
