@@ -8,10 +8,10 @@
 
 #include "app/options.h"
 #include "app/startup.h"
-#include "engine/new_game.h"
 #include "handlers/routes.h"
 #include "platform/pin_hash.h"
 #include "platform/platform.h"
+#include "storage/storage.h"
 #include "types/logger.h"
 #include "types/text.h"
 
@@ -29,7 +29,7 @@ void saveAndExit() {
   std::fflush(stdout);
   if (runningContext) {
     std::lock_guard<std::mutex> guard(runningContext->state.lock);
-    // The class file is written here once storage is wired in.
+    save(*runningContext);
   }
   std::exit(0);
 }
@@ -67,8 +67,8 @@ int main(int argc, char** argv) {
   auto ctx = std::make_unique<ServerContext>();
   ctx->clock = std::make_unique<SystemClock>();
   ctx->random = std::make_unique<platform::SystemRandom>();
-  ctx->dataDir = chooseDataDir(options.dataDir);
   ctx->defaultPin = defaultPinSetting();
+  initStorage(*ctx, chooseDataDir(options.dataDir));
 
   if (probeRunningInstance(options.port, std::chrono::milliseconds(300))) {
     std::cout << strf("检测到服务已在端口 %d 运行，正在打开教师控制台...\n", options.port) << std::flush;
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   }
 
   ctx->teacherToken = randHex(*ctx->random, 16);
-  ctx->state.game = std::make_unique<Game>(newGame(kDefaultClassId, kDefaultClassName, options.preset));
+  ctx->state.game = std::make_unique<Game>(loadActiveClass(*ctx, options.preset));
 
   asio::io_context io;
   http::Server server(io, buildRouter(*ctx));
@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
 
   runningContext = ctx.get();
   server.start();
+  runEvery(io, std::chrono::seconds(5), [&ctx] { autosaveTick(*ctx); });
 
   BannerInfo banner{ctx->port, ctx->studentUrls, ctx->dataDir.string(), ctx->dataDirOnC};
   std::cout << bannerText(banner) << std::flush;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ std::optional<std::filesystem::path> desktopFolder();
 // Writes content to path + ".tmp", flushes it to the disk and renames it over
 // path, so a reader or a power cut sees either the old or the new file.
 Status replaceFileDurably(const std::filesystem::path& path, std::string_view content);
+
+// Opens a file for appending (created when missing); nullptr on failure.
+std::FILE* openForAppend(const std::filesystem::path& path);
 
 // --- Network ---------------------------------------------------------------
 // Local IPv4 addresses that are neither loopback nor link-local, in the order

@@ -43,12 +43,16 @@ std::optional<Game> loadClass(ServerContext& ctx, std::string_view classId);
 // events, missing maps, plain PINs replaced by their hashes).
 void normalizeGame(Game& game, RandomSource& random);
 
-// Every readable class file, most recently written first.
+// Every readable class file, most recently written first. Files are decoded
+// again only when their size or modification time changed.
 std::vector<ClassMeta> listClasses(const ServerContext& ctx);
 
 // The current class's save slots (empty when the file is missing or broken).
 // Requires the state lock.
 std::vector<SaveSlot> loadSlots(const ServerContext& ctx);
+// The slots' names, times and summaries without their games, for the teacher
+// view; served from a cache while the slots file is unchanged.
+std::vector<SaveSlot> listSlotSummaries(const ServerContext& ctx);
 // Writes a copy of the current game under the name. Requires the state lock.
 void saveSlot(ServerContext& ctx, std::string_view name);
 // Makes the named slot's game the current game. Requires the state lock.

@@ -454,7 +454,19 @@ QINTARA_JSON_RECORD(Bid)
 QINTARA_JSON_RECORD(PeriodLedger)
 QINTARA_JSON_RECORD(PeriodHistory)
 QINTARA_JSON_RECORD(AuditEntry)
-QINTARA_JSON_RECORD(Company)
+void to_json(Json& j, const Company& r) {
+  Writer w(j);
+  visitCompany(w, r);
+}
+
+void from_json(const Json& j, Company& r) {
+  Reader rd(j);
+  visitCompany(rd, r);
+  // Files from before markets existed: the local market is always open.
+  auto markets = j.find("markets");
+  if (markets == j.end() || markets->is_null()) r.markets = {{"local", true}};
+}
+
 QINTARA_JSON_RECORD(Game)
 QINTARA_JSON_RECORD(ClassMeta)
 QINTARA_JSON_RECORD(SaveSlot)

@@ -113,6 +113,8 @@ Status replaceFileDurably(const fs::path& path, std::string_view content) {
   return Status::success();
 }
 
+std::FILE* openForAppend(const fs::path& path) { return std::fopen(path.c_str(), "ab"); }
+
 std::vector<std::string> lanIPv4Addresses() {
   std::vector<std::string> out;
   ifaddrs* list = nullptr;

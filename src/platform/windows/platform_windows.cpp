@@ -110,6 +110,8 @@ Status replaceFileDurably(const fs::path& path, std::string_view content) {
   return Status::success();
 }
 
+std::FILE* openForAppend(const fs::path& path) { return _wfopen(path.c_str(), L"ab"); }
+
 std::vector<std::string> lanIPv4Addresses() {
   std::vector<std::string> out;
   ULONG size = 16 * 1024;

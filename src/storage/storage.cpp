@@ -1,0 +1,316 @@
+#include "storage/storage.h"
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "engine/new_game.h"
+#include "platform/pin_hash.h"
+#include "platform/platform.h"
+#include "rules/presets.h"
+#include "types/journal.h"
+#include "types/logger.h"
+#include "types/records_json.h"
+#include "types/text.h"
+
+namespace qintara {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr const char* kActiveClassFile = "active_class.txt";
+constexpr const char* kLogFile = "server.log";
+
+std::optional<std::string> readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return ss.str();
+}
+
+std::string trimmed(const std::string& text) {
+  const char* ws = " \t\r\n\v\f";
+  auto begin = text.find_first_not_of(ws);
+  if (begin == std::string::npos) return {};
+  auto end = text.find_last_not_of(ws);
+  return text.substr(begin, end - begin + 1);
+}
+
+// A file's identity for the caches: size and modification time.
+struct FileStamp {
+  uintmax_t size = 0;
+  fs::file_time_type mtime{};
+  bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> stampOf(const fs::path& path) {
+  std::error_code ec;
+  FileStamp stamp;
+  stamp.size = fs::file_size(path, ec);
+  if (ec) return std::nullopt;
+  stamp.mtime = fs::last_write_time(path, ec);
+  if (ec) return std::nullopt;
+  return stamp;
+}
+
+std::string localMinuteOf(fs::file_time_type mtime) {
+  auto sys = std::chrono::file_clock::to_sys(mtime);
+  auto t = std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::system_clock::duration>(sys));
+  return formatTime(localTimeOf(t), "%Y-%m-%d %H:%M");
+}
+
+// Class metadata and slot summaries are shown in every teacher view; decoding
+// whole class files for them on each broadcast would hold the state lock for
+// long, so they are kept until the file changes.
+struct ClassMetaCache {
+  std::mutex mutex;
+  std::map<fs::path, std::pair<FileStamp, std::optional<ClassMeta>>> entries;
+};
+ClassMetaCache classMetaCache;
+
+struct SlotSummaryCache {
+  std::mutex mutex;
+  fs::path path;
+  std::optional<FileStamp> stamp;
+  std::vector<SaveSlot> summaries;
+};
+SlotSummaryCache slotSummaryCache;
+
+std::optional<ClassMeta> readClassMeta(const fs::path& path, const FileStamp& stamp) {
+  auto text = readFile(path);
+  if (!text) return std::nullopt;
+  auto game = decodeRecordText<Game>(*text);
+  if (!game) return std::nullopt;
+  ClassMeta meta;
+  meta.id = game->classId;
+  meta.name = game->className;
+  meta.updatedAt = localMinuteOf(stamp.mtime);
+  meta.summary = strf("%s · %d家企业", periodLabel(*game).c_str(), static_cast<int>(game->companies.size()));
+  return meta;
+}
+
+Result<std::vector<SaveSlot>> readSlotsFile(const fs::path& path) {
+  auto text = readFile(path);
+  if (!text) return Result<std::vector<SaveSlot>>::failure("unreadable");
+  return decodeRecordText<std::vector<SaveSlot>>(*text);
+}
+
+void writeSlots(const ServerContext& ctx, const std::vector<SaveSlot>& slots) {
+  Json list = Json::array();
+  for (const auto& slot : slots) list.push_back(slot);
+  auto path = slotsFilePath(ctx, ctx.state.game->classId);
+  if (Status st = platform::replaceFileDurably(path, toIndentedJsonText(list)); !st)
+    logLine("save slots failed: " + st.error());
+}
+
+// A deep copy of a game through its JSON form (the in-memory snapshots and
+// lastOp are not part of it).
+Result<Game> copyThroughJson(const Game& game) {
+  Json j = game;
+  return decodeRecord<Game>(j);
+}
+
+// Keeps a class file that could not be read out of the way of the next save,
+// so a broken default class is never overwritten unnoticed.
+void setAsideBrokenFile(const ServerContext& ctx, const fs::path& path) {
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return;
+  fs::path aside = path;
+  aside += ".broken-" + formatTime(ctx.clock->localTime(), "%Y%m%d-%H%M%S");
+  fs::rename(path, aside, ec);
+  logLine(strf("无法读取的班级存档已另存为 %s", aside.string().c_str()));
+}
+
+}  // namespace
+
+void initStorage(ServerContext& ctx, const fs::path& dataDir) {
+  setLogFile(nullptr);
+  ctx.dataDir = dataDir;
+  std::error_code ec;
+  fs::create_directories(dataDir / "classes", ec);
+  fs::create_directories(dataDir / "slots", ec);
+  fs::path absolute = fs::absolute(dataDir, ec);
+  if (!ec) {
+    std::string text = absolute.string();
+    if (text.size() >= 2 && (text[0] == 'C' || text[0] == 'c') && text[1] == ':') ctx.dataDirOnC = true;
+  }
+  if (std::FILE* log = platform::openForAppend(dataDir / kLogFile)) setLogFile(log);
+}
+
+std::string sanitizeFileID(std::string_view classId) {
+  std::string out;
+  for (char c : classId) {
+    bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    if (keep) out += c;
+  }
+  if (out.empty()) return kDefaultClassId;
+  if (out.size() > 32) out.resize(32);
+  return out;
+}
+
+fs::path classFilePath(const ServerContext& ctx, std::string_view classId) {
+  return ctx.dataDir / "classes" / (sanitizeFileID(classId) + ".json");
+}
+
+fs::path slotsFilePath(const ServerContext& ctx, std::string_view classId) {
+  return ctx.dataDir / "slots" / (sanitizeFileID(classId) + "_slots.json");
+}
+
+void save(ServerContext& ctx) {
+  Game* game = ctx.state.game.get();
+  if (!game) return;
+  game->schemaVer = 2;
+  std::string text;
+  try {
+    text = toIndentedJsonText(Json(*game));
+  } catch (const std::exception& e) {
+    logLine(strf("save marshal error: %s", e.what()));
+    return;
+  }
+  if (Status st = platform::replaceFileDurably(classFilePath(ctx, game->classId), text); !st)
+    logLine("save class file failed: " + st.error());
+  if (Status st = platform::replaceFileDurably(ctx.dataDir / kActiveClassFile, game->classId); !st)
+    logLine("save active class failed: " + st.error());
+  ctx.state.savePending = false;
+}
+
+std::optional<Game> loadClass(ServerContext& ctx, std::string_view classId) {
+  auto text = readFile(classFilePath(ctx, classId));
+  if (!text) return std::nullopt;
+  auto game = decodeRecordText<Game>(*text);
+  if (!game) {
+    logLine(strf("loadClass %s failed: %s", std::string(classId).c_str(), game.error().c_str()));
+    return std::nullopt;
+  }
+  normalizeGame(*game, *ctx.random);
+  logLine(strf("已恢复班级存档 [%s]：%s，共 %d 家企业", game->className.c_str(), periodLabel(*game).c_str(),
+               static_cast<int>(game->companies.size())));
+  return std::move(*game);
+}
+
+Game loadActiveClass(ServerContext& ctx, std::string_view presetName) {
+  std::string id = kDefaultClassId;
+  if (auto text = readFile(ctx.dataDir / kActiveClassFile)) {
+    std::string name = trimmed(*text);
+    if (!name.empty()) id = sanitizeFileID(name);
+  }
+  if (auto game = loadClass(ctx, id)) return std::move(*game);
+  // The active class is gone or broken: fall back to the default class file
+  // when it is readable, and never overwrite a broken one unnoticed.
+  if (id != kDefaultClassId) {
+    if (auto game = loadClass(ctx, kDefaultClassId)) return std::move(*game);
+  }
+  setAsideBrokenFile(ctx, classFilePath(ctx, kDefaultClassId));
+  return newGame(kDefaultClassId, kDefaultClassName, presetName);
+}
+
+void normalizeGame(Game& game, RandomSource& random) {
+  if (game.schemaVer < 2) game.schemaVer = 2;
+  if (game.customEvents.empty()) game.customEvents = builtinEvents();
+  for (auto& company : game.companies) {
+    company.snapshots.clear();
+    company.lastOp = 0;
+    for (auto& [role, member] : company.members)
+      if (isPlainPin(member.pin)) member.pin = hashPin(member.pin, random);
+  }
+  for (auto& student : game.roster)
+    if (isPlainPin(student.pin)) student.pin = hashPin(student.pin, random);
+}
+
+std::vector<ClassMeta> listClasses(const ServerContext& ctx) {
+  std::vector<ClassMeta> out;
+  std::error_code ec;
+  fs::directory_iterator it(ctx.dataDir / "classes", ec);
+  if (ec) return out;
+  std::lock_guard<std::mutex> guard(classMetaCache.mutex);
+  std::map<fs::path, std::pair<FileStamp, std::optional<ClassMeta>>> seen;
+  for (const auto& entry : it) {
+    const fs::path& path = entry.path();
+    if (entry.is_directory(ec) || path.extension() != ".json") continue;
+    auto stamp = stampOf(path);
+    if (!stamp) continue;
+    auto cached = classMetaCache.entries.find(path);
+    std::optional<ClassMeta> meta;
+    if (cached != classMetaCache.entries.end() && cached->second.first == *stamp) {
+      meta = cached->second.second;
+    } else {
+      meta = readClassMeta(path, *stamp);
+    }
+    seen[path] = {*stamp, meta};
+    if (meta) out.push_back(*meta);
+  }
+  classMetaCache.entries = std::move(seen);
+  std::sort(out.begin(), out.end(), [](const ClassMeta& a, const ClassMeta& b) { return a.updatedAt > b.updatedAt; });
+  return out;
+}
+
+std::vector<SaveSlot> loadSlots(const ServerContext& ctx) {
+  auto slots = readSlotsFile(slotsFilePath(ctx, ctx.state.game->classId));
+  return slots ? std::move(*slots) : std::vector<SaveSlot>{};
+}
+
+std::vector<SaveSlot> listSlotSummaries(const ServerContext& ctx) {
+  const fs::path path = slotsFilePath(ctx, ctx.state.game->classId);
+  auto stamp = stampOf(path);
+  std::lock_guard<std::mutex> guard(slotSummaryCache.mutex);
+  if (slotSummaryCache.path == path && slotSummaryCache.stamp == stamp) return slotSummaryCache.summaries;
+  std::vector<SaveSlot> summaries;
+  if (stamp) {
+    for (auto& slot : loadSlots(ctx)) {
+      slot.gameState = Game{};
+      summaries.push_back(std::move(slot));
+    }
+  }
+  slotSummaryCache.path = path;
+  slotSummaryCache.stamp = stamp;
+  slotSummaryCache.summaries = summaries;
+  return summaries;
+}
+
+void saveSlot(ServerContext& ctx, std::string_view name) {
+  std::vector<SaveSlot> slots = loadSlots(ctx);
+  const Game& game = *ctx.state.game;
+  auto copy = copyThroughJson(game);
+  if (!copy) {
+    logLine("save slot copy failed: " + copy.error());
+    return;
+  }
+  SaveSlot slot;
+  slot.name = name;
+  slot.savedAt = ctx.clock->localDateTime();
+  slot.summary = strf("%s · 共%d家企业", periodLabel(game).c_str(), static_cast<int>(game.companies.size()));
+  slot.gameState = std::move(*copy);
+  auto same = std::find_if(slots.begin(), slots.end(), [&](const SaveSlot& s) { return s.name == name; });
+  if (same != slots.end()) {
+    *same = std::move(slot);
+  } else {
+    slots.push_back(std::move(slot));
+  }
+  writeSlots(ctx, slots);
+}
+
+bool loadSlot(ServerContext& ctx, std::string_view name) {
+  for (const auto& slot : loadSlots(ctx)) {
+    if (slot.name != name) continue;
+    auto copy = copyThroughJson(slot.gameState);
+    if (!copy) continue;
+    normalizeGame(*copy, *ctx.random);
+    copy->classId = ctx.state.game->classId;
+    copy->className = ctx.state.game->className;
+    copy->version = ctx.state.game->version + 1;
+    ctx.state.game = std::make_unique<Game>(std::move(*copy));
+    return true;
+  }
+  return false;
+}
+
+void autosaveTick(ServerContext& ctx) {
+  std::lock_guard<std::mutex> guard(ctx.state.lock);
+  if (ctx.state.savePending) save(ctx);
+}
+
+}  // namespace qintara
