@@ -1,0 +1,26 @@
+// The computer-run rival companies: a fixed strategy played at the period
+// advance, on their draft turns and when the free bidding opens. None of these
+// marks the game changed; the callers do.
+#pragma once
+
+#include "types/clock.h"
+#include "types/records.h"
+
+namespace qintara {
+
+// Stages 1 to 3 up to locked advertising, for every active AI company:
+// a short loan when cash is low, production of P1 from R1, buying R1, advertising.
+// Requires the state lock.
+void runAITurnsBeforeMarket(Game& game, const Clock& clock);
+
+// Plays every consecutive AI draft turn from the current one; ends the draft
+// (and enters the AI offers) when the order runs out.
+// Requires the state lock.
+void runAIDraftIfCurrent(Game& game, const Clock& clock);
+
+// Enters each active AI company's free-bidding offer: all its P1 stock at
+// p1MaxPrice - 1.
+// Requires the state lock.
+void runAIBids(Game& game, const Clock& clock);
+
+}  // namespace qintara

@@ -1,0 +1,31 @@
+// Opening the market and running the contract draft: the advertising ranking,
+// the turn pointer and the draft countdown.
+#pragma once
+
+#include "types/clock.h"
+#include "types/records.h"
+
+namespace qintara {
+
+// Label of the draft countdown in timerLabel.
+inline constexpr const char* kDraftTimerLabel = "挑单倒计时";
+
+// Opens the market: moves active companies to stage 3, locks their advertising,
+// ranks them (advertising, 0.9 for a dumping penalty, earlier adAt, list
+// order), draws the contracts, starts the draft and plays leading AI turns.
+// The caller marks the game changed.
+// Requires the state lock.
+void startMarketPhase(Game& game, const Clock& clock);
+
+// Starts the draft countdown for the current turn, keeps it when the draft has
+// no turn left, or clears a draft countdown outside the draft.
+// Requires the state lock.
+void resetDraftTimer(Game& game, const Clock& clock);
+
+// Ends the current draft turn: moves to the next active company in the order
+// (playing AI turns at once) or ends the draft and opens the free bidding.
+// The caller marks the game changed.
+// Requires the state lock.
+void advanceDraftTurn(Game& game, const Clock& clock);
+
+}  // namespace qintara

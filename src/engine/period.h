@@ -1,0 +1,17 @@
+// The period advance: ages receivables, transit, work in progress, line
+// installation and development by one period, puts every active company back
+// at stage 1, resets the market, draws the new forecast, plays the AI
+// companies' pre-market turn and announces the period in the news.
+#pragma once
+
+#include "types/clock.h"
+#include "types/records.h"
+
+namespace qintara {
+
+// Moves the game to its next period (from preparation to year 1, half 1).
+// The caller marks the game changed.
+// Requires the state lock.
+void startNextPeriod(Game& game, const Clock& clock);
+
+}  // namespace qintara

@@ -1,0 +1,21 @@
+// Per-stage snapshots of a company within the current period, kept in memory
+// so the teacher can roll a company back to the start of a stage.
+#pragma once
+
+#include "types/records.h"
+
+namespace qintara {
+
+// Stores the company's JSON text under the stage number, replacing an earlier
+// snapshot of that stage. Nothing is stored if the text cannot be written.
+// Requires the state lock.
+void saveSnapshot(Company& company, int stage);
+
+// Puts the company back as it entered the stage: every field from the
+// snapshot except members, inviteCode and the snapshots themselves; lastOp
+// becomes 0 and the log gains the rollback line. False (company untouched)
+// when the stage has no snapshot or it cannot be decoded.
+// Requires the state lock.
+bool restoreSnapshot(Company& company, const Game& game, int stage);
+
+}  // namespace qintara
