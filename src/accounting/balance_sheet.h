@@ -14,6 +14,10 @@ inline constexpr const char* kLoanShort = "short";
 inline constexpr const char* kLoanLong = "long";
 inline constexpr const char* kLoanEmergency = "emergency";
 
+// Raises nextLoanId by 1 and returns it as the id of a new loan. At INT32_MAX
+// it stays there (the id repeats) rather than wrapping.
+int32_t issueLoanId(Company& c);
+
 // Sum of qty x unitCost over all twelve layer lists, transit and work in
 // progress included.
 int32_t inventoryValue(const Company& c);

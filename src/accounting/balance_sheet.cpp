@@ -1,0 +1,102 @@
+#include "accounting/balance_sheet.h"
+
+#include <string_view>
+
+#include "accounting/money.h"
+
+namespace qintara {
+
+namespace {
+
+int64_t layersValue(const Batches& layers) {
+  int64_t v = 0;
+  for (const auto& b : layers) v = saturatingAdd(v, int64_t{b.qty} * b.unitCost);
+  return v;
+}
+
+int64_t loansOfKind(const Company& c, std::string_view kind) {
+  int64_t sum = 0;
+  for (const auto& loan : c.loans)
+    if (loan.kind == kind) sum += loan.principal;
+  return sum;
+}
+
+// Book value of an asset, never below 0.
+int64_t netOf(int32_t cost, int32_t deprec) {
+  int64_t net = int64_t{cost} - deprec;
+  return net > 0 ? net : 0;
+}
+
+int64_t inventoryValue64(const Company& c) {
+  int64_t v = 0;
+  for (const Batches* layers : {&c.r1Batches, &c.r2Batches, &c.r1Transit, &c.r2Transit, &c.p1Batches,
+                                &c.p2Batches, &c.p3Batches, &c.p4Batches, &c.wipP1, &c.wipP2, &c.wipP3,
+                                &c.wipP4})
+    v = saturatingAdd(v, layersValue(*layers));
+  return v;
+}
+
+int64_t totalAR64(const Company& c) {
+  int64_t sum = 0;
+  for (const auto& item : c.arItems) sum += item.amount;
+  return sum;
+}
+
+int64_t fixedAssetNet64(const Company& c) {
+  int64_t sum = 0;
+  for (const auto& line : c.lines) sum += netOf(line.origCost, line.accumDeprec);
+  if (c.factoryOwned) sum += netOf(c.factoryCost, c.factoryDeprec);
+  return sum;
+}
+
+int64_t totalAssets64(const Company& c) {
+  return saturatingAdd(inventoryValue64(c), totalAR64(c) + c.cash + fixedAssetNet64(c));
+}
+
+int64_t totalLiabilities64(const Company& c) {
+  return loansOfKind(c, kLoanLong) + loansOfKind(c, kLoanShort) + loansOfKind(c, kLoanEmergency);
+}
+
+int64_t expenses64(const PeriodLedger& l) {
+  return int64_t{l.rdAndIso} + l.marketDevCost + l.adSpend + l.fixedAndMaint + l.factoryRent + l.storage +
+         l.interest + l.discountFee + l.depreciation;
+}
+
+int64_t preTax64(const PeriodLedger& l) {
+  return int64_t{l.revenue} - l.cogs - expenses64(l) + l.disposalGain + l.nonOpIncome - l.nonOpExpense;
+}
+
+int64_t netProfit64(const PeriodLedger& l) { return preTax64(l) - l.tax; }
+
+}  // namespace
+
+int32_t issueLoanId(Company& c) {
+  if (c.nextLoanId < INT32_MAX) ++c.nextLoanId;
+  return c.nextLoanId;
+}
+
+int32_t inventoryValue(const Company& c) { return clampToInt32(inventoryValue64(c)); }
+int32_t totalAR(const Company& c) { return clampToInt32(totalAR64(c)); }
+int32_t fixedAssetNet(const Company& c) { return clampToInt32(fixedAssetNet64(c)); }
+int32_t totalAssets(const Company& c) { return clampToInt32(totalAssets64(c)); }
+
+int32_t loanShortTotal(const Company& c) { return clampToInt32(loansOfKind(c, kLoanShort)); }
+int32_t loanLongTotal(const Company& c) { return clampToInt32(loansOfKind(c, kLoanLong)); }
+int32_t loanEmergencyTotal(const Company& c) { return clampToInt32(loansOfKind(c, kLoanEmergency)); }
+int32_t totalLiabilities(const Company& c) { return clampToInt32(totalLiabilities64(c)); }
+
+int32_t equity(const Company& c) {
+  return clampToInt32(saturatingAdd(totalAssets64(c), -totalLiabilities64(c)));
+}
+
+int32_t bookEquity(const Company& c) {
+  int64_t owners = int64_t{c.paidInCapital} + c.retained;
+  if (c.stage >= 1 && c.stage <= 3) owners += netProfit64(c.ledger);
+  return clampToInt32(owners);
+}
+
+int32_t currentPeriodExpenses(const Company& c) { return clampToInt32(expenses64(c.ledger)); }
+int32_t currentPeriodPreTax(const Company& c) { return clampToInt32(preTax64(c.ledger)); }
+int32_t currentPeriodNetProfit(const Company& c) { return clampToInt32(netProfit64(c.ledger)); }
+
+}  // namespace qintara
