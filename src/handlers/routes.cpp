@@ -2,6 +2,7 @@
 
 #include "handlers/http_common.h"
 #include "handlers/pages.h"
+#include "handlers/qr_route.h"
 
 namespace qintara {
 
@@ -20,6 +21,7 @@ std::shared_ptr<http::Router> buildRouter(ServerContext& ctx) {
     j["version"] = kAppVersion;
     return writeJSON(in, j);
   });
+  router->add("/api/qr.svg", [&ctx](const http::Incoming&) { return serveQRCode(ctx); });
   return router;
 }
 
