@@ -9,6 +9,8 @@
 #include "engine/new_game.h"
 #include "platform/pin_hash.h"
 #include "platform/platform.h"
+#include "rules/presets.h"
+#include "types/logger.h"
 #include "support/live_server.h"
 #include "types/records_json.h"
 

@@ -1,0 +1,41 @@
+// The class survives the process: Ctrl+C saves it, the next start loads it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/live_server.h"
+
+namespace qintara::testing {
+namespace {
+namespace fs = std::filesystem;
+
+TEST(Persistence, InterruptSavesTheClassAndTheNextStartLoadsIt) {
+  TempDir dir;
+  const fs::path data = dir.path() / "data";
+  {
+    LiveServer server(LiveServer::Config{{"-preset", "classic"}, {}, data});
+    EXPECT_TRUE(fs::is_directory(data / "classes"));
+    EXPECT_TRUE(fs::is_directory(data / "slots"));
+    EXPECT_EQ(server.interrupt(), 0);
+    EXPECT_NE(server.output().find("正在保存课堂存档并安全退出..."), std::string::npos);
+  }
+  std::ifstream in(data / "classes" / "default.json");
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  auto saved = parseJson(text);
+  ASSERT_TRUE(saved) << text;
+  EXPECT_EQ((*saved)["rules"]["presetName"], "classic");
+  EXPECT_FALSE(fs::exists(data / "classes" / "default.json.tmp"));
+
+  // The active class wins over -preset on the next start.
+  LiveServer again(LiveServer::Config{{"-preset", "simple"}, {}, data});
+  EXPECT_EQ(again.interrupt(), 0);
+  std::ifstream log(data / "server.log");
+  std::string logText((std::istreambuf_iterator<char>(log)), {});
+  EXPECT_NE(logText.find("已恢复班级存档 [默认实训班]：筹备期，共 0 家企业"), std::string::npos) << logText;
+  std::ifstream in2(data / "classes" / "default.json");
+  std::string text2((std::istreambuf_iterator<char>(in2)), {});
+  EXPECT_EQ((*parseJson(text2))["rules"]["presetName"], "classic");
+}
+
+}  // namespace
+}  // namespace qintara::testing
