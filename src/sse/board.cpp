@@ -1,0 +1,36 @@
+#include "sse/board.h"
+
+#include <algorithm>
+
+#include "accounting/balance_sheet.h"
+#include "engine/score.h"
+
+namespace qintara {
+
+void to_json(Json& j, const BoardItem& b) {
+  j = Json::object();
+  j["id"] = b.id;
+  j["name"] = b.name;
+  j["mode"] = b.mode;
+  j["isAi"] = b.isAi;
+  j["bankrupt"] = b.bankrupt;
+  j["stage"] = b.stage;
+  j["adSpend"] = b.adSpend;
+  j["equity"] = b.equity;
+  j["score"] = b.score;
+}
+
+std::vector<BoardItem> buildBoard(const Game& game, int32_t highestEquity, int32_t lowestEquity) {
+  const bool marketIdle = game.marketPhase == "idle";
+  std::vector<BoardItem> board;
+  for (const Company& c : game.companies) {
+    if (!c.registered) continue;
+    board.push_back({c.id, c.name, c.mode, c.isAi, c.bankrupt, c.stage, marketIdle ? 0 : c.adSpend, equity(c),
+                     computeCompanyScore(c, highestEquity, lowestEquity, game.rules)});
+  }
+  std::stable_sort(board.begin(), board.end(),
+                   [](const BoardItem& a, const BoardItem& b) { return a.equity > b.equity; });
+  return board;
+}
+
+}  // namespace qintara

@@ -1,0 +1,16 @@
+// The broadcaster: five times a second it checks whether the game changed
+// and, if so, hands every open stream a fresh view.
+#pragma once
+
+#include "sse/subscribers.h"
+#include "types/server_context.h"
+
+namespace qintara {
+
+// One tick. When the broadcast-pending flag is set: clears it, builds the views
+// under the state lock (each document at most once) and, after releasing the
+// lock, puts each stream's view into its one-slot queue. Changes within one
+// tick reach each stream as one view. Takes the state lock.
+void broadcastTick(ServerContext& ctx, EventHub& hub);
+
+}  // namespace qintara

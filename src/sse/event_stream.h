@@ -1,0 +1,21 @@
+// GET /events: one long-lived event stream per open page. The stream sends
+// the page's whole view as one message, then the newest view after every
+// change, and a heartbeat comment every 15 seconds, until the client leaves.
+#pragma once
+
+#include <string_view>
+
+#include "http/server.h"
+#include "sse/subscribers.h"
+#include "types/server_context.h"
+
+namespace qintara {
+
+// "teacher" and "screen" only for a loopback peer; everything else, including
+// those roles asked from another computer, is a student stream.
+StreamRole chooseRole(std::string_view asked, bool loopbackPeer);
+
+// The stream route. The context and the hub must outlive every stream.
+http::StreamHandler eventStreamHandler(ServerContext& ctx, EventHub& hub);
+
+}  // namespace qintara

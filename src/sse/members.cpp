@@ -1,0 +1,33 @@
+#include "sse/members.h"
+
+#include "types/stages.h"
+
+namespace qintara {
+
+void to_json(Json& j, const MemberSummary& m) {
+  j = Json::object();
+  j["role"] = m.role;
+  j["name"] = m.name;
+  if (!m.studentId.empty()) j["studentId"] = m.studentId;
+  j["ops"] = m.ops;
+  j["online"] = m.online;
+}
+
+std::vector<MemberSummary> memberSummaries(const Company& c, const OnlineCounts& online) {
+  const size_t roleCount = c.mode == "solo" ? 1 : std::size(kRoles);
+  std::vector<MemberSummary> out;
+  for (size_t i = 0; i < roleCount; ++i) {
+    auto it = c.members.find(kRoles[i]);
+    if (it == c.members.end()) continue;
+    const Member& m = it->second;
+    out.push_back({kRoles[i], m.name, m.studentId, m.ops, isOnline(online, m.token)});
+  }
+  return out;
+}
+
+std::vector<std::string> lastEntries(const std::vector<std::string>& journal, size_t n) {
+  const size_t from = journal.size() > n ? journal.size() - n : 0;
+  return {journal.begin() + static_cast<std::ptrdiff_t>(from), journal.end()};
+}
+
+}  // namespace qintara

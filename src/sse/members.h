@@ -1,0 +1,32 @@
+// The seated members of a company as the student and teacher views list them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sse/online_counts.h"
+#include "types/json.h"
+#include "types/records.h"
+
+namespace qintara {
+
+struct MemberSummary {
+  std::string role;
+  std::string name;
+  std::string studentId;  // omitted when empty
+  int32_t ops = 0;
+  bool online = false;
+};
+
+void to_json(Json& j, const MemberSummary& m);
+
+// The seated members in board order: "CEO" alone for a solo company, else
+// "CEO", "CFO", "CMO"; empty seats are left out. A member is online while at
+// least one stream of its token is open.
+std::vector<MemberSummary> memberSummaries(const Company& c, const OnlineCounts& online);
+
+// The last n entries of a journal, oldest first.
+std::vector<std::string> lastEntries(const std::vector<std::string>& journal, size_t n);
+
+}  // namespace qintara

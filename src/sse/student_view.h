@@ -1,0 +1,125 @@
+// The student's document: the class's common state, the leaderboard and, when
+// the login token holds a seat, the full view of the student's own company.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "accounting/ratios.h"
+#include "engine/score.h"
+#include "sse/board.h"
+#include "sse/members.h"
+#include "sse/online_counts.h"
+#include "types/json.h"
+#include "types/records.h"
+
+namespace qintara {
+
+struct StudentCompanyView {
+  int32_t id = 0;
+  std::string mode;
+  std::string name;
+  std::string motto;
+  std::string inviteCode;  // omitted when empty
+  bool registered = false;
+  bool bankrupt = false;
+  int32_t stage = 0;
+  int32_t paidInCapital = 0;
+  int32_t retained = 0;
+  int32_t cash = 0;
+  int32_t ar = 0;
+  std::vector<ARItem> arItems;
+  int32_t r1Qty = 0, r2Qty = 0;
+  int32_t r1TransitQty = 0, r2TransitQty = 0;
+  int32_t p1Qty = 0, p2Qty = 0, p3Qty = 0, p4Qty = 0;
+  int32_t wipP1Qty = 0, wipP2Qty = 0, wipP3Qty = 0, wipP4Qty = 0;
+  int32_t p1AvgCost = 0, p2AvgCost = 0, p3AvgCost = 0, p4AvgCost = 0;
+  std::vector<ProdLine> lines;
+  int32_t manualLines = 0, semiLines = 0, autoLines = 0;
+  bool factoryOwned = false;
+  std::map<std::string, bool> markets;
+  std::map<std::string, int32_t> marketDevDone;
+  std::map<std::string, bool> marketDevPaid;
+  int32_t p2DevDone = 0;
+  bool p2DevPaid = false;
+  int32_t p3DevDone = 0;
+  bool p3DevPaid = false;
+  int32_t p4DevDone = 0;
+  bool p4DevPaid = false;
+  int32_t iso9000Done = 0;
+  bool iso9000Paid = false;
+  int32_t iso14000Done = 0;
+  bool iso14000Paid = false;
+  bool p2Unlocked = false, p3Unlocked = false, p4Unlocked = false;
+  bool hasIso9000 = false, hasIso14000 = false;
+  int32_t totalCap = 0;
+  int32_t usedCap = 0;
+  std::vector<Loan> loans;
+  int32_t shortLoan = 0, longLoan = 0, emergencyLoan = 0;
+  int32_t totalLiab = 0;
+  int32_t invValue = 0;
+  int32_t fixedNet = 0;
+  int32_t totalAssets = 0;
+  int32_t equity = 0;
+  bool creditPenalty = false;
+  int32_t adSpend = 0;
+  bool adLocked = false;
+  bool bidSubmitted = false;
+  PeriodLedger ledger;
+  bool reportDone = false;
+  int32_t taxFines = 0;
+  int32_t score = 0;
+  FinancialRatios ratios;
+  std::vector<PeriodHistory> history;
+  std::vector<std::string> diagnoses;  // omitted when empty
+  std::vector<MemberSummary> members;
+  std::vector<std::string> log;
+  bool hasMoreLogs = false;
+};
+
+void to_json(Json& j, const StudentCompanyView& v);
+
+// The company as its members see it. While the period's report is still to be
+// drawn up (stage 4, report not done) the period's books are hidden: the
+// ledger reads all zeros (under the easy workbook only netProfit is 0) and the
+// history lacks its last row. Requires the state lock.
+StudentCompanyView buildStudentCompanyView(const Company& c, const Game& game, const OnlineCounts& online,
+                                           EquityRange range);
+
+// The student documents of one moment of the game. The class-wide part and
+// the board are encoded once and each company's view at most once, however
+// many students are served. Requires the state lock for the object's life.
+class StudentPayloads {
+ public:
+  StudentPayloads(const Game& game, const OnlineCounts& online, const std::vector<BoardItem>& board,
+                  EquityRange range);
+  // The JSON text of the document for this login token.
+  std::string build(const std::string& token);
+
+ private:
+  struct Seat {
+    size_t company;
+    std::string role;
+  };
+  const std::string& companyText(size_t index);
+
+  const Game& game_;
+  const OnlineCounts& online_;
+  const EquityRange range_;
+  std::unordered_map<std::string, Seat> seats_;  // login token -> first seat holding it
+  std::vector<std::optional<std::string>> companyTexts_;
+  std::string head_;  // the class-wide keys, without the closing brace
+  std::string tail_;  // the board and the version, with the closing brace
+};
+
+// One student document: a token that holds no seat gets `me` null and an
+// empty `myRole`. Requires the state lock.
+std::string buildStudentPayload(const Game& game, const std::string& token, const OnlineCounts& online,
+                                const std::vector<BoardItem>& board, int32_t highestEquity, int32_t lowestEquity);
+
+}  // namespace qintara

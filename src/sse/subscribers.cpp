@@ -1,0 +1,62 @@
+#include "sse/subscribers.h"
+
+#include <utility>
+
+namespace qintara {
+
+Subscriber::Subscriber(StreamRole role, std::string token, std::function<void()> wake)
+    : role_(role), token_(std::move(token)), wake_(std::move(wake)) {}
+
+void Subscriber::offer(Payload payload) {
+  Payload dropped;  // released outside the slot lock
+  {
+    std::lock_guard<std::mutex> guard(slotLock_);
+    dropped = std::exchange(slot_, std::move(payload));
+  }
+  if (wake_) wake_();
+}
+
+Payload Subscriber::take() {
+  std::lock_guard<std::mutex> guard(slotLock_);
+  return std::exchange(slot_, nullptr);
+}
+
+void EventHub::join(const std::shared_ptr<Subscriber>& subscriber) {
+  std::lock_guard<std::mutex> guard(lock_);
+  subscribers_.insert(subscriber);
+  if (!subscriber->token().empty()) online_[subscriber->token()] += 1;
+}
+
+void EventHub::leave(const std::shared_ptr<Subscriber>& subscriber) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (subscribers_.erase(subscriber) == 0) return;
+  if (!subscriber->token().empty()) online_[subscriber->token()] -= 1;
+}
+
+OnlineCounts EventHub::onlineAbove0Locked() const {
+  OnlineCounts copy;
+  for (const auto& [token, count] : online_)
+    if (count > 0) copy.emplace(token, count);
+  return copy;
+}
+
+OnlineCounts EventHub::snapshotOnline() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return onlineAbove0Locked();
+}
+
+EventHub::Listing EventHub::list() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  Listing listing;
+  listing.subscribers.assign(subscribers_.begin(), subscribers_.end());
+  listing.online = onlineAbove0Locked();
+  return listing;
+}
+
+EventHub& processEventHub() {
+  // Never destroyed: stream sessions may still end while the process exits.
+  static EventHub* hub = new EventHub();
+  return *hub;
+}
+
+}  // namespace qintara

@@ -1,0 +1,73 @@
+// The open event streams as the broadcaster sees them: one Subscriber per
+// stream with a one-slot queue holding only the newest view, and the hub with
+// the subscriber set and the number of open streams per login token.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "sse/online_counts.h"
+
+namespace qintara {
+
+enum class StreamRole { student, teacher, screen };
+
+// The JSON text of one view; shared by every stream that receives it.
+using Payload = std::shared_ptr<const std::string>;
+
+class Subscriber {
+ public:
+  // `wake` is called after a view was put into the queue; it must not block.
+  Subscriber(StreamRole role, std::string token, std::function<void()> wake = {});
+
+  StreamRole role() const { return role_; }
+  const std::string& token() const { return token_; }
+
+  // Puts the view into the queue, dropping one that was not written yet.
+  // Never waits on the stream.
+  void offer(Payload payload);
+  // Takes the waiting view out of the queue, if there is one.
+  Payload take();
+
+ private:
+  const StreamRole role_;
+  const std::string token_;
+  const std::function<void()> wake_;
+  std::mutex slotLock_;  // held only to swap the slot
+  Payload slot_;
+};
+
+class EventHub {
+ public:
+  // Adds the stream and raises its token's count.
+  void join(const std::shared_ptr<Subscriber>& subscriber);
+  // Removes the stream and lowers its token's count.
+  void leave(const std::shared_ptr<Subscriber>& subscriber);
+  // A copy of the counts above 0.
+  OnlineCounts snapshotOnline() const;
+
+  struct Listing {
+    std::vector<std::shared_ptr<Subscriber>> subscribers;  // in no fixed order
+    OnlineCounts online;
+  };
+  // Everything the broadcaster needs, taken in one go under the subscriber lock.
+  Listing list() const;
+
+ private:
+  OnlineCounts onlineAbove0Locked() const;
+
+  // The subscriber lock. Taken after the state lock when both are held.
+  mutable std::mutex lock_;
+  std::unordered_set<std::shared_ptr<Subscriber>> subscribers_;
+  // Entries are raised and lowered, never removed.
+  OnlineCounts online_;
+};
+
+// The hub of this process: the stream route and the broadcaster share it.
+EventHub& processEventHub();
+
+}  // namespace qintara
