@@ -8,6 +8,7 @@
 
 #include "app/options.h"
 #include "app/startup.h"
+#include "engine/timer_watcher.h"
 #include "handlers/routes.h"
 #include "platform/pin_hash.h"
 #include "platform/platform.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
   runningContext = ctx.get();
   server.start();
   runEvery(io, std::chrono::seconds(5), [&ctx] { autosaveTick(*ctx); });
+  runEvery(io, std::chrono::seconds(1), [&ctx] { timerWatcherTick(*ctx); });
 
   BannerInfo banner{ctx->port, ctx->studentUrls, ctx->dataDir.string(), ctx->dataDirOnC};
   std::cout << bannerText(banner) << std::flush;

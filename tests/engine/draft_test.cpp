@@ -1,0 +1,208 @@
+#include "engine/draft.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/timer_watcher.h"
+#include "engine_fixture.h"
+#include "types/server_context.h"
+
+namespace qintara {
+namespace {
+
+struct AdCase {
+  const char* what;
+  std::vector<std::tuple<int32_t, bool, int64_t>> companies;  // adSpend, adPenalty, adAt
+  std::vector<int> order;                                     // expected, as indexes into companies
+};
+
+TEST(Draft, RankingByAdvertisingWithPenaltyAndTieBreaks) {
+  const std::vector<AdCase> cases = {
+      {"higher spend first", {{3, false, 0}, {5, false, 0}, {4, false, 0}}, {1, 2, 0}},
+      {"equal spend: earlier lock first", {{6, false, 900}, {6, false, 300}, {6, false, 600}}, {1, 2, 0}},
+      {"equal spend, never locked: list order", {{2, false, 0}, {2, false, 0}, {2, false, 50}}, {0, 1, 2}},
+      {"penalised 10 ranks as 9: behind 10, level with 9 decided by lock time",
+       {{10, true, 300}, {10, false, 500}, {9, false, 200}, {9, false, 400}},
+       {1, 2, 0, 3}},
+      {"penalised 70 is exactly level with 63", {{63, false, 20}, {70, true, 10}}, {1, 0}},
+  };
+  for (const AdCase& tc : cases) {
+    EngineFixture f;
+    std::vector<int32_t> ids;
+    for (const auto& [spend, penalty, at] : tc.companies) {
+      Company& c = f.co(f.add("公司" + std::to_string(ids.size())));
+      c.stage = 2;
+      c.adSpend = spend;
+      c.adPenalty = penalty;
+      c.adAt = at;
+      ids.push_back(c.id);
+    }
+    startMarketPhase(f.game, f.clock);
+    std::vector<int32_t> expected;
+    for (int i : tc.order) expected.push_back(ids[i]);
+    EXPECT_EQ(f.game.draftOrder, expected) << tc.what;
+    for (int32_t id : ids) {
+      EXPECT_FALSE(f.co(id).adPenalty) << tc.what;
+      EXPECT_TRUE(f.co(id).adLocked) << tc.what;
+    }
+  }
+}
+
+TEST(Draft, OpeningMovesLaggardsToStageThreeAndStartsTheDraft) {
+  EngineFixture f;
+  f.game.year = 1;
+  f.game.half = 1;
+  const int32_t lagging = f.add("甲");
+  const int32_t reporting = f.add("乙");
+  const int32_t bankrupt = f.add("丙");
+  const int32_t unregistered = f.add("丁");
+  f.co(lagging).stage = 1;
+  f.co(reporting).stage = 4;
+  f.co(bankrupt).bankrupt = true;
+  f.co(unregistered).registered = false;
+  f.game.timerLabel = "课堂倒计时";
+  f.game.timerEndAt = 5;
+
+  startMarketPhase(f.game, f.clock);
+
+  EXPECT_EQ(f.co(lagging).stage, 3);
+  EXPECT_EQ(f.co(lagging).snapshots.count(3), 1u);
+  EXPECT_EQ(f.co(reporting).stage, 4);
+  EXPECT_EQ(f.co(reporting).snapshots.count(3), 0u);
+  EXPECT_EQ(f.game.draftOrder, (std::vector<int32_t>{lagging, reporting}));
+  EXPECT_EQ(f.game.draftIdx, 0);
+  EXPECT_EQ(f.game.contracts.size(), 4u);
+  EXPECT_EQ(f.game.marketPhase, "draft");
+  EXPECT_EQ(f.game.marketLog,
+            (std::vector<std::string>{"市场开盘：第一轮【轮流挑单】开始，按广告营销费排名顺位挑选定向合同。"}));
+  ASSERT_FALSE(f.game.news.empty());
+  EXPECT_EQ(f.game.news.back(), "22:13 市场开盘：进入【轮流挑单】环节");
+  // The teacher's countdown gives way to the draft countdown.
+  EXPECT_EQ(f.game.timerLabel, "挑单倒计时");
+  EXPECT_EQ(f.game.timerEndAt, f.clock.unixSeconds() + 60);
+}
+
+TEST(Draft, NoTimeoutMeansNoCountdownAndAnEmptyClassStillOpens) {
+  EngineFixture f;
+  f.game.rules.draftTimeoutSec = 0;
+  startMarketPhase(f.game, f.clock);
+  EXPECT_EQ(f.game.marketPhase, "draft");
+  EXPECT_TRUE(f.game.draftOrder.empty());
+  EXPECT_EQ(f.game.contracts.size(), 4u);
+  EXPECT_EQ(f.game.timerEndAt, 0);
+
+  f.add("甲");
+  f.add("乙");
+  startMarketPhase(f.game, f.clock);
+  EXPECT_EQ(f.game.timerLabel, "");
+  EXPECT_EQ(f.game.timerEndAt, 0);
+}
+
+TEST(Draft, TurnsPassOverRemovedAndBankruptCompaniesThenOpenTheBidding) {
+  EngineFixture f;
+  const int32_t a = f.add("甲"), b = f.add("乙"), c = f.add("丙");
+  startMarketPhase(f.game, f.clock);
+  f.co(b).bankrupt = true;
+  f.game.draftOrder.insert(f.game.draftOrder.begin() + 1, 999);  // a company removed since
+  const size_t logLines = f.game.marketLog.size();
+
+  f.clock.advanceSeconds(10);
+  advanceDraftTurn(f.game, f.clock);
+  EXPECT_EQ(f.game.draftOrder[f.game.draftIdx], c);
+  EXPECT_EQ(f.game.marketLog.size(), logLines);
+  EXPECT_EQ(f.game.timerEndAt, f.clock.unixSeconds() + 60);
+
+  advanceDraftTurn(f.game, f.clock);
+  EXPECT_EQ(f.game.marketPhase, "bidding");
+  EXPECT_EQ(f.game.timerLabel, "");
+  EXPECT_EQ(f.game.timerEndAt, 0);
+  EXPECT_EQ(f.game.marketLog.back(), "【轮流挑单】结束，进入第二轮【尾货自由竞价】，请对剩余成品库存提交报价。");
+  EXPECT_EQ(f.game.news.back(), "22:13 进入【自由竞价】环节，请提交尾货报价");
+  (void)a;
+}
+
+// The watcher acting on a shared context, as the server runs it.
+struct WatcherFixture {
+  ServerContext ctx;
+  ManualClock* clock = nullptr;
+  EngineFixture f;
+
+  WatcherFixture() {
+    auto owned = std::make_unique<ManualClock>(f.clock.unixNanos());
+    clock = owned.get();
+    ctx.clock = std::move(owned);
+  }
+  Game& game() { return *ctx.state.game; }
+  void install() { ctx.state.game = std::make_unique<Game>(f.game); }
+  int64_t tick() {
+    const int64_t before = game().version;
+    timerWatcherTick(ctx);
+    return game().version - before;
+  }
+};
+
+TEST(TimerWatcher, ADraftTurnTimesOutAndTheNextCountdownStarts) {
+  WatcherFixture w;
+  w.f.add("甲");
+  w.f.add("乙");
+  startMarketPhase(w.f.game, w.f.clock);
+  w.install();
+  const int64_t end = w.game().timerEndAt;
+
+  w.clock->advanceSeconds(59);
+  EXPECT_EQ(w.tick(), 0);
+  EXPECT_FALSE(w.ctx.state.broadcastPending);
+  EXPECT_EQ(w.game().draftIdx, 0);
+
+  w.game().paused = true;
+  w.clock->advanceSeconds(5);
+  EXPECT_EQ(w.tick(), 0);
+  EXPECT_EQ(w.game().draftIdx, 0);
+  w.game().paused = false;
+
+  EXPECT_EQ(w.tick(), 1);
+  EXPECT_TRUE(w.ctx.state.broadcastPending);
+  EXPECT_EQ(w.game().draftIdx, 1);
+  EXPECT_EQ(w.game().marketLog.back(), "[超时跳过] 甲 挑单超时，系统自动跳过");
+  EXPECT_EQ(w.game().timerLabel, "挑单倒计时");
+  EXPECT_EQ(w.game().timerEndAt, end + 64);
+
+  w.clock->advanceSeconds(60);
+  EXPECT_EQ(w.tick(), 1);
+  EXPECT_EQ(w.game().marketPhase, "bidding");
+  EXPECT_EQ(w.game().timerEndAt, 0);
+  EXPECT_EQ(w.tick(), 0);
+}
+
+TEST(TimerWatcher, ATeacherCountdownIsClearedWhenItRunsOut) {
+  WatcherFixture w;
+  w.f.add("甲");
+  w.f.game.marketPhase = "bidding";
+  w.f.game.timerLabel = "课堂讨论";
+  w.f.game.timerEndAt = w.f.clock.unixSeconds() + 30;
+  w.install();
+
+  w.clock->advanceSeconds(29);
+  EXPECT_EQ(w.tick(), 0);
+  w.clock->advanceSeconds(1);
+  EXPECT_EQ(w.tick(), 1);
+  EXPECT_EQ(w.game().timerLabel, "");
+  EXPECT_EQ(w.game().timerEndAt, 0);
+  EXPECT_EQ(w.game().marketPhase, "bidding");
+}
+
+TEST(TimerWatcher, AnUnknownCompanyInTheOrderIsSkippedByName) {
+  WatcherFixture w;
+  w.f.game.marketPhase = "draft";
+  w.f.game.draftOrder = {42};
+  w.f.game.timerLabel = "挑单倒计时";
+  w.f.game.timerEndAt = w.f.clock.unixSeconds();
+  w.install();
+  EXPECT_EQ(w.tick(), 1);
+  EXPECT_EQ(w.game().marketLog.front(), "[超时跳过] 未知企业 挑单超时，系统自动跳过");
+  EXPECT_EQ(w.game().marketPhase, "bidding");
+}
+
+}  // namespace
+}  // namespace qintara

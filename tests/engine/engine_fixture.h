@@ -1,0 +1,45 @@
+// A small hand-built class for the engine tests: a game under chosen rules,
+// registered companies made by newCompany, and a clock that stands still.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "accounting/balance_sheet.h"
+#include "engine/new_game.h"
+#include "types/clock.h"
+#include "types/records.h"
+
+namespace qintara {
+
+struct EngineFixture {
+  ManualClock clock;
+  Game game;
+
+  explicit EngineFixture(const char* preset = "simple") : game(newGame("t", "测试班", preset)) {
+    game.rules.randomSeed = 20260101;
+  }
+
+  // A registered company appended to the class; returns its id.
+  int32_t add(const std::string& name, bool ai = false) {
+    Company c = newCompany(game.nextId++, ai ? "ai" : "solo", name, "", game.rules);
+    c.registered = true;
+    c.isAi = ai;
+    c.members["CEO"] = Member{"CEO", name, "", "", "", 0};
+    game.companies.push_back(std::move(c));
+    return game.companies.back().id;
+  }
+
+  Company& co(int32_t id) { return *game.findCompany(id); }
+};
+
+// The two sides of the balance sheet agree.
+inline ::testing::AssertionResult balanced(const Company& c) {
+  const int32_t assetsLessDebts = totalAssets(c) - totalLiabilities(c);
+  if (assetsLessDebts == bookEquity(c)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << c.name << ": assets - liabilities = " << assetsLessDebts
+                                       << " but book equity = " << bookEquity(c) << " (stage " << c.stage << ")";
+}
+
+}  // namespace qintara

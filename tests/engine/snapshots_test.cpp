@@ -1,0 +1,75 @@
+#include "engine/snapshots.h"
+
+#include <gtest/gtest.h>
+
+#include "engine_fixture.h"
+#include "types/journal.h"
+#include "types/records_json.h"
+
+namespace qintara {
+namespace {
+
+TEST(Snapshots, RestoreKeepsSeatsInviteCodeAndSnapshotsAndAddsOneRollbackLine) {
+  EngineFixture f;
+  f.game.year = 1;
+  f.game.half = 1;
+  Company& c = f.co(f.add("甲公司"));
+  c.mode = "trio";
+  c.inviteCode = "4321";
+  c.stage = 2;
+  addLog(c, f.game, "进入阶段2");
+  saveSnapshot(c, 2);
+  saveSnapshot(c, 1);
+
+  // What happens after the snapshot: spending, a new member, a new code.
+  c.cash -= 40;
+  c.r1Batches.push_back({3, 2});
+  addLog(c, f.game, "采购原料");
+  c.members["CFO"] = Member{"CFO", "新成员", "", "hash", "tok", 0};
+  c.inviteCode = "9999";
+  c.lastOp = 12345;
+
+  ASSERT_TRUE(restoreSnapshot(c, f.game, 2));
+  EXPECT_EQ(c.cash, f.game.rules.initCash);
+  EXPECT_TRUE(c.r1Batches.empty());
+  EXPECT_EQ(c.members.count("CFO"), 1u);
+  EXPECT_EQ(c.members["CFO"].token, "tok");
+  EXPECT_EQ(c.inviteCode, "9999");
+  EXPECT_EQ(c.snapshots.size(), 2u);
+  EXPECT_EQ(c.lastOp, 0);
+  ASSERT_EQ(c.log.size(), 2u);
+  EXPECT_EQ(c.log[0], "[第1年] 进入阶段2");
+  EXPECT_EQ(c.log[1], "[第1年] 老师已将本公司精准回档至「阶段2：产研购排产」初期");
+
+  const std::string first = toJsonText(Json(c));
+  ASSERT_TRUE(restoreSnapshot(c, f.game, 2));
+  EXPECT_EQ(toJsonText(Json(c)), first);
+}
+
+TEST(Snapshots, MissingOrBrokenSnapshotLeavesTheCompanyUntouched) {
+  EngineFixture f;
+  Company& c = f.co(f.add("乙公司"));
+  c.snapshots[3] = "";
+  c.snapshots[4] = "{not json";
+  c.cash = 77;
+  const std::string before = toJsonText(Json(c));
+  for (int stage : {1, 3, 4}) {
+    EXPECT_FALSE(restoreSnapshot(c, f.game, stage)) << stage;
+    EXPECT_EQ(toJsonText(Json(c)), before);
+  }
+}
+
+TEST(Snapshots, ALaterSnapshotOfTheSameStageReplacesTheEarlierOne) {
+  EngineFixture f;
+  Company& c = f.co(f.add("丙公司"));
+  saveSnapshot(c, 1);
+  c.cash = 5;
+  saveSnapshot(c, 1);
+  c.cash = 9;
+  ASSERT_TRUE(restoreSnapshot(c, f.game, 1));
+  EXPECT_EQ(c.cash, 5);
+  EXPECT_EQ(c.snapshots.size(), 1u);
+}
+
+}  // namespace
+}  // namespace qintara
