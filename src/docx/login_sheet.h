@@ -1,0 +1,29 @@
+// The student login sheet: a one-page Word document (a minimal Office Open
+// XML package) telling students where and how to log in.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "types/records.h"
+#include "types/result.h"
+#include "types/server_context.h"
+
+namespace qintara {
+
+// The .docx bytes of the sheet: the title, the class line with the classroom
+// mode of groupMode and the date `writtenAt` (local time), the addresses (the
+// first as main address, the others as spares, in order) and the steps.
+// Fails with the archive writer's error.
+Result<std::string> buildLoginDocxBytes(const std::string& title, const std::string& className,
+                                        const std::string& groupMode, const std::vector<std::string>& studentUrls,
+                                        const std::tm& writtenAt);
+
+// Writes "ERP学生登录指引_<class>.docx" for the game's class to the desktop
+// (the data directory when there is none), with the server's student
+// addresses, and returns the full path of the file or the error.
+// Requires the state lock.
+Result<std::string> saveLoginDocxToDesktop(const Game& game, const ServerContext& ctx);
+
+}  // namespace qintara
