@@ -19,6 +19,7 @@ struct EngineFixture {
 
   explicit EngineFixture(const char* preset = "simple") : game(newGame("t", "测试班", preset)) {
     game.rules.randomSeed = 20260101;
+    game.companies.reserve(32);  // references to companies stay valid while a test adds more
   }
 
   // A registered company appended to the class; returns its id.
