@@ -1,0 +1,67 @@
+// Runs the real qintara binary on a free loopback port with a temporary data
+// directory, for page checks against the real server.
+'use strict';
+const { spawn } = require('child_process');
+const fs = require('fs');
+const net = require('net');
+const os = require('os');
+const path = require('path');
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = net.createServer();
+    s.on('error', reject);
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function startServer(binary, env = {}) {
+  if (!binary || !fs.existsSync(binary)) throw new Error(`qintara binary not found: ${binary}`);
+  const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'qintara-page-'));
+  const port = await freePort();
+  const child = spawn(binary, ['-no-browser', '-port', String(port), '-data', dataDir],
+    { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+  let output = '';
+  child.stdout.on('data', (d) => { output += d; });
+  child.stderr.on('data', (d) => { output += d; });
+  let exited = false;
+  child.on('exit', () => { exited = true; });
+  const base = `http://127.0.0.1:${port}`;
+  const stop = async () => {
+    if (!exited) {
+      child.kill('SIGINT');
+      for (let i = 0; i < 50 && !exited; i++) await sleep(100);
+      if (!exited) child.kill('SIGKILL');
+    }
+    fs.rmSync(dataDir, { recursive: true, force: true });
+  };
+  for (let i = 0; i < 150; i++) {
+    if (exited) break;
+    try {
+      const r = await fetch(`${base}/api/health`);
+      if (r.ok) return { base, port, dataDir, stop };
+    } catch (e) { /* not listening yet */ }
+    await sleep(100);
+  }
+  await stop();
+  throw new Error(`qintara did not answer /api/health on port ${port}; its output:\n${output}`);
+}
+
+// Status of a route: 404 tells that the server does not have it yet. The
+// body is not read, so an event stream answers as soon as its headers arrive.
+async function routeStatus(base, route, init = {}) {
+  const ctrl = new AbortController();
+  try {
+    const r = await fetch(base + route, { ...init, signal: ctrl.signal });
+    return r.status;
+  } finally {
+    ctrl.abort();
+  }
+}
+
+module.exports = { startServer, routeStatus };
