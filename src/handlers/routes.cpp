@@ -3,6 +3,7 @@
 #include "handlers/http_common.h"
 #include "handlers/pages.h"
 #include "handlers/qr_route.h"
+#include "handlers/student_http.h"
 
 namespace qintara {
 
@@ -21,6 +22,9 @@ std::shared_ptr<http::Router> buildRouter(ServerContext& ctx) {
     j["version"] = kAppVersion;
     return writeJSON(in, j);
   });
+  router->add("/api/register", [&ctx](const http::Incoming& in) { return handleRegister(ctx, in); });
+  router->add("/api/act", [&ctx](const http::Incoming& in) { return handleAct(ctx, in); });
+  router->add("/api/logs", [&ctx](const http::Incoming& in) { return handleStudentLogs(ctx, in); });
   router->add("/api/qr.svg", [&ctx](const http::Incoming&) { return serveQRCode(ctx); });
   return router;
 }

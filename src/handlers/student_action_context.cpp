@@ -1,0 +1,34 @@
+#include "handlers/student_action_context.h"
+
+#include "handlers/student_bookings.h"
+#include "types/journal.h"
+#include "types/stages.h"
+#include "types/text.h"
+
+namespace qintara {
+
+int effectivePeriodsPerYear(const Rules& rules) {
+  int p = rules.periodsPerYear;
+  return (p == 1 || p == 2 || p == 4) ? p : 1;
+}
+
+bool ActionContext::roleAllowed(const std::string& role) const {
+  return company.mode == "solo" || !game.rules.strictRoleLock || seat == role;
+}
+
+Outcome ActionContext::roleRefusal(const std::string& role) {
+  return Outcome::refuse(strf("当前阶段操作权限归属【%s】，请等待其操作", roleTitle(role)));
+}
+
+void ActionContext::audit(std::string_view action, std::string_view detail) {
+  // The counters only count; at the top of the range they stay put.
+  if (fitsInt32(int64_t{company.ops} + 1)) company.ops += 1;
+  if (auto it = company.members.find(seat); it != company.members.end() && fitsInt32(int64_t{it->second.ops} + 1))
+    it->second.ops += 1;
+  addAudit(company, game, clock, seat, actor, action, detail);
+  audited = true;
+}
+
+void ActionContext::log(std::string_view sentence) { addLog(company, game, sentence); }
+
+}  // namespace qintara

@@ -1,0 +1,44 @@
+// What every student action works with once the action frame has found the
+// member's company and seat: the game, the company, the request, the clock,
+// the role check and the audit writer.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "handlers/student_requests.h"
+#include "types/clock.h"
+#include "types/outcome.h"
+#include "types/records.h"
+
+namespace qintara {
+
+// The rules' periods per year when it is 1, 2 or 4, otherwise 1.
+int effectivePeriodsPerYear(const Rules& rules);
+
+// Requires the state lock for its whole life.
+struct ActionContext {
+  Game& game;
+  Company& company;
+  std::string seat;   // key of the requesting member in company.members
+  std::string actor;  // the member's name
+  const ActionRequest& request;
+  const Clock& clock;
+  int periodsPerYear = 1;
+  bool audited = false;  // the action changed the company and wrote its audit entry
+
+  // Whether the requesting member may take an action owned by `role`: always
+  // in a one-person company or when the class does not lock roles, otherwise
+  // only from that seat.
+  bool roleAllowed(const std::string& role) const;
+  // The refusal of the role check, naming the role's title.
+  static Outcome roleRefusal(const std::string& role);
+
+  // Counts the operation for the company and the member and adds the audit
+  // entry under the seat and the member's name.
+  void audit(std::string_view action, std::string_view detail);
+  // A line in the company log.
+  void log(std::string_view sentence);
+};
+
+}  // namespace qintara

@@ -1,0 +1,38 @@
+// The action frame: finds the member's company and seat by login token, applies
+// the class-wide gates and the per-company rate limit, and dispatches the
+// action through its gate and role check.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "handlers/student_requests.h"
+#include "types/clock.h"
+#include "types/outcome.h"
+#include "types/records.h"
+
+namespace qintara {
+
+inline constexpr int64_t kActionIntervalNanos = 120'000'000;
+
+struct ActionResult {
+  Outcome outcome;
+  bool changed = false;  // the game changed: the caller marks it
+};
+
+// The member holding this login token: the first match in company list order.
+struct SeatRef {
+  Company* company = nullptr;
+  std::string seat;
+  Member* member = nullptr;
+};
+// Requires the state lock.
+std::optional<SeatRef> findSeatByToken(Game& game, std::string_view token);
+
+// Runs one action request. Refusals change nothing but the company's rate
+// limit time once the request has passed the class-wide gates.
+// Requires the state lock.
+ActionResult runStudentAction(Game& game, const ActionRequest& request, const Clock& clock);
+
+}  // namespace qintara

@@ -1,0 +1,17 @@
+#include "handlers/student_logs.h"
+
+#include "handlers/student_frame.h"
+#include "types/records_json.h"
+
+namespace qintara {
+
+Outcome studentLogs(Game& game, std::string_view token) {
+  auto found = findSeatByToken(game, token);
+  if (!found) return Outcome::refuse("未登录");
+  Json extra = Json::object();
+  extra["log"] = found->company->log;
+  extra["audit"] = found->company->audit;
+  return Outcome::success("ok", std::move(extra));
+}
+
+}  // namespace qintara

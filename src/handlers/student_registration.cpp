@@ -1,0 +1,238 @@
+#include "handlers/student_registration.h"
+
+#include <limits>
+#include <string>
+
+#include "engine/new_game.h"
+#include "engine/snapshots.h"
+#include "handlers/http_common.h"
+#include "handlers/student_bookings.h"
+#include "platform/pin_hash.h"
+#include "types/journal.h"
+#include "types/stages.h"
+#include "types/text.h"
+
+namespace qintara {
+namespace {
+
+constexpr const char* kMsgUnknownAction = "未知注册指令";
+constexpr const char* kMsgNameTaken = "该公司名称已被注册，请换一个";
+constexpr const char* kMsgPickRole = "请选择你要担任的董事职位";
+constexpr const char* kMsgPinShort = "请设置 4 位数字重登口令";
+constexpr const char* kPlaceholderGroup = "小组企业#";
+constexpr const char* kPlaceholderPending = "筹备中企业#";
+constexpr const char* kMsgTooManyTries = "口令连续输错次数过多，请 1 分钟后再试或联系老师重置";
+constexpr size_t kTokenBytes = 12;
+
+// The request after the common preparation: cleaned texts and the PIN to use.
+struct Prepared {
+  std::string personName;
+  std::string studentId;
+  std::string compName;
+  std::string motto;
+  std::string pin;      // the PIN to store or check (the default PIN when none was given)
+  bool pinWellFormed = false;
+  std::string inviteCode;
+  std::string role;
+};
+
+Prepared prepare(const Game& game, const RegisterRequest& req, std::string_view defaultPin) {
+  Prepared p;
+  p.personName = cleanText(req.personName, 8);
+  p.studentId = cleanText(req.studentId, 16);
+  if (p.studentId.empty() && !p.personName.empty()) {
+    for (const RosterStudent& row : game.roster) {
+      if (row.name == p.personName && !row.studentId.empty()) {
+        p.studentId = row.studentId;
+        break;
+      }
+    }
+  }
+  p.compName = cleanText(req.compName, 14);
+  p.motto = cleanText(req.motto, 30);
+  std::string pin = trimSpace(req.pin);
+  p.pinWellFormed = pin.empty() || isPlainPin(pin);
+  p.pin = pin.empty() ? std::string(defaultPin) : pin;
+  p.inviteCode = trimSpace(req.inviteCode);
+  p.role = req.role;
+  return p;
+}
+
+bool isBoardRole(const std::string& role) { return role == "CEO" || role == "CFO" || role == "CMO"; }
+
+// The role's title, or the text itself for anything else.
+std::string titleOf(const std::string& role) {
+  std::string title = roleTitle(role);
+  return title.empty() ? role : title;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
+}
+
+bool isPlaceholderName(std::string_view name) {
+  return startsWith(name, kPlaceholderGroup) || startsWith(name, kPlaceholderPending);
+}
+
+// Whether a company other than `except` has exactly this name.
+bool nameTaken(const Game& game, const std::string& name, const Company* except = nullptr) {
+  for (const Company& c : game.companies)
+    if (&c != except && c.name == name) return true;
+  return false;
+}
+
+// A stored value of four digits is a PIN in plain form (older class files);
+// anything else is a salted hash.
+bool pinMatches(const std::string& pin, const std::string& stored) {
+  if (!isPlainPin(stored)) return verifyPin(pin, stored);
+  unsigned char diff = pin.size() == stored.size() ? 0 : 1;
+  for (size_t i = 0; i < pin.size() && i < stored.size(); ++i)
+    diff |= static_cast<unsigned char>(pin[i] ^ stored[i]);
+  return diff == 0;
+}
+
+Member seatMember(const std::string& role, const Prepared& p, const std::string& token, RandomSource& random) {
+  Member m;
+  m.role = role;
+  m.name = p.personName;
+  m.studentId = p.studentId;
+  m.pin = hashPin(p.pin, random);
+  m.token = token;
+  m.ops = 0;
+  return m;
+}
+
+Outcome tokenReply(std::string msg, const std::string& token, Json extra = Json::object()) {
+  Json keys = Json::object();
+  keys["token"] = token;
+  for (auto it = extra.begin(); it != extra.end(); ++it) keys[it.key()] = it.value();
+  return Outcome::success(std::move(msg), std::move(keys));
+}
+
+// A company founded after preparation starts at once in stage 1.
+void enterFirstStageIfStarted(const Game& game, Company& company) {
+  if (game.year > 0) {
+    company.stage = kStageFinancing;
+    saveSnapshot(company, kStageFinancing);
+  }
+}
+
+Outcome createSolo(Game& game, const Prepared& p, const RegistrationEnv& env) {
+  if (game.groupMode == "trio") return Outcome::refuse("老师当前设置为仅限【三人有限责任公司】模式");
+  if (p.personName.empty() || p.compName.empty()) return Outcome::refuse("请填写法定代表人姓名和企业字号名称");
+  if (!p.pinWellFormed) return Outcome::refuse("请设置 4 位数字重登口令（方便换电脑登录）");
+  if (nameTaken(game, p.compName)) return Outcome::refuse(kMsgNameTaken);
+  if (game.nextId == std::numeric_limits<int32_t>::max()) return Outcome::refuse(kMsgOutOfRange);
+
+  std::string token = randHex(env.random, kTokenBytes);
+  Company c = newCompany(game.nextId, "solo", p.compName, p.motto, game.rules);
+  c.registered = true;
+  c.members["CEO"] = seatMember("CEO", p, token, env.random);
+  enterFirstStageIfStarted(game, c);
+  addLog(c, game,
+         strf("一人有限责任公司「%s」工商注册成立！实收资本 %d万（现金 %d万 + 初始产线）", c.name.c_str(),
+              c.paidInCapital, c.cash));
+  addAudit(c, game, env.clock, "CEO", p.personName, "register", "注册一人公司：" + c.name);
+  game.nextId += 1;
+  game.companies.push_back(std::move(c));
+  addNews(game, env.clock, strf("「%s」（一人公司）正式注册成立", p.compName.c_str()));
+  return tokenReply("公司注册成功", token);
+}
+
+Outcome createTrio(Game& game, const Prepared& p, const RegistrationEnv& env) {
+  if (game.groupMode == "solo") return Outcome::refuse("老师当前设置为仅限【一人有限责任公司】模式");
+  if (p.personName.empty()) return Outcome::refuse("请填写你的姓名");
+  if (!p.pinWellFormed) return Outcome::refuse(kMsgPinShort);
+  if (!isBoardRole(p.role)) return Outcome::refuse(kMsgPickRole);
+  if (p.role == "CEO") {
+    if (p.compName.empty()) return Outcome::refuse("董事兼总经理需同时填写公司名称");
+    if (nameTaken(game, p.compName)) return Outcome::refuse(kMsgNameTaken);
+  }
+  if (game.nextId == std::numeric_limits<int32_t>::max()) return Outcome::refuse(kMsgOutOfRange);
+
+  std::string token = randHex(env.random, kTokenBytes);
+  std::string code = genInviteCode(game, env.random);
+  std::string name = p.compName.empty() ? kPlaceholderGroup + code : p.compName;
+  Company c = newCompany(game.nextId, "trio", name, p.motto, game.rules);
+  c.inviteCode = code;
+  c.registered = true;
+  c.members[p.role] = seatMember(p.role, p, token, env.random);
+  enterFirstStageIfStarted(game, c);
+  addLog(c, game,
+         strf("%s（%s）创建了小组公司「%s」（1~3人弹性组队，邀请码：%s，队友可随时加入）", titleOf(p.role).c_str(),
+              p.personName.c_str(), name.c_str(), code.c_str()));
+  addAudit(c, game, env.clock, p.role, p.personName, "create_trio", "创建小组公司：" + name);
+  game.nextId += 1;
+  game.companies.push_back(std::move(c));
+  addNews(game, env.clock, strf("「%s」（小组公司）正式注册成立", name.c_str()));
+  Json extra = Json::object();
+  extra["inviteCode"] = code;
+  return tokenReply("小组公司已成立，可直接开始经营；邀请码可发给队友随时加入", token, std::move(extra));
+}
+
+Outcome joinTrio(Game& game, const Prepared& p, const RegistrationEnv& env) {
+  if (p.personName.empty() || p.inviteCode.empty()) return Outcome::refuse("请填写你的姓名和 4 位邀请码");
+  if (!p.pinWellFormed) return Outcome::refuse(kMsgPinShort);
+  if (!isBoardRole(p.role)) return Outcome::refuse(kMsgPickRole);
+  Company* company = nullptr;
+  for (Company& c : game.companies) {
+    if (c.mode == "trio" && c.inviteCode == p.inviteCode) {
+      company = &c;
+      break;
+    }
+  }
+  if (!company) return Outcome::refuse("找不到该邀请码对应的公司，请核对");
+  if (auto seat = company->members.find(p.role); seat != company->members.end())
+    return Outcome::refuse(
+        strf("该公司的【%s】席位已被 %s 认领", titleOf(p.role).c_str(), seat->second.name.c_str()));
+  if (p.role == "CEO") {
+    bool rename = !p.compName.empty() && isPlaceholderName(company->name);
+    if (rename && nameTaken(game, p.compName, company)) return Outcome::refuse("该公司名称已被占用，请换一个");
+    if (rename) company->name = p.compName;
+    if (!p.motto.empty()) company->motto = p.motto;
+  }
+
+  std::string token = randHex(env.random, kTokenBytes);
+  company->members[p.role] = seatMember(p.role, p, token, env.random);
+  addLog(*company, game, strf("%s（%s）加入了本公司团队", titleOf(p.role).c_str(), p.personName.c_str()));
+  addAudit(*company, game, env.clock, p.role, p.personName, "join_trio", "加入小组公司");
+  if (!company->registered) {
+    company->registered = true;
+    if (game.year > 0 && company->stage == kStageUnregistered) enterFirstStageIfStarted(game, *company);
+  }
+  return tokenReply("加入团队成功", token);
+}
+
+Outcome relogin(Game& game, const Prepared& p, const RegistrationEnv& env) {
+  if (p.compName.empty() || p.personName.empty() || !p.pinWellFormed)
+    return Outcome::refuse("请填写公司名称、本人姓名和 4 位数字口令");
+  const int64_t now = env.clock.unixNanos();
+  for (Company& c : game.companies) {
+    if (c.name != p.compName) continue;
+    for (auto& [seat, member] : c.members) {
+      if (member.name != p.personName) continue;
+      if (env.throttle.blocked(c.id, seat, now)) return Outcome::refuse(kMsgTooManyTries);
+      if (member.pin.empty() || !pinMatches(p.pin, member.pin)) {
+        env.throttle.recordFailure(c.id, seat, now);
+        return Outcome::refuse("4 位登录口令不正确，如忘记请联系老师重置");
+      }
+      env.throttle.recordSuccess(c.id, seat);
+      member.token = randHex(env.random, kTokenBytes);
+      return tokenReply("身份验证通过，已恢复企业数据", member.token);
+    }
+  }
+  return Outcome::refuse("未找到匹配的公司与姓名，请核对后重试");
+}
+
+}  // namespace
+
+Outcome registerStudent(Game& game, const RegisterRequest& request, const RegistrationEnv& env) {
+  Prepared p = prepare(game, request, env.defaultPin);
+  if (request.action == "create_solo") return createSolo(game, p, env);
+  if (request.action == "create_trio") return createTrio(game, p, env);
+  if (request.action == "join_trio") return joinTrio(game, p, env);
+  if (request.action == "relogin") return relogin(game, p, env);
+  return Outcome::refuse(kMsgUnknownAction);
+}
+
+}  // namespace qintara

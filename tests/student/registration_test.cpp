@@ -1,0 +1,261 @@
+// Founding, joining and re-login, run directly against a game.
+#include <gtest/gtest.h>
+
+#include "platform/pin_hash.h"
+#include "student_world.h"
+#include "types/records_json.h"
+
+namespace qintara::testing {
+namespace {
+
+Json solo(const std::string& person, const std::string& company, const std::string& pin = "") {
+  return {{"action", "create_solo"}, {"personName", person}, {"compName", company}, {"pin", pin}};
+}
+
+Json trio(const std::string& person, const std::string& role, const std::string& company = "") {
+  return {{"action", "create_trio"}, {"personName", person}, {"role", role}, {"compName", company}};
+}
+
+Json join(const std::string& person, const std::string& role, const std::string& code,
+          const std::string& company = "") {
+  return {{"action", "join_trio"}, {"personName", person}, {"role", role}, {"inviteCode", code},
+          {"compName", company}};
+}
+
+Json relogin(const std::string& company, const std::string& person, const std::string& pin = "") {
+  return {{"action", "relogin"}, {"compName", company}, {"personName", person}, {"pin", pin}};
+}
+
+TEST(Registration, PinFormsAndTheDefaultPin) {
+  StudentWorld w;
+  for (const char* bad : {"123", "12345", "12a4", "１２３４"}) {
+    auto out = w.registerWith(solo("张三", std::string("公司") + bad, bad));
+    EXPECT_FALSE(out.ok) << bad;
+    EXPECT_EQ(out.msg, "请设置 4 位数字重登口令（方便换电脑登录）") << bad;
+  }
+  EXPECT_TRUE(w.game.companies.empty());
+  auto spaced = w.registerWith(solo("张三", "甲公司", " 1234 "));
+  ASSERT_TRUE(spaced.ok) << spaced.msg;
+  auto empty = w.registerWith(solo("李四", "乙公司", ""));
+  ASSERT_TRUE(empty.ok) << empty.msg;
+  const Member& a = w.company(0).members.at("CEO");
+  const Member& b = w.company(1).members.at("CEO");
+  EXPECT_TRUE(verifyPin("1234", a.pin));
+  EXPECT_TRUE(verifyPin("5068", b.pin));
+  EXPECT_FALSE(isPlainPin(b.pin));  // never stored in the clear
+  EXPECT_EQ(spaced.extra["token"].get<std::string>().size(), 24u);
+
+  // Re-login with an empty PIN uses the default PIN.
+  auto again = w.registerWith(relogin("乙公司", "李四"));
+  EXPECT_TRUE(again.ok) << again.msg;
+  EXPECT_EQ(again.msg, "身份验证通过，已恢复企业数据");
+  auto wrong = w.registerWith(relogin("甲公司", "张三"));
+  EXPECT_EQ(wrong.msg, "4 位登录口令不正确，如忘记请联系老师重置");
+}
+
+TEST(Registration, SoloFoundingBooksLogAuditNewsAndStage) {
+  StudentWorld w;
+  w.game.year = 0;
+  w.game.half = 0;
+  auto early = w.registerWith(solo("张三", "早鸟公司"));
+  ASSERT_TRUE(early.ok);
+  EXPECT_EQ(early.msg, "公司注册成功");
+  const Company& e = w.company(0);
+  EXPECT_EQ(e.id, 1);
+  EXPECT_EQ(w.game.nextId, 2);
+  EXPECT_TRUE(e.registered);
+  EXPECT_EQ(e.stage, 0);
+  EXPECT_TRUE(e.snapshots.empty());
+  EXPECT_EQ(e.mode, "solo");
+  ASSERT_EQ(e.log.size(), 1u);
+  EXPECT_EQ(e.log[0], "[筹备期] 一人有限责任公司「早鸟公司」工商注册成立！实收资本 115万（现金 100万 + 初始产线）");
+  ASSERT_EQ(e.audit.size(), 1u);
+  EXPECT_EQ(e.audit[0].role, "CEO");
+  EXPECT_EQ(e.audit[0].actor, "张三");
+  EXPECT_EQ(e.audit[0].action, "register");
+  EXPECT_EQ(e.audit[0].detail, "注册一人公司：早鸟公司");
+  ASSERT_EQ(w.game.news.size(), 1u);
+  EXPECT_NE(w.game.news[0].find(" 「早鸟公司」（一人公司）正式注册成立"), std::string::npos);
+
+  // After the class has started a company enters stage 1 at once; its
+  // stage 1 snapshot is taken before the founding log line and audit entry.
+  w.game.year = 1;
+  w.game.half = 1;
+  ASSERT_TRUE(w.registerWith(solo("李四", "迟到公司")).ok);
+  const Company& late = w.company(1);
+  EXPECT_EQ(late.stage, 1);
+  ASSERT_EQ(late.snapshots.count(1), 1u);
+  auto snap = decodeRecordText<Company>(late.snapshots.at(1));
+  ASSERT_TRUE(snap.ok());
+  EXPECT_EQ(snap->stage, 1);
+  EXPECT_TRUE(snap->log.empty());
+  EXPECT_TRUE(snap->audit.empty());
+  EXPECT_EQ(late.log.size(), 1u);
+}
+
+TEST(Registration, NamesAreCleanedAndUniqueAfterCleaning) {
+  StudentWorld w;
+  auto out = w.registerWith(solo("  \"王<五>\" ", "一二三四五六七八九十一二三四五六七八九十"));
+  ASSERT_TRUE(out.ok) << out.msg;
+  EXPECT_EQ(w.company(0).name, "一二三四五六七八九十一二三四");
+  EXPECT_EQ(w.company(0).members.at("CEO").name, "王五");
+  auto dup = w.registerWith(solo("赵六", "一二三四五六七八九十一二三四<x>"));
+  EXPECT_EQ(dup.msg, "该公司名称已被注册，请换一个");
+  auto missing = w.registerWith(solo("赵六", "   "));
+  EXPECT_EQ(missing.msg, "请填写法定代表人姓名和企业字号名称");
+}
+
+TEST(Registration, GroupModesDecideWhichFormsMayBeFounded) {
+  struct Case {
+    const char* mode;
+    bool soloOk, trioOk;
+  } cases[] = {{"trio", false, true}, {"solo", true, false}, {"mixed", true, true}};
+  for (const Case& c : cases) {
+    StudentWorld w;
+    w.game.groupMode = c.mode;
+    auto s = w.registerWith(solo("张三", "独资公司"));
+    auto t = w.registerWith(trio("李四", "CEO", "合伙公司"));
+    EXPECT_EQ(s.ok, c.soloOk) << c.mode << s.msg;
+    EXPECT_EQ(t.ok, c.trioOk) << c.mode << t.msg;
+    if (!c.soloOk) EXPECT_EQ(s.msg, "老师当前设置为仅限【三人有限责任公司】模式");
+    if (!c.trioOk) EXPECT_EQ(t.msg, "老师当前设置为仅限【一人有限责任公司】模式");
+    if (!c.trioOk) {
+      // A group company the teacher made earlier can still be joined.
+      w.game.groupMode = "mixed";
+      ASSERT_TRUE(w.registerWith(trio("李四", "CEO", "合伙公司")).ok);
+      w.game.groupMode = c.mode;
+    }
+    const std::string code = w.game.companies.back().inviteCode;
+    auto j = w.registerWith(join("赵六", "CMO", code));
+    EXPECT_TRUE(j.ok) << c.mode << j.msg;
+    EXPECT_EQ(j.msg, "加入团队成功");
+  }
+}
+
+TEST(Registration, PlaceholderGroupIsRenamedOnlyByAJoiningCeoWithAFreeName) {
+  StudentWorld w;
+  w.game.groupMode = "mixed";
+  ASSERT_TRUE(w.registerWith(solo("甲", "已有公司")).ok);
+  auto founded = w.registerWith(trio("钱七", "CFO"));
+  ASSERT_TRUE(founded.ok) << founded.msg;
+  EXPECT_EQ(founded.msg, "小组公司已成立，可直接开始经营；邀请码可发给队友随时加入");
+  const std::string code = founded.extra["inviteCode"];
+  ASSERT_EQ(code.size(), 4u);
+  EXPECT_EQ(w.company(1).name, "小组企业#" + code);
+  EXPECT_EQ(w.company(1).log.back(), "[第1年] 董事兼财务总监（钱七）创建了小组公司「小组企业#" + code +
+                                         "」（1~3人弹性组队，邀请码：" + code + "，队友可随时加入）");
+
+  auto taken = w.registerWith(join("孙八", "CEO", code, "已有公司"));
+  EXPECT_EQ(taken.msg, "该公司名称已被占用，请换一个");
+  EXPECT_EQ(w.company(1).members.count("CEO"), 0u);
+
+  Json withMotto = join("孙八", "CEO", " " + code + " ", "新名字");
+  withMotto["motto"] = "诚信经营";
+  auto renamed = w.registerWith(withMotto);
+  ASSERT_TRUE(renamed.ok) << renamed.msg;
+  EXPECT_EQ(w.company(1).name, "新名字");
+  EXPECT_EQ(w.company(1).motto, "诚信经营");
+  EXPECT_EQ(w.company(1).audit.back().action, "join_trio");
+  EXPECT_EQ(w.company(1).log.back(), "[第1年] 董事兼总经理（孙八）加入了本公司团队");
+
+  // A CEO founding with a name keeps it; a CEO seat is then taken.
+  auto named = w.registerWith(trio("周九", "CMO", "正式名称"));
+  ASSERT_TRUE(named.ok);
+  const std::string code2 = named.extra["inviteCode"];
+  ASSERT_TRUE(w.registerWith(join("吴十", "CEO", code2, "改个名")).ok);
+  EXPECT_EQ(w.company(2).name, "正式名称");
+  auto second = w.registerWith(join("郑一", "CEO", code2));
+  EXPECT_EQ(second.msg, "该公司的【董事兼总经理】席位已被 吴十 认领");
+}
+
+TEST(Registration, JoinRefusals) {
+  StudentWorld w;
+  w.game.groupMode = "mixed";
+  ASSERT_TRUE(w.registerWith(solo("甲", "独资")).ok);
+  w.company(0).inviteCode = "4321";  // a solo company's code never matches
+  auto founded = w.registerWith(trio("乙", "CEO", "合伙"));
+  const std::string code = founded.extra["inviteCode"];
+  std::string other = code == "9999" ? "1000" : std::to_string(std::stoi(code) + 1);
+  struct Case {
+    Json body;
+    const char* msg;
+  } cases[] = {
+      {join("", "CFO", code), "请填写你的姓名和 4 位邀请码"},
+      {join("丙", "CFO", ""), "请填写你的姓名和 4 位邀请码"},
+      {join("丙", "cfo", code), "请选择你要担任的董事职位"},
+      {join("丙", "CFO", "4321"), "找不到该邀请码对应的公司，请核对"},
+      {join("丙", "CFO", other), "找不到该邀请码对应的公司，请核对"},
+  };
+  for (auto& c : cases) EXPECT_EQ(w.registerWith(c.body).msg, c.msg) << c.body.dump();
+  Json badPin = join("丙", "CFO", code);
+  badPin["pin"] = "12";
+  EXPECT_EQ(w.registerWith(badPin).msg, "请设置 4 位数字重登口令");
+  EXPECT_EQ(w.registerWith(trio("丙", "CEO")).msg, "董事兼总经理需同时填写公司名称");
+  EXPECT_EQ(w.registerWith(trio("", "CEO", "x")).msg, "请填写你的姓名");
+  EXPECT_EQ(w.registerWith({{"action", "register"}}).msg, "未知注册指令");
+  EXPECT_EQ(w.game.companies.size(), 2u);
+}
+
+TEST(Registration, RosterFillsAMissingStudentNumber) {
+  StudentWorld w;
+  w.game.roster = {{"", "张三", "", "", ""}, {"2024001", "张三", "", "", ""}, {"2024002", "李四", "", "", ""}};
+  ASSERT_TRUE(w.registerWith(solo("张三", "甲")).ok);
+  EXPECT_EQ(w.company(0).members.at("CEO").studentId, "2024001");
+  Json own = solo("李四", "乙");
+  own["studentId"] = "S9";
+  ASSERT_TRUE(w.registerWith(own).ok);
+  EXPECT_EQ(w.company(1).members.at("CEO").studentId, "S9");
+}
+
+TEST(Registration, ReloginReplacesTheTokenAndSearchesPastNamesakes) {
+  StudentWorld w;
+  w.game.groupMode = "mixed";
+  // Two group companies of the same name, founded by non-CEO seats.
+  ASSERT_TRUE(w.registerWith(trio("甲", "CFO", "同名")).ok);
+  auto b = w.registerWith(trio("乙", "CMO", "同名"));
+  ASSERT_TRUE(b.ok);
+  const std::string oldToken = b.extra["token"];
+  auto again = w.registerWith(relogin("同名", "乙"));
+  ASSERT_TRUE(again.ok) << again.msg;
+  const std::string newToken = again.extra["token"];
+  EXPECT_NE(newToken, oldToken);
+  EXPECT_FALSE(findSeatByToken(w.game, oldToken).has_value());
+  auto seat = findSeatByToken(w.game, newToken);
+  ASSERT_TRUE(seat.has_value());
+  EXPECT_EQ(seat->company->id, 2);
+  EXPECT_EQ(w.registerWith(relogin("同名", "丙")).msg, "未找到匹配的公司与姓名，请核对后重试");
+  EXPECT_EQ(w.registerWith(relogin("同名", "乙", "12")).msg, "请填写公司名称、本人姓名和 4 位数字口令");
+  // Re-login writes no journal.
+  EXPECT_EQ(w.company(1).audit.size(), 1u);
+  EXPECT_EQ(w.company(1).log.size(), 1u);
+}
+
+TEST(Registration, PlainStoredPinAndMemberWithoutPin) {
+  StudentWorld w;
+  Company& c = w.addCompany("老档案");
+  c.members["CEO"].name = "张三";
+  c.members["CEO"].pin = "2468";
+  Company& ai = w.addCompany("电脑对手");
+  ai.members["CEO"].name = "AI";
+  EXPECT_TRUE(w.registerWith(relogin("老档案", "张三", "2468")).ok);
+  EXPECT_FALSE(w.registerWith(relogin("老档案", "张三", "2469")).ok);
+  EXPECT_EQ(w.registerWith(relogin("电脑对手", "AI")).msg, "4 位登录口令不正确，如忘记请联系老师重置");
+}
+
+TEST(Registration, RepeatedWrongPinsBlockTheSeatForAMinute) {
+  StudentWorld w;
+  ASSERT_TRUE(w.registerWith(solo("张三", "甲公司", "1357")).ok);
+  for (int i = 0; i < kLoginFailuresAllowed; ++i)
+    EXPECT_EQ(w.registerWith(relogin("甲公司", "张三", "0000")).msg, "4 位登录口令不正确，如忘记请联系老师重置");
+  auto blocked = w.registerWith(relogin("甲公司", "张三", "1357"));
+  EXPECT_FALSE(blocked.ok);
+  EXPECT_EQ(blocked.msg, "口令连续输错次数过多，请 1 分钟后再试或联系老师重置");
+  w.clock.advanceSeconds(61);
+  EXPECT_TRUE(w.registerWith(relogin("甲公司", "张三", "1357")).ok);
+  // A success clears the count: four more wrong tries do not block.
+  for (int i = 0; i < kLoginFailuresAllowed - 1; ++i) w.registerWith(relogin("甲公司", "张三", "0000"));
+  EXPECT_TRUE(w.registerWith(relogin("甲公司", "张三", "1357")).ok);
+}
+
+}  // namespace
+}  // namespace qintara::testing

@@ -1,0 +1,74 @@
+// A small class for the student-side tests: a game in its first period, a
+// stepping clock, real random bytes, and helpers that seat members with known
+// login tokens and send action requests through the action frame.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/new_game.h"
+#include "handlers/student_frame.h"
+#include "handlers/student_login_throttle.h"
+#include "handlers/student_registration.h"
+#include "handlers/student_requests.h"
+#include "platform/platform.h"
+#include "types/clock.h"
+#include "types/json.h"
+
+namespace qintara::testing {
+
+struct StudentWorld {
+  Game game;
+  ManualClock clock;
+  platform::SystemRandom random;
+  LoginThrottle throttle;
+  std::string defaultPin = "5068";
+
+  explicit StudentWorld(const char* preset = "simple") : game(newGame("t", "测试班", preset)) {
+    game.year = 1;
+    game.half = 1;
+  }
+
+  // A registered company at the given stage; each role gets the token
+  // "<name>-<role>" and the member name "<role>-<name>".
+  Company& addCompany(const std::string& name, int stage = 1, std::initializer_list<const char*> roles = {"CEO"},
+                      const char* mode = nullptr) {
+    bool solo = roles.size() == 1 && std::string(*roles.begin()) == "CEO";
+    Company c = newCompany(game.nextId++, mode ? mode : (solo ? "solo" : "trio"), name, "", game.rules);
+    c.registered = true;
+    c.stage = stage;
+    for (const char* role : roles) {
+      Member m;
+      m.role = role;
+      m.name = std::string(role) + "-" + name;
+      m.token = name + "-" + role;
+      c.members[role] = m;
+    }
+    game.companies.push_back(std::move(c));
+    return game.companies.back();
+  }
+
+  Company& company(size_t index) { return game.companies.at(index); }
+
+  // One action request, 200 ms after the previous one so the rate limit
+  // never interferes unless a test wants it to.
+  ActionResult act(const std::string& token, Json body) {
+    clock.advanceMillis(200);
+    body["token"] = token;
+    auto request = decodeActionRequest(body);
+    EXPECT_TRUE(request.ok()) << body.dump();
+    return runStudentAction(game, *request, clock);
+  }
+
+  Outcome registerWith(Json body) {
+    clock.advanceMillis(200);
+    auto request = decodeRegisterRequest(body);
+    EXPECT_TRUE(request.ok()) << body.dump();
+    RegistrationEnv env{clock, random, defaultPin, throttle};
+    return registerStudent(game, *request, env);
+  }
+};
+
+}  // namespace qintara::testing
