@@ -12,6 +12,7 @@
 #include "handlers/routes.h"
 #include "platform/pin_hash.h"
 #include "platform/platform.h"
+#include "sse/broadcaster.h"
 #include "storage/storage.h"
 #include "types/logger.h"
 #include "types/text.h"
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
   runningContext = ctx.get();
   server.start();
   runEvery(io, std::chrono::seconds(5), [&ctx] { autosaveTick(*ctx); });
+  runEvery(io, std::chrono::milliseconds(200), [&ctx] { broadcastTick(*ctx, processEventHub()); });
   runEvery(io, std::chrono::seconds(1), [&ctx] { timerWatcherTick(*ctx); });
 
   BannerInfo banner{ctx->port, ctx->studentUrls, ctx->dataDir.string(), ctx->dataDirOnC};

@@ -4,6 +4,7 @@
 #include "handlers/pages.h"
 #include "handlers/qr_route.h"
 #include "handlers/student_http.h"
+#include "sse/event_stream.h"
 
 namespace qintara {
 
@@ -26,6 +27,7 @@ std::shared_ptr<http::Router> buildRouter(ServerContext& ctx) {
   router->add("/api/act", [&ctx](const http::Incoming& in) { return handleAct(ctx, in); });
   router->add("/api/logs", [&ctx](const http::Incoming& in) { return handleStudentLogs(ctx, in); });
   router->add("/api/qr.svg", [&ctx](const http::Incoming&) { return serveQRCode(ctx); });
+  router->addStream("/events", eventStreamHandler(ctx, processEventHub()));
   return router;
 }
 

@@ -1,0 +1,129 @@
+// The subscriber hub, the one-slot queues and the broadcaster's tick, without
+// sockets: what each stream is handed, and when.
+#include <gtest/gtest.h>
+
+#include "sse/broadcaster.h"
+#include "sse/class_fixture.h"
+#include "sse/query.h"
+#include "sse/subscribers.h"
+#include "support/live_server.h"
+#include "types/json.h"
+
+namespace qintara::testing {
+namespace {
+
+Payload text(const char* s) { return std::make_shared<const std::string>(s); }
+
+TEST(Subscriber, QueueHoldsOnlyTheNewestView) {
+  int wakes = 0;
+  Subscriber s(StreamRole::student, "t", [&wakes] { ++wakes; });
+  EXPECT_EQ(s.take(), nullptr);
+  s.offer(text("v1"));
+  s.offer(text("v2"));
+  s.offer(text("v3"));
+  EXPECT_EQ(wakes, 3);
+  Payload got = s.take();
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(*got, "v3");
+  EXPECT_EQ(s.take(), nullptr);
+}
+
+TEST(EventHub, OnlineCountsPerToken) {
+  EventHub hub;
+  auto a = std::make_shared<Subscriber>(StreamRole::student, "tok");
+  auto b = std::make_shared<Subscriber>(StreamRole::student, "tok");
+  auto anonymous = std::make_shared<Subscriber>(StreamRole::student, "");
+  hub.join(a);
+  hub.join(b);
+  hub.join(anonymous);
+  EXPECT_EQ(hub.snapshotOnline(), (OnlineCounts{{"tok", 2}}));
+  hub.leave(a);
+  hub.leave(a);  // leaving twice lowers the count once
+  EXPECT_EQ(hub.snapshotOnline(), (OnlineCounts{{"tok", 1}}));
+  hub.leave(b);
+  EXPECT_TRUE(hub.snapshotOnline().empty());
+  EXPECT_EQ(hub.list().subscribers.size(), 1u);
+}
+
+class BroadcastTick : public ::testing::Test {
+ protected:
+  BroadcastTick() {
+    ctx.dataDir = dir.path();
+    ctx.teacherToken = "feedfacefeedfacefeedfacefeedface";
+    ctx.state.game = std::make_unique<Game>(classGame());
+    addCompany(*ctx.state.game, "甲");
+    addCompany(*ctx.state.game, "乙");
+  }
+  std::shared_ptr<Subscriber> join(StreamRole role, const std::string& token) {
+    auto s = std::make_shared<Subscriber>(role, token);
+    hub.join(s);
+    return s;
+  }
+  static Json doc(const Payload& p) { return p ? Json::parse(*p) : Json(); }
+
+  TempDir dir;
+  ServerContext ctx;
+  EventHub hub;
+};
+
+TEST_F(BroadcastTick, NothingWithoutAChangeAndAChangeWithoutStreamsIsCleared) {
+  auto s = join(StreamRole::student, "甲-CEO");
+  broadcastTick(ctx, hub);
+  EXPECT_EQ(s->take(), nullptr);
+  hub.leave(s);
+  markChanged(ctx.state);
+  broadcastTick(ctx, hub);
+  EXPECT_FALSE(ctx.state.broadcastPending);
+}
+
+TEST_F(BroadcastTick, EachStreamGetsTheViewOfItsRoleBuiltOncePerTick) {
+  auto teacher1 = join(StreamRole::teacher, "");
+  auto teacher2 = join(StreamRole::teacher, "");
+  auto screen = join(StreamRole::screen, "");
+  auto ceo = join(StreamRole::student, "甲-CEO");
+  auto other = join(StreamRole::student, "乙-CEO");
+  markChanged(ctx.state);
+  broadcastTick(ctx, hub);
+  EXPECT_FALSE(ctx.state.broadcastPending);
+
+  Payload t1 = teacher1->take();
+  Payload t2 = teacher2->take();
+  EXPECT_EQ(t1, t2);  // one document shared by every teacher stream
+  EXPECT_EQ(doc(t1)["csrf"], ctx.teacherToken);
+  EXPECT_EQ(doc(t1)["companies"][0]["members"][0]["online"], true);
+  EXPECT_TRUE(doc(screen->take()).contains("draftNames"));
+  Json mine = doc(ceo->take());
+  EXPECT_EQ(mine["me"]["name"], "甲");
+  EXPECT_EQ(mine["version"], ctx.state.game->version);
+  EXPECT_EQ(doc(other->take())["me"]["name"], "乙");
+}
+
+TEST_F(BroadcastTick, ChangesWithinOneTickReachAStreamAsOneViewAndAStalledStreamKeepsTheNewest) {
+  auto stalled = join(StreamRole::student, "甲-CEO");
+  for (int tick = 0; tick < 3; ++tick) {
+    markChanged(ctx.state);
+    markChanged(ctx.state);
+    broadcastTick(ctx, hub);
+  }
+  Json newest = doc(stalled->take());
+  EXPECT_EQ(newest["version"], ctx.state.game->version);
+  EXPECT_EQ(stalled->take(), nullptr);
+}
+
+TEST(QueryValue, FirstValueDecoded) {
+  struct Case {
+    const char* query;
+    const char* key;
+    const char* value;
+  };
+  const Case cases[] = {{"role=teacher&token=ab", "token", "ab"},
+                        {"token=a%2Bb+c&token=second", "token", "a+b c"},
+                        {"role=screen", "token", ""},
+                        {"token", "token", ""},
+                        {"token=%zz%4", "token", "%zz%4"},
+                        {"to%6Ben=%E7%94%B2", "token", "甲"}};
+  for (const Case& k : cases) EXPECT_EQ(queryValue(k.query, k.key), k.value) << k.query;
+}
+
+}  // namespace
+}  // namespace qintara::testing
