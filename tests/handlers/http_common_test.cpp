@@ -1,0 +1,135 @@
+// Request reading, replies, text cleaning and the teacher-side access rules,
+// with requests built in memory and the peer address injected.
+#include "handlers/http_common.h"
+
+#include <gtest/gtest.h>
+
+#include "types/records_json.h"
+
+namespace qintara {
+namespace {
+
+http::Incoming request(bhttp::verb verb, std::string body = "", const char* peer = "127.0.0.1") {
+  http::Incoming in;
+  in.msg = http::Request{verb, "/api/teacher", 11};
+  in.msg.body() = std::move(body);
+  in.peer = asio::ip::make_address(peer);
+  return in;
+}
+
+TEST(CleanText, FollowsTheCleaningRules) {
+  struct Case {
+    std::string in;
+    int limit;
+    std::string out;
+  } cases[] = {
+      {"  张\t三  ", 8, "张三"},
+      {"ab   cd", 4, "ab"},                       // limit reached after two spaces, then trimmed
+      {"\"'<>\\`\x01\x7f\n", 0, ""},              // only dropped characters
+      {"\u3000\u00a0名字\u3000", 0, "名字"},       // ideographic and no-break spaces trimmed
+      {"a\xff" "b", 0, "a\xEF\xBF\xBD" "b"},      // a bad byte becomes U+FFFD and counts
+      {"一二三四五六七八九十", 8, "一二三四五六七八"},  // code points, not bytes
+      {"x y", -1, "x y"},
+      {"<img src=x onerror=alert(1)>", 14, "img src=x oner"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cleanText(c.in, c.limit), c.out) << c.in;
+}
+
+TEST(ReadJSON, AcceptsOnlyPostAndOneValueWithinTheLimit) {
+  EXPECT_EQ(readJSON(request(bhttp::verb::get, "{}")).error(), "method");
+  auto trailing = readJSON(request(bhttp::verb::post, "{\"a\":1} trailing garbage"));
+  ASSERT_TRUE(trailing);
+  EXPECT_EQ((*trailing)["a"], 1);
+  EXPECT_FALSE(readJSON(request(bhttp::verb::post, "{\"a\":")));
+  EXPECT_FALSE(readJSON(request(bhttp::verb::post, "")));
+  // A value cut off by the 256 KiB limit is malformed.
+  std::string big = "{\"a\":\"" + std::string(300000, 'x') + "\"}";
+  EXPECT_FALSE(readJSON(request(bhttp::verb::post, big)));
+  // Deep nesting and invalid UTF-8 fail cleanly.
+  EXPECT_FALSE(readJSON(request(bhttp::verb::post, std::string(100000, '['))));
+  EXPECT_FALSE(readJSON(request(bhttp::verb::post, "{\"a\":\"\xff\"}")));
+}
+
+TEST(RecordJson, DecodingIsTolerantButTypeStrict) {
+  // Unknown keys ignored, null and missing read as zero values.
+  auto member = decodeRecordText<Member>(R"({"role":"CEO","name":null,"extra":[1,2],"ops":3})");
+  ASSERT_TRUE(member);
+  EXPECT_EQ(member->name, "");
+  EXPECT_EQ(member->ops, 3);
+  for (const char* bad : {R"({"ops":"3"})", R"({"ops":1.5})", R"({"ops":2147483648})", R"([1,2])", R"({"name":5})"})
+    EXPECT_FALSE(decodeRecordText<Member>(bad)) << bad;
+  EXPECT_TRUE(decodeRecordText<Member>(R"({"ops":-2147483648})"));
+}
+
+TEST(RecordJson, GameRoundTripKeepsKeyOrderAndOmitsEmpties) {
+  Game g;
+  g.schemaVer = 2;
+  g.classId = "c";
+  g.timerPausedRem = 0;
+  Company c;
+  c.id = 1;
+  c.members["CMO"] = Member{"CMO", "乙", "", "", "", 0};
+  c.members["CEO"] = Member{"CEO", "甲", "S1", "", "tok", 2};
+  c.snapshots[1] = "{}";
+  c.lastOp = 99;
+  g.companies.push_back(c);
+  Json j = g;
+  std::string text = toJsonText(j);
+  EXPECT_EQ(text.rfind("{\"schemaVer\":2,\"classId\":\"c\",\"className\":\"\",\"year\":0,\"half\":0,", 0), 0u);
+  EXPECT_EQ(text.find("timerPausedRem"), std::string::npos);
+  EXPECT_EQ(text.find("inviteCode"), std::string::npos);
+  EXPECT_EQ(text.find("snapshots"), std::string::npos);
+  EXPECT_EQ(text.find("lastOp"), std::string::npos);
+  // Map keys are written in sorted order, empty member strings left out.
+  EXPECT_NE(text.find("\"members\":{\"CEO\":{\"role\":\"CEO\",\"name\":\"甲\",\"studentId\":\"S1\",\"token\":\"tok\","
+                      "\"ops\":2},\"CMO\":{\"role\":\"CMO\",\"name\":\"乙\",\"ops\":0}}"),
+            std::string::npos)
+      << text;
+  auto back = decodeRecordText<Game>(text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(toJsonText(Json(*back)), text);
+  EXPECT_TRUE(back->companies[0].snapshots.empty());
+  EXPECT_EQ(back->companies[0].lastOp, 0);
+  // Lists written as null read back empty.
+  Json withNulls = j;
+  withNulls["companies"][0]["log"] = nullptr;
+  withNulls["news"] = nullptr;
+  auto nulls = decodeRecord<Game>(withNulls);
+  ASSERT_TRUE(nulls);
+  EXPECT_TRUE(nulls->news.empty());
+}
+
+TEST(JsonText, EscapesMarkupCharacters) {
+  EXPECT_EQ(toJsonText(Json("<a href='x'>&</a>")), "\"\\u003ca href='x'\\u003e\\u0026\\u003c/a\\u003e\"");
+}
+
+TEST(AccessRules, OtherComputersAreRefused) {
+  auto ok = [](const http::Incoming&) { return http::plainText(bhttp::status::ok, "handled"); };
+  auto page = localOnly(ok);
+  for (const char* peer : {"127.0.0.1", "127.8.9.10", "::1"}) EXPECT_EQ(page(request(bhttp::verb::get, "", peer)).result_int(), 200) << peer;
+  for (const char* peer : {"192.0.2.7", "10.1.2.3", "::ffff:192.0.2.7", "fe80::1"}) {
+    auto res = page(request(bhttp::verb::get, "", peer));
+    EXPECT_EQ(res.result_int(), 403) << peer;
+    EXPECT_EQ(res.body(), "教师控制台仅允许在教师机本机打开\n");
+    EXPECT_EQ(res[bhttp::field::content_type], "text/plain; charset=utf-8");
+  }
+  std::string token(32, 'a');
+  auto teacher = teacherAuth(token, ok);
+  auto remotePost = request(bhttp::verb::post, "{}", "192.0.2.7");
+  remotePost.msg.set("X-CSRF-Token", token);
+  EXPECT_EQ(teacher(remotePost).result_int(), 403);
+  // GET passes to the handler unchecked.
+  EXPECT_EQ(teacher(request(bhttp::verb::get)).body(), "handled\n");
+}
+
+TEST(Reply, EnvelopeKeysComeFirst) {
+  auto in = request(bhttp::verb::post);
+  auto res = reply(in, false, "请求格式错误", Json{{"token", "t"}});
+  EXPECT_EQ(res.body(), "{\"ok\":false,\"msg\":\"请求格式错误\",\"token\":\"t\"}\n");
+  EXPECT_EQ(res[bhttp::field::content_type], "application/json; charset=utf-8");
+  EXPECT_EQ(serveHTML(std::nullopt).result_int(), 500);
+  EXPECT_EQ(serveHTML(std::nullopt).body(), "页面丢失\n");
+}
+
+}  // namespace
+}  // namespace qintara
