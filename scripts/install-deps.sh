@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libboost-dev nlohmann-json3-dev libssl-dev zlib1g-dev
-          libgtest-dev python3 nodejs chromium zbar-tools librsvg2-bin curl iproute2)
+          libgtest-dev python3 chromium zbar-tools librsvg2-bin curl iproute2)
 if [ "${1:-}" = windows ]; then
   packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64)
 fi
@@ -14,11 +14,13 @@ fi
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    # nodejs may come from elsewhere than Debian's archive; a working node is enough.
-    if [ "$p" = nodejs ] && command -v node >/dev/null 2>&1; then continue; fi
     missing+=("$p")
   fi
 done
+# Node.js runs the page checks; any installed node with npm will do.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  missing+=(nodejs npm)
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"
