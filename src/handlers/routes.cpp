@@ -4,6 +4,9 @@
 #include "handlers/pages.h"
 #include "handlers/qr_route.h"
 #include "handlers/student_http.h"
+#include "handlers/teacher_csv.h"
+#include "handlers/teacher_detail.h"
+#include "handlers/teacher_frame.h"
 #include "sse/event_stream.h"
 
 namespace qintara {
@@ -26,6 +29,9 @@ std::shared_ptr<http::Router> buildRouter(ServerContext& ctx) {
   router->add("/api/register", [&ctx](const http::Incoming& in) { return handleRegister(ctx, in); });
   router->add("/api/act", [&ctx](const http::Incoming& in) { return handleAct(ctx, in); });
   router->add("/api/logs", [&ctx](const http::Incoming& in) { return handleStudentLogs(ctx, in); });
+  router->add("/api/teacher", teacherAuth(ctx.teacherToken, handleTeacher(ctx)));
+  router->add("/api/teacher/company", localOnly(handleTeacherCompanyDetail(ctx)));
+  router->add("/api/export.csv", localOnly(handleExport(ctx)));
   router->add("/api/qr.svg", [&ctx](const http::Incoming&) { return serveQRCode(ctx); });
   router->addStream("/events", eventStreamHandler(ctx, processEventHub()));
   return router;

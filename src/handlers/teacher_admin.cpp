@@ -1,0 +1,113 @@
+// Administration of one company: rolling it back to the start of a stage,
+// resetting a member's PIN, adjusting its cash, turning it into a one-person
+// company and rescuing it from bankruptcy.
+#include <cstdint>
+
+#include "accounting/balance_sheet.h"
+#include "accounting/money.h"
+#include "accounting/non_operating.h"
+#include "engine/snapshots.h"
+#include "handlers/http_common.h"
+#include "handlers/teacher_commands.h"
+#include "platform/pin_hash.h"
+#include "types/journal.h"
+#include "types/stages.h"
+#include "types/text.h"
+
+namespace qintara {
+namespace {
+
+constexpr const char* kMsgNoCompany = "公司不存在";
+constexpr const char* kMsgRollbackLocked = "市场已开盘或结算，为保证全班账目一致，仅允许回档至阶段4（财务编报）";
+constexpr const char* kMsgNoSnapshot = "该公司本期尚未到达「%s」";
+constexpr const char* kMsgRolledBack = "已将「%s」回档至%s";
+constexpr const char* kMsgNoSuchSeat = "未找到该席位成员";
+constexpr const char* kMsgPinReset = "已重置 %s(%s) 的重登口令为 %s";
+constexpr const char* kMsgBadAdjustment = "调整金额需在 -500～+500 万之间且非 0";
+constexpr const char* kMsgNeedReason = "请填写行政调整理由（将计入营业外收支）";
+constexpr const char* kLogAdjustment = "老师行政资金调整 %+d万（理由：%s，计入营业外收支）";
+constexpr const char* kMsgAdjusted = "%s 资金调整 %+d万";
+constexpr const char* kLogConvertedSolo = "老师已将本公司调整为【一人有限责任公司】模式，全权限归属当前成员";
+constexpr const char* kMsgConvertedSolo = "已将「%s」转为一人模式";
+constexpr const char* kMsgNotBankrupt = "该公司未处于破产状态";
+constexpr const char* kLogRescued = "获得政府/老师纾困注资 +%d万（增加实收资本），解除破产保护！";
+constexpr const char* kNewsRescued = "「%s」获得注资 +%d万，恢复经营";
+constexpr const char* kMsgRescued = "已为「%s」注资 %d万并解除破产";
+
+constexpr int32_t kMaxAdjustment = 500;
+constexpr int kReasonLimit = 40;
+constexpr int64_t kRescueEquity = 30;
+
+}  // namespace
+
+Outcome cmdRollback(ServerContext& ctx, const TeacherCommand& c) {
+  Game& g = *ctx.state.game;
+  Company* co = g.findCompany(c.compId);
+  if (!co) return Outcome::refuse(kMsgNoCompany);
+  // Once contracts are drawn or the books closed, a company may only go back
+  // to its reporting stage, so the class's market stays consistent.
+  if (g.marketPhase != "idle" && c.stage < kStageReporting) return Outcome::refuse(kMsgRollbackLocked);
+  const char* label = stageLabel(c.stage);
+  if (!restoreSnapshot(*co, g, c.stage)) return Outcome::refuse(strf(kMsgNoSnapshot, label));
+  return Outcome::success(strf(kMsgRolledBack, co->name.c_str(), label));
+}
+
+Outcome cmdResetPin(ServerContext& ctx, const TeacherCommand& c) {
+  Company* co = ctx.state.game->findCompany(c.compId);
+  if (!co) return Outcome::refuse(kMsgNoCompany);
+  const std::string& pin = isPlainPin(c.pin) ? c.pin : ctx.defaultPin;
+  auto seat = co->members.find(c.role);
+  if (seat == co->members.end()) return Outcome::refuse(kMsgNoSuchSeat);
+  seat->second.pin = hashPin(pin, *ctx.random);
+  return Outcome::success(strf(kMsgPinReset, co->name.c_str(), c.role.c_str(), pin.c_str()));
+}
+
+Outcome cmdAdjustCash(ServerContext& ctx, const TeacherCommand& c) {
+  Game& g = *ctx.state.game;
+  Company* co = g.findCompany(c.compId);
+  if (!co) return Outcome::refuse(kMsgNoCompany);
+  if (c.n == 0 || c.n < -kMaxAdjustment || c.n > kMaxAdjustment) return Outcome::refuse(kMsgBadAdjustment);
+  std::string reason = cleanText(c.reason, kReasonLimit);
+  if (reason.empty()) return Outcome::refuse(kMsgNeedReason);
+  if (c.n < 0) ensureCashForMandatoryOutflow(*co, g, -c.n);
+  applyNonOp(*co, g, c.n, strf(kLogAdjustment, c.n, reason.c_str()));
+  return Outcome::success(strf(kMsgAdjusted, co->name.c_str(), c.n));
+}
+
+Outcome cmdConvertSolo(ServerContext& ctx, const TeacherCommand& c) {
+  Game& g = *ctx.state.game;
+  Company* co = g.findCompany(c.compId);
+  if (!co) return Outcome::refuse(kMsgNoCompany);
+  co->mode = "solo";
+  if (!co->members.contains("CEO") && !co->members.empty()) {
+    auto first = co->members.begin();
+    Member m = std::move(first->second);
+    co->members.erase(first);
+    m.role = "CEO";
+    co->members["CEO"] = std::move(m);
+  }
+  co->registered = true;
+  if (g.year > 0 && co->stage == kStageUnregistered) {
+    co->stage = kStageFinancing;
+    saveSnapshot(*co, kStageFinancing);
+  }
+  addLog(*co, g, kLogConvertedSolo);
+  return Outcome::success(strf(kMsgConvertedSolo, co->name.c_str()));
+}
+
+Outcome cmdRescueBankrupt(ServerContext& ctx, const TeacherCommand& c) {
+  Game& g = *ctx.state.game;
+  Company* co = g.findCompany(c.compId);
+  if (!co || !co->bankrupt) return Outcome::refuse(kMsgNotBankrupt);
+  // Without an amount the injection lifts equity to exactly 30.
+  const int32_t injection = c.n >= 1 ? c.n : clampToInt32(kRescueEquity - equity(*co));
+  addClamped(co->cash, injection);
+  addClamped(co->paidInCapital, injection);
+  co->bankrupt = false;
+  co->stage = kStageDone;
+  addLog(*co, g, strf(kLogRescued, injection));
+  addNews(g, *ctx.clock, strf(kNewsRescued, co->name.c_str(), injection));
+  return Outcome::success(strf(kMsgRescued, co->name.c_str(), injection));
+}
+
+}  // namespace qintara

@@ -1,0 +1,39 @@
+// The teacher command record: one JSON object naming a command and carrying
+// its arguments. Every key is optional; a missing key is the zero value.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "types/json.h"
+#include "types/records.h"
+#include "types/result.h"
+
+namespace qintara {
+
+struct TeacherCommand {
+  std::string cmd;
+  std::string groupMode;
+  int32_t compId = 0;
+  int32_t stage = 0;
+  int32_t n = 0;
+  std::string text;
+  std::string reason;
+  std::string role;
+  std::string pin;
+  bool force = false;
+  bool popup = false;
+  std::string preset;
+  std::string classId;
+  std::string className;
+  std::optional<Rules> rules;         // null or missing: none sent
+  std::optional<CustomEvent> event;   // null or missing: none sent
+  std::string csvText;
+};
+
+// Decodes a request body. Unknown keys are ignored; a value of the wrong type
+// (an integer outside 32 bits included) makes decoding fail.
+Result<TeacherCommand> decodeTeacherCommand(const Json& body);
+
+}  // namespace qintara

@@ -1,0 +1,72 @@
+#include "handlers/teacher_detail.h"
+
+#include <charconv>
+#include <mutex>
+
+#include "accounting/balance_sheet.h"
+#include "accounting/ratios.h"
+#include "engine/score.h"
+#include "handlers/http_common.h"
+#include "sse/query.h"
+#include "types/records_json.h"
+
+namespace qintara {
+namespace {
+
+constexpr const char* kMsgNoCompany = "公司不存在";
+
+// A decimal integer with an optional sign; anything else, or a number outside
+// 32 bits, reads as 0 (no company has id 0).
+int32_t parseId(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  int32_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return 0;
+  return value;
+}
+
+}  // namespace
+
+Json companyDetailReply(const Game& game, int32_t companyId) {
+  const Company* co = game.findCompany(companyId);
+  if (!co) return envelope(false, kMsgNoCompany);
+  const EquityRange range = equityRange(game);
+  Json j = envelope(true, "ok");
+  j["id"] = co->id;
+  j["name"] = co->name;
+  j["mode"] = co->mode;
+  j["bankrupt"] = co->bankrupt;
+  j["stage"] = co->stage;
+  j["paidInCapital"] = co->paidInCapital;
+  j["retained"] = co->retained;
+  j["cash"] = co->cash;
+  j["ar"] = totalAR(*co);
+  j["invValue"] = inventoryValue(*co);
+  j["fixedNet"] = fixedAssetNet(*co);
+  j["totalAssets"] = totalAssets(*co);
+  j["totalLiab"] = totalLiabilities(*co);
+  j["equity"] = equity(*co);
+  j["score"] = computeCompanyScore(*co, range.highest, range.lowest, game.rules);
+  j["ratios"] = calcRatios(*co);
+  j["lines"] = co->lines;
+  j["loans"] = co->loans;
+  j["ledger"] = co->ledger;
+  j["history"] = co->history;
+  j["log"] = co->log;
+  j["audit"] = co->audit;
+  return j;
+}
+
+http::Handler handleTeacherCompanyDetail(ServerContext& ctx) {
+  return [&ctx](const http::Incoming& in) {
+    const int32_t id = parseId(queryValue(in.query(), "id"));
+    Json body;
+    {
+      std::lock_guard<std::mutex> guard(ctx.state.lock);
+      body = companyDetailReply(*ctx.state.game, id);
+    }
+    return writeJSON(in, body);
+  };
+}
+
+}  // namespace qintara

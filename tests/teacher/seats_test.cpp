@@ -1,0 +1,121 @@
+// Removing companies with the draft repaired around them, AI rivals, and the
+// demonstration company.
+#include "engine/draft.h"
+#include "platform/pin_hash.h"
+#include "teacher_fixture.h"
+
+namespace qintara {
+namespace {
+
+TEST_F(TeacherTest, AddAiSeatsOneToFiveRivalsNamedByTheirId) {
+  game().nextId = 7;
+  Outcome one = run({{"cmd", "add_ai"}, {"n", 0}});
+  EXPECT_EQ(one.msg, "已添加 1 家 AI 电脑对手");
+  ASSERT_EQ(game().companies.size(), 1u);
+  const Company& ai = game().companies[0];
+  EXPECT_EQ(ai.id, 7);
+  EXPECT_EQ(ai.name, "AI竞品企业07");
+  EXPECT_EQ(ai.motto, "系统智能对手");
+  EXPECT_EQ(ai.mode, "solo");
+  EXPECT_TRUE(ai.isAi);
+  EXPECT_TRUE(ai.registered);
+  EXPECT_EQ(ai.stage, 0) << "seated during preparation";
+  ASSERT_TRUE(ai.members.contains("CEO"));
+  EXPECT_EQ(ai.members.at("CEO").name, "AI机器人");
+  EXPECT_EQ(ai.members.at("CEO").pin, "");
+  EXPECT_EQ(ai.members.at("CEO").token.size(), 15u);
+  EXPECT_EQ(ai.members.at("CEO").token.substr(0, 3), "ai_");
+  EXPECT_EQ(game().nextId, 8);
+
+  game().year = 1;
+  Outcome five = run({{"cmd", "add_ai"}, {"n", 9}});
+  EXPECT_EQ(five.msg, "已添加 5 家 AI 电脑对手");
+  ASSERT_EQ(game().companies.size(), 6u);
+  EXPECT_EQ(game().companies.back().name, "AI竞品企业12");
+  EXPECT_EQ(game().companies.back().stage, 1) << "seated after the start";
+  EXPECT_TRUE(game().companies.back().snapshots.contains(1));
+
+  game().nextId = INT32_MAX - 1;
+  EXPECT_FALSE(run({{"cmd", "add_ai"}, {"n", 2}}).ok) << "ids never pass the 32-bit range";
+  EXPECT_EQ(game().companies.size(), 6u);
+}
+
+class KickTest : public TeacherTest {
+ protected:
+  void SetUp() override {
+    TeacherTest::SetUp();
+    for (const char* name : {"甲", "乙", "丙"}) addCompany(name).stage = 3;
+    game().year = 1;
+    game().marketPhase = "draft";
+    game().draftOrder = {1, 2, 3};
+    game().draftIdx = 1;
+    game().timerLabel = kDraftTimerLabel;
+    game().timerEndAt = clock->unixSeconds() + 5;
+  }
+};
+
+TEST_F(KickTest, RemovingTheCurrentPickerHandsTheTurnOn) {
+  clock->advanceSeconds(30);
+  Outcome out = run({{"cmd", "kick"}, {"compId", 2}});
+  EXPECT_EQ(out.msg, "已移除该公司并同步清理队列");
+  EXPECT_EQ(game().companies.size(), 2u);
+  EXPECT_EQ(game().draftOrder, (std::vector<int32_t>{1, 3}));
+  EXPECT_EQ(game().draftIdx, 1);
+  EXPECT_EQ(game().marketPhase, "draft");
+  EXPECT_EQ(game().timerEndAt, clock->unixSeconds() + game().rules.draftTimeoutSec) << "a fresh countdown";
+}
+
+TEST_F(KickTest, RemovingAnEarlierPickerKeepsTheCurrentOne) {
+  const int64_t endAt = game().timerEndAt;
+  ASSERT_TRUE(run({{"cmd", "kick"}, {"compId", 1}}).ok);
+  EXPECT_EQ(game().draftOrder, (std::vector<int32_t>{2, 3}));
+  EXPECT_EQ(game().draftIdx, 0);
+  EXPECT_EQ(game().draftOrder[game().draftIdx], 2);
+  EXPECT_EQ(game().timerEndAt, endAt) << "the current picker's countdown runs on";
+}
+
+TEST_F(KickTest, RemovingTheLastPickerOpensTheBidding) {
+  game().draftIdx = 2;
+  ASSERT_TRUE(run({{"cmd", "kick"}, {"compId", 3}}).ok);
+  EXPECT_EQ(game().marketPhase, "bidding");
+  EXPECT_EQ(game().timerLabel, "");
+  EXPECT_EQ(game().timerEndAt, 0);
+}
+
+TEST_F(KickTest, UnknownIdRemovesNothingAndOutsideTheDraftOnlyTheOrderShrinks) {
+  ASSERT_TRUE(run({{"cmd", "kick"}, {"compId", 99}}).ok);
+  EXPECT_EQ(game().companies.size(), 3u);
+  EXPECT_EQ(game().draftOrder.size(), 3u);
+  game().marketPhase = "bidding";
+  ASSERT_TRUE(run({{"cmd", "kick"}, {"compId", 1}}).ok);
+  EXPECT_EQ(game().draftOrder, (std::vector<int32_t>{2, 3}));
+  EXPECT_EQ(game().draftIdx, 0);
+  EXPECT_EQ(game().marketPhase, "bidding");
+}
+
+TEST_F(TeacherTest, DemoSetupIsIdempotentAndFillsUpToThreeRivals) {
+  ASSERT_TRUE(run({{"cmd", "add_ai"}, {"n", 2}}).ok);
+  Outcome first = run({{"cmd", "demo_setup"}});
+  ASSERT_TRUE(first.ok);
+  EXPECT_EQ(first.msg, "一键模拟演示环境已就绪，正在打开学生体验视角");
+  const std::string token = first.extra["demoToken"];
+  EXPECT_EQ(token.size(), 24u);
+  EXPECT_EQ(game().companies.size(), 4u) << "the demo company and one more rival";
+  EXPECT_EQ(game().year, 1) << "the first period was opened";
+  const Company& demo = game().companies[2];
+  EXPECT_EQ(demo.name, "示范体验企业");
+  EXPECT_EQ(demo.motto, "一键试课体验号");
+  EXPECT_FALSE(demo.isAi);
+  EXPECT_EQ(demo.members.at("CEO").name, "体验教师");
+  EXPECT_EQ(demo.members.at("CEO").token, token);
+  EXPECT_TRUE(verifyPin("2468", demo.members.at("CEO").pin));
+  EXPECT_EQ(gameOnDisk().companies.size(), 4u) << "saved at once";
+
+  Outcome second = run({{"cmd", "demo_setup"}});
+  EXPECT_EQ(second.extra["demoToken"], token);
+  EXPECT_EQ(game().companies.size(), 4u);
+  EXPECT_EQ(game().year, 1);
+}
+
+}  // namespace
+}  // namespace qintara

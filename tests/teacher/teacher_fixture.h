@@ -1,0 +1,69 @@
+// A class in a temporary data directory with a clock that stands still, for
+// running teacher commands directly (no HTTP).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "engine/new_game.h"
+#include "handlers/teacher_frame.h"
+#include "platform/platform.h"
+#include "storage/storage.h"
+#include "support/live_server.h"
+#include "types/logger.h"
+#include "types/records_json.h"
+
+namespace qintara {
+
+class TeacherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto manual = std::make_unique<ManualClock>();
+    clock = manual.get();
+    ctx.clock = std::move(manual);
+    ctx.random = std::make_unique<platform::SystemRandom>();
+    ctx.defaultPin = "2468";
+    initStorage(ctx, dir.path() / "data");
+    ctx.state.game = std::make_unique<Game>(newGame("c1", "一班", "simple"));
+  }
+  void TearDown() override { setLogFile(nullptr); }
+
+  Game& game() { return *ctx.state.game; }
+
+  // Decodes and runs one command as the endpoint does (under the lock).
+  Outcome run(const Json& command) {
+    auto decoded = decodeTeacherCommand(command);
+    EXPECT_TRUE(decoded.ok()) << decoded.error();
+    if (!decoded) return Outcome::refuse("undecodable");
+    std::lock_guard<std::mutex> guard(ctx.state.lock);
+    return runTeacherCommand(ctx, *decoded);
+  }
+
+  // A registered company with members seated under the given roles.
+  Company& addCompany(const std::string& name, std::initializer_list<const char*> roles = {"CEO"},
+                      const std::string& mode = "solo") {
+    Company c = newCompany(game().nextId++, mode, name, "", game().rules);
+    c.registered = true;
+    for (const char* role : roles) c.members[role] = Member{role, name + role, "S" + std::string(role), "", "", 0};
+    game().companies.push_back(std::move(c));
+    return game().companies.back();
+  }
+  Company& company(int32_t id) { return *game().findCompany(id); }
+
+  // The class file of the current game as it is on the disk.
+  Game gameOnDisk() {
+    std::ifstream in(classFilePath(ctx, game().classId), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    auto g = decodeRecordText<Game>(text);
+    EXPECT_TRUE(g.ok()) << g.error();
+    return g ? *g : Game{};
+  }
+
+  testing::TempDir dir;
+  ServerContext ctx;
+  ManualClock* clock = nullptr;
+};
+
+}  // namespace qintara
