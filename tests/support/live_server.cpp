@@ -173,8 +173,8 @@ HttpResult httpRequest(int port, const std::string& method, const std::string& t
   return result;
 }
 
-EventStream::EventStream(int port, const std::string& target) {
-  fd_ = connectTo("127.0.0.1", port);
+EventStream::EventStream(int port, const std::string& target, const std::string& host) {
+  fd_ = connectTo(host, port);
   if (fd_ < 0) return;
   sendAll(fd_, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n\r\n");
   std::string wire;

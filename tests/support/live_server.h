@@ -47,7 +47,9 @@ HttpResult httpRequest(int port, const std::string& method, const std::string& t
 // messages as they arrive.
 class EventStream {
  public:
-  EventStream(int port, const std::string& target);
+  // `host` is the address to connect to (another interface than loopback
+  // makes the server see a peer on the network).
+  EventStream(int port, const std::string& target, const std::string& host = "127.0.0.1");
   ~EventStream();
   EventStream(const EventStream&) = delete;
   EventStream& operator=(const EventStream&) = delete;

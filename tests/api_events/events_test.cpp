@@ -1,0 +1,232 @@
+// The event stream through the real server: the wire format, who gets which
+// document, changes reaching open pages, online state following the streams,
+// and a stalled reader that holds up nobody else.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/platform.h"
+#include "support/live_server.h"
+
+namespace qintara::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string registerSolo(const LiveServer& server, const std::string& person, const std::string& company) {
+  Json reply = server.post("/api/register", {{"action", "create_solo"}, {"personName", person}, {"compName", company}}).json();
+  EXPECT_EQ(reply["ok"], true) << reply.dump();
+  return reply.value("token", "");
+}
+
+// The online flag of the first company's CEO in a teacher document.
+bool ceoOnline(const Json& teacher) { return teacher["companies"][0]["members"][0]["online"].get<bool>(); }
+
+// The first message of a new stream, parsed.
+Json nextDoc(EventStream&& stream) {
+  auto data = stream.nextData();
+  if (!data) return Json();
+  auto parsed = parseJson(*data);
+  return parsed.ok() ? *parsed : Json();
+}
+
+// Reads messages until none arrives for a while, so that the next one is
+// caused by what the test does next.
+void drain(EventStream& stream) {
+  while (stream.nextData(600ms)) {
+  }
+}
+
+TEST(EventsWire, HeadersRetryLineFirstAndPlainMessagesAfter) {
+  LiveServer server;
+  EventStream screen(server.port(), "/events?role=screen");
+  ASSERT_EQ(screen.status(), 200);
+  EXPECT_EQ(screen.headers().at("content-type"), "text/event-stream");
+  EXPECT_EQ(screen.headers().at("cache-control"), "no-cache");
+  EXPECT_EQ(screen.headers().at("connection"), "keep-alive");
+  EXPECT_EQ(screen.headers().at("x-accel-buffering"), "no");
+
+  auto first = screen.nextData();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(screen.rawText().rfind("retry: 2000\ndata: {\"appName\":", 0), 0u);
+  EXPECT_TRUE(parseJson(*first).ok());
+
+  // A second page opening makes the first receive a fresh view.
+  EventStream other(server.port(), "/events");
+  ASSERT_TRUE(screen.nextData(2000ms));
+  const std::string& raw = screen.rawText();
+  const size_t second = raw.find("\n\n") + 2;
+  EXPECT_EQ(raw.compare(second, 6, "data: "), 0) << raw.substr(second, 40);
+  EXPECT_EQ(raw.find("retry:", 1), std::string::npos);
+  EXPECT_EQ(raw.find("event:"), std::string::npos);
+  EXPECT_EQ(raw.find("id:"), std::string::npos);
+}
+
+TEST(EventsWire, HeartbeatEveryFifteenSecondsWhileNothingChanges) {
+  LiveServer server;
+  EventStream stream(server.port(), "/events");
+  auto start = std::chrono::steady_clock::now();
+  while (stream.rawText().find(": hb\n\n") == std::string::npos && std::chrono::steady_clock::now() - start < 18s)
+    stream.nextData(1000ms);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_NE(stream.rawText().find("\n\n: hb\n\n"), std::string::npos) << stream.rawText().substr(0, 80);
+  EXPECT_GE(waited, 14s);
+}
+
+TEST(EventsRoles, TeacherAndScreenOnlyOnTheTeacherMachine) {
+  LiveServer server;
+  const std::string token = registerSolo(server, "张三", "甲公司");
+  const std::string target = "&token=" + token;
+  Json teacher = nextDoc(EventStream(server.port(), "/events?role=teacher" + target));
+  Json screen = nextDoc(EventStream(server.port(), "/events?role=screen" + target));
+  EXPECT_EQ(teacher["csrf"].get<std::string>().size(), 32u);
+  EXPECT_TRUE(screen.contains("draftNames"));
+
+  auto lan = platform::lanIPv4Addresses();
+  if (lan.empty()) GTEST_SKIP() << "no network address besides loopback";
+  for (const char* role : {"teacher", "screen"}) {
+    Json doc = nextDoc(EventStream(server.port(), std::string("/events?role=") + role + target, lan[0]));
+    EXPECT_FALSE(doc.contains("csrf")) << role;
+    EXPECT_FALSE(doc.contains("draftNames")) << role;
+    EXPECT_EQ(doc["myRole"], "CEO") << role;  // the student's own document
+    EXPECT_EQ(doc["me"]["name"], "甲公司") << role;
+  }
+}
+
+TEST(EventsChanges, AChangeReachesEveryOpenPage) {
+  LiveServer server;
+  EventStream teacher(server.port(), "/events?role=teacher");
+  EventStream visitor(server.port(), "/events");
+  ASSERT_TRUE(teacher.nextData());
+  ASSERT_TRUE(visitor.nextData());
+  registerSolo(server, "张三", "甲公司");
+  auto seen = teacher.waitFor([](const Json& j) { return j["companies"].size() == 1; }, 2000ms);
+  ASSERT_TRUE(seen);
+  EXPECT_EQ((*seen)["companies"][0]["name"], "甲公司");
+  auto board = visitor.waitFor([](const Json& j) { return j["board"].size() == 1; }, 2000ms);
+  ASSERT_TRUE(board);
+  EXPECT_TRUE((*board)["me"].is_null());
+}
+
+TEST(EventsOnline, MemberOnlineWhileAnyOfItsStreamsIsOpen) {
+  LiveServer server;
+  const std::string token = registerSolo(server, "张三", "甲公司");
+  EventStream teacher(server.port(), "/events?role=teacher");
+  auto first = std::make_unique<EventStream>(server.port(), "/events?token=" + token);
+  auto second = std::make_unique<EventStream>(server.port(), "/events?token=" + token);
+  ASSERT_TRUE(teacher.waitFor(ceoOnline, 2000ms));
+  auto mine = second->waitFor([](const Json& j) { return j["me"]["members"][0]["online"] == true; }, 2000ms);
+  EXPECT_TRUE(mine);
+
+  // Closing one of two streams leaves the member online.
+  drain(teacher);
+  first.reset();
+  auto after = teacher.nextData(2000ms);
+  ASSERT_TRUE(after);
+  EXPECT_TRUE(ceoOnline(*parseJson(*after)));
+
+  // Closing the last one is noticed at once, not at the next heartbeat.
+  second.reset();
+  EXPECT_TRUE(teacher.waitFor([](const Json& j) { return !ceoOnline(j); }, 1000ms));
+}
+
+// A client that opens a stream with a tiny receive buffer and never reads it.
+class StalledReader {
+ public:
+  StalledReader(int port, const std::string& target) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    // Small segments and a small window keep the server's send buffer small.
+    int small = 2048;
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    int segment = 536;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+    EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    EXPECT_EQ(::send(fd_, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+    socklen_t len = sizeof addr;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    localPort_ = ntohs(addr.sin_port);
+  }
+  ~StalledReader() { close(); }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  int localPort() const { return localPort_; }
+
+ private:
+  int fd_ = -1;
+  int localPort_ = 0;
+};
+
+// Bytes the server has written to the connection from clientPort that the
+// client has not taken in: the server's socket send queue, as the kernel
+// reports it.
+long serverSendQueue(int serverPort, int clientPort) {
+  for (const char* table : {"/proc/net/tcp6", "/proc/net/tcp"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // header
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues;
+      fields >> slot >> local >> remote >> state >> queues;
+      auto portOf = [](const std::string& address) {
+        return std::stoi(address.substr(address.find(':') + 1), nullptr, 16);
+      };
+      if (portOf(local) == serverPort && portOf(remote) == clientPort)
+        return std::stol(queues.substr(0, queues.find(':')), nullptr, 16);
+    }
+  }
+  return -1;
+}
+
+TEST(EventsStalledReader, HoldsUpNeitherTheServerNorOtherStreams) {
+  LiveServer server;
+  const std::string token = registerSolo(server, "张三", "公司0");
+  EventStream teacher(server.port(), "/events?role=teacher");
+  StalledReader stalled(server.port(), "/events?token=" + token);
+  ASSERT_TRUE(teacher.waitFor(ceoOnline, 2000ms));
+
+  // Every registration changes the game and lengthens every document. Once
+  // the stalled connection is full, the server's unsent bytes for it stop
+  // growing: its write waits.
+  int companies = 1;
+  long queued = 0;
+  int unchanged = 0;
+  for (auto until = std::chrono::steady_clock::now() + 30s; unchanged < 3 && std::chrono::steady_clock::now() < until;) {
+    registerSolo(server, "李四", "公司" + std::to_string(companies++));
+    auto seen = teacher.waitFor([&](const Json& j) { return j["companies"].size() == size_t(companies); }, 2000ms);
+    ASSERT_TRUE(seen) << "the teacher stream fell behind after " << companies << " companies";
+    const long now = serverSendQueue(server.port(), stalled.localPort());
+    unchanged = now > 0 && now == queued ? unchanged + 1 : 0;
+    queued = now;
+  }
+  ASSERT_EQ(unchanged, 3) << "the stalled connection never filled up";
+
+  // With the stalled stream stuck, changes still reach the other page at once.
+  for (int i = 0; i < 5; ++i) {
+    registerSolo(server, "王五", "后来" + std::to_string(i));
+    ++companies;
+    auto seen = teacher.waitFor([&](const Json& j) { return j["companies"].size() == size_t(companies); }, 1000ms);
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(ceoOnline(*seen));  // the stalled stream is still open
+  }
+  // Its closing is noticed although a write to it is still waiting.
+  stalled.close();
+  EXPECT_TRUE(teacher.waitFor([](const Json& j) { return !ceoOnline(j); }, 1000ms));
+}
+
+}  // namespace
+}  // namespace qintara::testing
