@@ -5,7 +5,8 @@
 'use strict';
 
 const fs = require('fs');
-const { startServer, prepareClass, company, firstDocument, launchBrowser, checker, shotPath, sleep } = require('./teacher_support');
+const { launchBrowser } = require('./lib/browser');
+const { startServer, prepareClass, company, firstDocument, checker, shotPath, sleep } = require('./teacher_support');
 
 const HOSTILE = '<img src=x onerror="window.__pwned=1">';
 const ENTITY = 'A&amp;B公司';

@@ -1,6 +1,6 @@
 // Shared by the teacher console and classroom screen page checks: starts the
-// real server on a loopback port with a prepared class, reads the first
-// event-stream document, and launches headless Chromium.
+// real server on a loopback port with a prepared class and reads the first
+// event-stream document.
 'use strict';
 
 const { spawn } = require('child_process');
@@ -9,9 +9,6 @@ const http = require('http');
 const net = require('net');
 const os = require('os');
 const path = require('path');
-
-const CHROMIUM_FLAGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 
 function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }
 
@@ -111,11 +108,6 @@ function firstDocument(port, role) {
   });
 }
 
-async function launchBrowser() {
-  const { chromium } = require('playwright-core');
-  return chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_FLAGS });
-}
-
 // Collects failed checks; `finish` reports them and sets the exit code.
 function checker(name) {
   const failures = [];
@@ -137,4 +129,4 @@ function shotPath(file) {
   return path.join(dir, file);
 }
 
-module.exports = { startServer, prepareClass, company, firstDocument, launchBrowser, checker, shotPath, sleep };
+module.exports = { startServer, prepareClass, company, firstDocument, checker, shotPath, sleep };
