@@ -77,12 +77,10 @@ names = [c["name"] for c in game["companies"]]
 assert names == ["跨平台公司", "视窗公司"], names
 PY
 
-# 3. The market generator's fixed-seed vector.
-if [ -f "$root/tests/windows/rng_vector_main.cpp" ]; then
-  x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -static -I"$root/src" -o "$work/rng_vector.exe" \
-    "$root/tests/windows/rng_vector_main.cpp" $(ls "$root"/src/rules/random_*.cpp 2>/dev/null || true)
-  wine "$work/rng_vector.exe" | tr -d '\r' > "$work/rng.txt"
-  diff -u "$root/tests/windows/rng_vector_expected.txt" "$work/rng.txt" || fail "generator differs on Windows"
-fi
+# 3. The market generator's fixed-seed vector (the generator is header-only).
+x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -static -I"$root/src" -o "$work/rng_vector.exe" \
+  "$root/tests/windows/rng_vector_main.cpp"
+wine "$work/rng_vector.exe" | tr -d '\r' > "$work/rng.txt"
+diff -u "$root/tests/windows/rng_vector_expected.txt" "$work/rng.txt" || fail "generator differs on Windows"
 
 echo "windows smoke: 1 passed, 0 failed"
