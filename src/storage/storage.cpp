@@ -63,6 +63,12 @@ std::string localMinuteOf(fs::file_time_type mtime) {
   return formatTime(localTimeOf(t), "%Y-%m-%d %H:%M");
 }
 
+// Save texts are numbered under the state lock; the writer keeps, per class
+// file, the number of the newest text on disk.
+uint64_t saveSequence = 0;  // guarded by the state lock
+std::mutex saveWriteMutex;
+std::map<fs::path, uint64_t> newestWritten;  // guarded by saveWriteMutex
+
 // Class metadata and slot summaries are shown in every teacher view; decoding
 // whole class files for them on each broadcast would hold the state lock for
 // long, so they are kept until the file changes.
@@ -100,10 +106,8 @@ Result<std::vector<SaveSlot>> readSlotsFile(const fs::path& path) {
 }
 
 void writeSlots(const ServerContext& ctx, const std::vector<SaveSlot>& slots) {
-  Json list = Json::array();
-  for (const auto& slot : slots) list.push_back(slot);
   auto path = slotsFilePath(ctx, ctx.state.game->classId);
-  if (Status st = platform::replaceFileDurably(path, toIndentedJsonText(list)); !st)
+  if (Status st = platform::replaceFileDurably(path, toIndentedJsonText(slots)); !st)
     logLine("save slots failed: " + st.error());
 }
 
@@ -160,22 +164,33 @@ fs::path slotsFilePath(const ServerContext& ctx, std::string_view classId) {
   return ctx.dataDir / "slots" / (sanitizeFileID(classId) + "_slots.json");
 }
 
-void save(ServerContext& ctx) {
+std::optional<PendingSave> prepareSave(ServerContext& ctx) {
   Game* game = ctx.state.game.get();
-  if (!game) return;
+  if (!game) return std::nullopt;
   game->schemaVer = 2;
-  std::string text;
-  try {
-    text = toIndentedJsonText(Json(*game));
-  } catch (const std::exception& e) {
-    logLine(strf("save marshal error: %s", e.what()));
-    return;
-  }
-  if (Status st = platform::replaceFileDurably(classFilePath(ctx, game->classId), text); !st)
-    logLine("save class file failed: " + st.error());
-  if (Status st = platform::replaceFileDurably(ctx.dataDir / kActiveClassFile, game->classId); !st)
-    logLine("save active class failed: " + st.error());
+  PendingSave pending;
+  pending.classFile = classFilePath(ctx, game->classId);
+  pending.activeClassFile = ctx.dataDir / kActiveClassFile;
+  pending.classId = game->classId;
+  pending.text = toIndentedJsonText(*game);
+  pending.sequence = ++saveSequence;
   ctx.state.savePending = false;
+  return pending;
+}
+
+void writeSave(const PendingSave& pending) {
+  std::lock_guard<std::mutex> guard(saveWriteMutex);
+  auto& newest = newestWritten[pending.classFile];
+  if (pending.sequence < newest) return;  // a newer state is already on disk
+  newest = pending.sequence;
+  if (Status st = platform::replaceFileDurably(pending.classFile, pending.text); !st)
+    logLine("save class file failed: " + st.error());
+  if (Status st = platform::replaceFileDurably(pending.activeClassFile, pending.classId); !st)
+    logLine("save active class failed: " + st.error());
+}
+
+void save(ServerContext& ctx) {
+  if (auto pending = prepareSave(ctx)) writeSave(*pending);
 }
 
 std::optional<Game> loadClass(ServerContext& ctx, std::string_view classId) {
@@ -309,8 +324,12 @@ bool loadSlot(ServerContext& ctx, std::string_view name) {
 }
 
 void autosaveTick(ServerContext& ctx) {
-  std::lock_guard<std::mutex> guard(ctx.state.lock);
-  if (ctx.state.savePending) save(ctx);
+  std::optional<PendingSave> pending;
+  {
+    std::lock_guard<std::mutex> guard(ctx.state.lock);
+    if (ctx.state.savePending) pending = prepareSave(ctx);
+  }
+  if (pending) writeSave(*pending);
 }
 
 }  // namespace qintara

@@ -9,6 +9,7 @@
 // renamed over the old one, so a kill or power cut never leaves a broken file.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -34,6 +35,22 @@ std::filesystem::path slotsFilePath(const ServerContext& ctx, std::string_view c
 // clears the save-pending flag. Requires the state lock.
 void save(ServerContext& ctx);
 
+// The two halves of `save`, so that the disk write and its flush happen after
+// the state lock is released: `prepareSave` takes the game's text under the
+// lock and clears the flag; `writeSave` writes it without the state lock.
+// Writes are serialised among themselves, and a text older than one already
+// written is dropped, so the newest state always wins.
+struct PendingSave {
+  std::filesystem::path classFile;
+  std::filesystem::path activeClassFile;
+  std::string classId;
+  std::string text;
+  uint64_t sequence = 0;
+};
+// Requires the state lock. Nothing when there is no current game.
+std::optional<PendingSave> prepareSave(ServerContext& ctx);
+void writeSave(const PendingSave& pending);
+
 // The class named in active_class.txt, or a new "default" game of the preset.
 Game loadActiveClass(ServerContext& ctx, std::string_view presetName);
 // The game of a class file, repaired by normalizeGame; nothing when the file
@@ -58,7 +75,8 @@ void saveSlot(ServerContext& ctx, std::string_view name);
 // Makes the named slot's game the current game. Requires the state lock.
 bool loadSlot(ServerContext& ctx, std::string_view name);
 
-// One autosaver tick: saves when the save-pending flag is set. Takes the lock.
+// One autosaver tick: saves when the save-pending flag is set. Takes the
+// lock to take the game's text, and writes after releasing it.
 void autosaveTick(ServerContext& ctx);
 
 }  // namespace qintara

@@ -1,5 +1,6 @@
 #include "types/records_json.h"
 
+#include <charconv>
 #include <limits>
 #include <stdexcept>
 
@@ -427,7 +428,200 @@ void visitSaveSlot(V& v, R& r) {
   v("gameState", r.gameState);
 }
 
+// Writes a record straight to JSON text, byte for byte what toJsonText and
+// toIndentedJsonText make of its Json form, without building the tree: class
+// files and snapshots are written under the state lock, so this path is hot.
+class TextWriter {
+ public:
+  TextWriter(std::string& out, bool indent) : out_(out), indent_(indent) {}
+
+  template <class R, class Visit>
+  void record(const R& r, Visit visit) {
+    out_ += '{';
+    ++depth_;
+    first_ = true;
+    visit(*this, r);
+    --depth_;
+    if (!first_) newline();
+    out_ += '}';
+    first_ = false;
+  }
+
+  template <class T>
+  void operator()(const char* key, const T& field) {
+    this->key(key);
+    value(field);
+  }
+  void omitEmpty(const char* key, const std::string& field) {
+    if (!field.empty()) (*this)(key, field);
+  }
+  void omitEmpty(const char* key, int64_t field) {
+    if (field != 0) (*this)(key, field);
+  }
+
+  void value(const std::string& s) { writeString(s); }
+  void value(bool b) { out_ += b ? "true" : "false"; }
+  void value(int32_t n) { value(static_cast<int64_t>(n)); }
+  void value(int64_t n) {
+    char buf[24];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
+    out_.append(buf, static_cast<size_t>(end - buf));
+  }
+  template <class T>
+  void value(const std::vector<T>& list) {
+    if (list.empty()) {
+      out_ += "[]";
+      return;
+    }
+    out_ += '[';
+    ++depth_;
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (i) out_ += ',';
+      newline();
+      value(list[i]);
+    }
+    --depth_;
+    newline();
+    out_ += ']';
+  }
+  template <class T>
+  void value(const std::map<std::string, T>& map) {
+    if (map.empty()) {
+      out_ += "{}";
+      return;
+    }
+    out_ += '{';
+    ++depth_;
+    bool first = true;
+    for (const auto& [k, v] : map) {
+      if (!first) out_ += ',';
+      first = false;
+      newline();
+      writeString(k);
+      out_ += indent_ ? ": " : ":";
+      value(v);
+    }
+    --depth_;
+    newline();
+    out_ += '}';
+  }
+  template <class T>
+  void value(const T& nested);  // records, defined below
+
+ private:
+  void key(const char* name) {
+    if (!first_) out_ += ',';
+    first_ = false;
+    newline();
+    writeString(name);
+    out_ += indent_ ? ": " : ":";
+  }
+  void newline() {
+    if (!indent_) return;
+    out_ += '\n';
+    out_.append(static_cast<size_t>(depth_), ' ');
+  }
+  static bool isPlainAscii(unsigned char c) {
+    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+  }
+  void writeString(std::string_view s) {
+    static const char kHex[] = "0123456789abcdef";
+    out_ += '"';
+    for (size_t i = 0; i < s.size();) {
+      // Runs of characters that need no escaping are copied at once.
+      size_t run = i;
+      while (run < s.size() && isPlainAscii(static_cast<unsigned char>(s[run]))) ++run;
+      if (run > i) {
+        out_.append(s.data() + i, run - i);
+        i = run;
+        continue;
+      }
+      const auto c = static_cast<unsigned char>(s[i]);
+      if (c >= 0x80) {
+        size_t len = utf8SequenceLength(s, i);
+        if (len == 0) {
+          out_ += "\xEF\xBF\xBD";  // an invalid byte becomes U+FFFD
+          ++i;
+        } else if (len == 3 && c == 0xE2 && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9)) {
+          out_ += static_cast<unsigned char>(s[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+          i += 3;
+        } else {
+          out_.append(s.data() + i, len);
+          i += len;
+        }
+        continue;
+      }
+      switch (c) {
+        case '"': out_ += "\\\""; break;
+        case '\\': out_ += "\\\\"; break;
+        case '\b': out_ += "\\b"; break;
+        case '\f': out_ += "\\f"; break;
+        case '\n': out_ += "\\n"; break;
+        case '\r': out_ += "\\r"; break;
+        case '\t': out_ += "\\t"; break;
+        case '<': out_ += "\\u003c"; break;
+        case '>': out_ += "\\u003e"; break;
+        case '&': out_ += "\\u0026"; break;
+        default:
+          out_ += "\\u00";
+          out_ += kHex[c >> 4];
+          out_ += kHex[c & 15];
+      }
+      ++i;
+    }
+    out_ += '"';
+  }
+  // Length of the valid UTF-8 sequence starting at s[i], or 0 when invalid.
+  static size_t utf8SequenceLength(std::string_view s, size_t i) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    size_t len = b0 >= 0xF0 && b0 <= 0xF4 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC2 && b0 <= 0xDF ? 2 : 0;
+    if (len == 0 || i + len > s.size()) return 0;
+    for (size_t k = 1; k < len; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
+    const auto b1 = static_cast<unsigned char>(s[i + 1]);
+    if (b0 == 0xE0 && b1 < 0xA0) return 0;   // overlong
+    if (b0 == 0xED && b1 >= 0xA0) return 0;  // surrogates
+    if (b0 == 0xF0 && b1 < 0x90) return 0;   // overlong
+    if (b0 == 0xF4 && b1 >= 0x90) return 0;  // above U+10FFFF
+    return len;
+  }
+
+  std::string& out_;
+  bool indent_;
+  int depth_ = 0;
+  bool first_ = true;
+};
+
 }  // namespace
+
+#define QINTARA_TEXT_RECORD(T)                                                       \
+  template <>                                                                        \
+  void TextWriter::value(const T& nested) {                                          \
+    record(nested, [](TextWriter& w, const T& r) { visit##T(w, r); });               \
+  }
+
+QINTARA_TEXT_RECORD(Rules)
+QINTARA_TEXT_RECORD(Member)
+QINTARA_TEXT_RECORD(RosterStudent)
+QINTARA_TEXT_RECORD(CustomEvent)
+QINTARA_TEXT_RECORD(ForecastItem)
+QINTARA_TEXT_RECORD(Contract)
+QINTARA_TEXT_RECORD(Loan)
+QINTARA_TEXT_RECORD(ProdLine)
+QINTARA_TEXT_RECORD(InventoryBatch)
+QINTARA_TEXT_RECORD(ARItem)
+QINTARA_TEXT_RECORD(LossCarry)
+QINTARA_TEXT_RECORD(Bid)
+QINTARA_TEXT_RECORD(PeriodLedger)
+QINTARA_TEXT_RECORD(PeriodHistory)
+QINTARA_TEXT_RECORD(AuditEntry)
+QINTARA_TEXT_RECORD(Company)
+QINTARA_TEXT_RECORD(Game)
+QINTARA_TEXT_RECORD(ClassMeta)
+QINTARA_TEXT_RECORD(SaveSlot)
+
+#undef QINTARA_TEXT_RECORD
 
 #define QINTARA_JSON_RECORD(T)            \
   void to_json(Json& j, const T& r) {     \
@@ -470,6 +664,19 @@ void from_json(const Json& j, Company& r) {
 QINTARA_JSON_RECORD(Game)
 QINTARA_JSON_RECORD(ClassMeta)
 QINTARA_JSON_RECORD(SaveSlot)
+
+template <class T>
+std::string recordText(const T& record, bool indent) {
+  std::string out;
+  TextWriter writer(out, indent);
+  writer.value(record);
+  return out;
+}
+
+std::string toJsonText(const Company& company) { return recordText(company, false); }
+std::string toJsonText(const Game& game) { return recordText(game, false); }
+std::string toIndentedJsonText(const Game& game) { return recordText(game, true); }
+std::string toIndentedJsonText(const std::vector<SaveSlot>& slots) { return recordText(slots, true); }
 
 Company* Game::findCompany(int32_t companyId) {
   for (auto& c : companies)

@@ -37,6 +37,13 @@ QINTARA_JSON_RECORD(SaveSlot)
 
 #undef QINTARA_JSON_RECORD
 
+// JSON text of the big records, written directly (identical to toJsonText /
+// toIndentedJsonText of their Json form, and much faster).
+std::string toJsonText(const Company& company);
+std::string toJsonText(const Game& game);
+std::string toIndentedJsonText(const Game& game);
+std::string toIndentedJsonText(const std::vector<SaveSlot>& slots);
+
 // Decodes a record from JSON, turning any decoding error into a value.
 template <class T>
 Result<T> decodeRecord(const Json& j) {

@@ -72,6 +72,8 @@ TEST(RecordJson, GameRoundTripKeepsKeyOrderAndOmitsEmpties) {
   c.members["CEO"] = Member{"CEO", "甲", "S1", "", "tok", 2};
   c.snapshots[1] = "{}";
   c.lastOp = 99;
+  c.log = {"a\"b\\c\n\t\x01<&>\u2028", "中文\xff"};
+  c.lines.push_back(ProdLine{1, "manual", 15, 3, 5, 0, 0});
   g.companies.push_back(c);
   Json j = g;
   std::string text = toJsonText(j);
@@ -85,6 +87,10 @@ TEST(RecordJson, GameRoundTripKeepsKeyOrderAndOmitsEmpties) {
                       "\"ops\":2},\"CMO\":{\"role\":\"CMO\",\"name\":\"乙\",\"ops\":0}}"),
             std::string::npos)
       << text;
+  // The direct writers give exactly the text of the Json form.
+  EXPECT_EQ(toJsonText(g), text);
+  EXPECT_EQ(toIndentedJsonText(g), toIndentedJsonText(j));
+  EXPECT_EQ(toJsonText(g.companies[0]), toJsonText(Json(g.companies[0])));
   auto back = decodeRecordText<Game>(text);
   ASSERT_TRUE(back);
   EXPECT_EQ(toJsonText(Json(*back)), text);
