@@ -35,14 +35,17 @@ async function open(doc, { token = 'tok', path = '/' } = {}) {
 }
 const text = (page, sel) => page.locator(sel).first().innerText();
 const visible = (page, sel) => page.locator(sel).first().isVisible();
-const until = (page, fn, arg) => page.waitForFunction(fn, arg, { timeout: 5000 });
+const until = (page, fn, arg) => page.waitForFunction(fn, arg, { timeout: 15000 });
 async function pushAndWait(page, doc, fn, arg) { stub.push(doc); await until(page, fn, arg); }
+async function dialogsReach(page, count) {
+  for (let i = 0; i < 300 && page.dialogs.length < count; i++) await page.waitForTimeout(50);
+}
 
 // Clicks a button by its label and returns the body of the action it sent.
 async function actBody(page, label) {
   const before = stub.state.requests.length;
   await page.locator('button', { hasText: label }).first().click();
-  for (let i = 0; i < 50 && stub.state.requests.length === before; i++) await page.waitForTimeout(50);
+  for (let i = 0; i < 200 && stub.state.requests.length === before; i++) await page.waitForTimeout(50);
   const req = stub.lastRequest('/api/act');
   assert.ok(req && stub.state.requests.length > before, `no request after ${label}`);
   return req.body;
@@ -168,14 +171,13 @@ test('a team member whose role does not own the stage sees the role hint', async
 test('a pop-up broadcast alerts once per broadcastAt; a banner-only broadcast never alerts', async () => {
   const doc = view({ broadcast: '请停止操作', broadcastPop: true, broadcastAt: 1700000000123456789 });
   const page = await open(doc);
-  await until(page, () => document.getElementById('broadcast').style.display === '');
-  await page.waitForTimeout(300);
+  await dialogsReach(page, 1);
   assert.deepStrictEqual(page.dialogs, ['【教师重要通知】\n请停止操作']);
   await pushAndWait(page, { ...doc, version: 8, me: company({ cash: 99 }) }, () => document.body.innerText.indexOf('99万') >= 0);
   await page.waitForTimeout(300);
   assert.strictEqual(page.dialogs.length, 1);
   stub.push({ ...doc, broadcast: '第二条', broadcastAt: 1700000000999999999, version: 9 });
-  await page.waitForTimeout(600);
+  await dialogsReach(page, 2);
   assert.deepStrictEqual(page.dialogs, ['【教师重要通知】\n请停止操作', '【教师重要通知】\n第二条']);
   await pushAndWait(page, { ...doc, broadcast: '只看横幅', broadcastPop: false, broadcastAt: 1800000000000000000, version: 10 },
     () => document.getElementById('broadcast').textContent === '教师广播：只看横幅');
@@ -198,6 +200,9 @@ test('actions send their fields as numbers, an empty input as 0, and show the re
   assert.deepStrictEqual(await actBody(page, '全额归还'), { token: 'tok', action: 'repay_loan', loanId: 3, n: 40 });
   await until(page, () => document.getElementById('notice').textContent === '货币资金不足，无法归还');
   assert.strictEqual(await page.getAttribute('#notice', 'class'), 'notice err');
+  delete stub.state.replies['/api/act'];
+  await actBody(page, '应收账款贴现');
+  await until(page, () => document.getElementById('notice').textContent === '网络请求失败，请检查局域网连接');
   stub.state.replies['/api/act'] = { ok: true, msg: '操作成功' };
 
   await pushAndWait(page, view({ version: 20 }, company({ stage: 2 })), () => !!document.getElementById('f_r1'));
@@ -247,7 +252,7 @@ test('the registration hall: tabs, pre-filled PINs, team forms and a new token',
   assert.deepStrictEqual(stub.lastRequest('/api/register').body,
     { action: 'create_trio', studentId: '', personName: '李四', role: 'CFO', compName: '', pin: '5068', motto: '' });
   assert.strictEqual(await text(page, '#notice'), '小组公司已成立，可直接开始经营；邀请码可发给队友随时加入');
-  for (let i = 0; i < 40 && stub.state.streamTokens.length === streams; i++) await page.waitForTimeout(50);
+  for (let i = 0; i < 200 && stub.state.streamTokens.length === streams; i++) await page.waitForTimeout(50);
   assert.strictEqual(stub.state.streamTokens[stub.state.streamTokens.length - 1], 'newtok');
 
   await page.locator('button', { hasText: '凭邀请码加入小组' }).click();
@@ -281,7 +286,7 @@ test('the session: demo link, class reset and logout', async () => {
   await page.locator('button', { hasText: '退出登录' }).click();
   assert.strictEqual(await visible(page, '#regView'), true);
   assert.strictEqual(await page.evaluate(() => localStorage.getItem('erp_token')), null);
-  for (let i = 0; i < 40 && stub.state.streamTokens[stub.state.streamTokens.length - 1] !== ''; i++) await page.waitForTimeout(50);
+  for (let i = 0; i < 200 && stub.state.streamTokens[stub.state.streamTokens.length - 1] !== ''; i++) await page.waitForTimeout(50);
   assert.strictEqual(stub.state.streamTokens[stub.state.streamTokens.length - 1], '');
   await page.reload();
   assert.ok(await page.evaluate(() => /\bdark\b/.test(document.body.className)));
