@@ -90,7 +90,26 @@ async function main() {
       t.check(dialogs.length === 1 && /^仍有 20 家企业停留在阶段1\/2（/.test(dialogs[0]), 'start_market shows the server question: ' + dialogs[0]);
       t.check(commands.length === 1 && commands[0].body.cmd === 'start_market' && commands[0].body.force === false,
         'answering no sends nothing more: ' + JSON.stringify(commands.map((c) => c.body)));
+
+      // Alt+P pauses the class from anywhere on the page.
+      commands.length = 0;
+      await page.keyboard.press('Alt+p');
+      await page.waitForFunction(() => document.getElementById('badges').textContent.indexOf('已暂停') >= 0, null, { timeout: 5000 })
+        .catch(() => t.check(false, 'the paused badge appears after Alt+P'));
+      t.check(commands.length === 1 && commands[0].body.cmd === 'pause', 'Alt+P sends pause: ' + JSON.stringify(commands.map((c) => c.body)));
     }
+
+    // The detail dialog of the company with the hostile name.
+    await page.click('button[data-act="detail"][data-id="3"]');
+    await page.waitForFunction(() => document.querySelector('#detailBody h2'), null, { timeout: 5000 })
+      .catch(() => t.check(false, 'the detail dialog shows the company'));
+    const detail = await page.evaluate(() => ({
+      title: (document.querySelector('#detailBody h2') || {}).textContent,
+      images: document.querySelectorAll('#detailBody img').length,
+    }));
+    t.check((detail.title || '').indexOf(HOSTILE + '（综合分 ') === 0 && detail.images === 0, 'detail title shows the name as text: ' + detail.title);
+    await page.mouse.click(5, 760);
+    t.check(await page.$eval('#dlgDetail', (e) => e.classList.contains('hidden')), 'a click on the dimmed background closes the dialog');
     t.check(errors.length === 0, 'no script errors: ' + errors.join('; '));
   } finally {
     if (browser) await browser.close();
