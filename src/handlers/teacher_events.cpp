@@ -42,8 +42,9 @@ int32_t movedDemand(int32_t demand, int32_t pct) {
 
 // A compulsory payment booked as a non-operating loss: emergency cash first.
 void chargeNonOp(Company& co, const Game& g, int64_t amount, const std::string& text) {
-  ensureCashForMandatoryOutflow(co, g, clampToInt32(amount));
-  applyNonOp(co, g, clampToInt32(-amount), text);
+  const int32_t pay = clampToInt32(amount);
+  ensureCashForMandatoryOutflow(co, g, pay);
+  applyNonOp(co, g, clampToInt32(-int64_t{pay}), text);
 }
 
 int32_t manualLineCount(const Company& co) {

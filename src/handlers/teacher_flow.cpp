@@ -1,6 +1,7 @@
 // Flow control: the period cycle (next period, market opening, draft, bidding,
 // settlement), the class pause with its frozen countdown, the class countdown
 // and the teacher's broadcast notice.
+#include "accounting/money.h"
 #include "engine/ai.h"
 #include "engine/draft.h"
 #include "engine/period.h"
@@ -115,7 +116,7 @@ Outcome cmdPause(ServerContext& ctx, const TeacherCommand&) {
   }
   g.paused = false;
   if (g.timerPausedRem > 0) {
-    g.timerEndAt = now + g.timerPausedRem;
+    g.timerEndAt = saturatingAdd(now, g.timerPausedRem);  // the remainder may come from a hand-edited file
     g.timerPausedRem = 0;
   }
   return Outcome::success(kMsgResumed);

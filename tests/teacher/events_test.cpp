@@ -128,5 +128,18 @@ TEST_F(EventTest, ManualFineChargesPerManualLine) {
   EXPECT_NE(game().news.back().find("测试事件：拥有手动生产线的企业按每条 3万缴纳罚款"), std::string::npos);
 }
 
+TEST_F(EventTest, ExtremeDeltasStayWithinThe32BitRange) {
+  Company& a = addCompany("甲");
+  a.lines = {line("manual"), line("manual")};
+  for (const char* kind : {"cash_delta", "manual_fine", "demand_pct", "r2_price"}) {
+    for (int32_t d : {INT32_MIN, INT32_MAX}) {
+      game().demandP2 = INT32_MAX;
+      EXPECT_TRUE(runEvent(kind, d).ok) << kind << " " << d;
+      EXPECT_GE(company(1).cash, 0) << kind << " " << d;
+      EXPECT_GE(game().rules.r2Price, 1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qintara
