@@ -7,15 +7,7 @@
 
 namespace qintara {
 
-void saveSnapshot(Company& company, int stage) {
-  std::string text;
-  try {
-    text = toJsonText(Json(company));
-  } catch (const std::exception&) {
-    return;
-  }
-  company.snapshots[stage] = std::move(text);
-}
+void saveSnapshot(Company& company, int stage) { company.snapshots[stage] = toJsonText(company); }
 
 bool restoreSnapshot(Company& company, const Game& game, int stage) {
   auto found = company.snapshots.find(stage);
