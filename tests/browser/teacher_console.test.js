@@ -86,7 +86,8 @@ async function main() {
       // Every company is still in stage 1: the server asks, the teacher says no.
       commands.length = 0;
       await page.click('#flow');
-      await sleep(800);
+      for (let i = 0; i < 50 && dialogs.length === 0; i++) await sleep(100);
+      await sleep(500);
       t.check(dialogs.length === 1 && /^仍有 20 家企业停留在阶段1\/2（/.test(dialogs[0]), 'start_market shows the server question: ' + dialogs[0]);
       t.check(commands.length === 1 && commands[0].body.cmd === 'start_market' && commands[0].body.force === false,
         'answering no sends nothing more: ' + JSON.stringify(commands.map((c) => c.body)));
