@@ -63,13 +63,18 @@ async function startServer(binary, dataDir) {
 // that file and the next start loads it.
 async function prepareClass(binary, mutate) {
   const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'qintara-pages-'));
-  const first = await startServer(binary, dataDir);
-  await first.stop();
-  const file = path.join(dataDir, 'classes', 'default.json');
-  const game = JSON.parse(fs.readFileSync(file, 'utf8'));
-  mutate(game);
-  fs.writeFileSync(file, JSON.stringify(game, null, 1));
-  return dataDir;
+  try {
+    const first = await startServer(binary, dataDir);
+    await first.stop();
+    const file = path.join(dataDir, 'classes', 'default.json');
+    const game = JSON.parse(fs.readFileSync(file, 'utf8'));
+    mutate(game);
+    fs.writeFileSync(file, JSON.stringify(game, null, 1));
+    return dataDir;
+  } catch (e) {
+    fs.rmSync(dataDir, { recursive: true, force: true });
+    throw e;
+  }
 }
 
 // A registered one-person company whose equity is its cash minus `loan`.
