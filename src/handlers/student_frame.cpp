@@ -56,13 +56,22 @@ const ActionSpec* findAction(const std::string& name) {
 
 ActionResult refused(const char* msg) { return ActionResult{Outcome::refuse(msg), false}; }
 
+// Equality whose time does not depend on where the texts differ, so a login
+// token cannot be guessed byte by byte from response times.
+bool sameToken(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
 }  // namespace
 
 std::optional<SeatRef> findSeatByToken(Game& game, std::string_view token) {
   if (token.empty()) return std::nullopt;
   for (Company& c : game.companies)
     for (auto& [seat, member] : c.members)
-      if (member.token == token) return SeatRef{&c, seat, &member};
+      if (sameToken(member.token, token)) return SeatRef{&c, seat, &member};
   return std::nullopt;
 }
 

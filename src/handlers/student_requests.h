@@ -53,8 +53,8 @@ struct ActionRequest {
 Result<RegisterRequest> decodeRegisterRequest(const Json& body);
 Result<ActionRequest> decodeActionRequest(const Json& body);
 
-// The text without white space at either end (ASCII white space, the
-// no-break space and the ideographic space).
+// The text without Unicode white space at either end (the ideographic and the
+// no-break space included).
 std::string trimSpace(std::string_view text);
 
 }  // namespace qintara

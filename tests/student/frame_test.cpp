@@ -25,6 +25,14 @@ TEST(ActionRequestDecoding, TypesAndRanges) {
   EXPECT_FALSE(decodeRegisterRequest(Json::parse(R"({"pin":1234})")).ok());
 }
 
+TEST(ActionRequestDecoding, TrimSpaceRemovesUnicodeWhiteSpaceAtTheEndsOnly) {
+  EXPECT_EQ(trimSpace(" \t1234\r\n"), "1234");
+  EXPECT_EQ(trimSpace("\u3000\u00a01 2\u2003"), "1 2");
+  EXPECT_EQ(trimSpace("\u3000\u3000"), "");
+  EXPECT_EQ(trimSpace("甲"), "甲");
+  EXPECT_EQ(trimSpace("\xe3\x80"), "\xe3\x80");  // a cut-off sequence is no space
+}
+
 TEST(ActionFrame, ClassWideGatesInOrder) {
   StudentWorld w;
   w.addCompany("甲");
