@@ -331,7 +331,9 @@ int main(int argc, char** argv) {
       probeSentAt.push_back(Clock::now());
       probeSeenAt.push_back(Clock::time_point{});
       probeSeenBy.push_back(0);
-      teacher({{"cmd", "broadcast"}, {"text", text}}, [&](bool, const std::string&, double) {});
+      teacher({{"cmd", "broadcast"}, {"text", text}}, [&](bool ok, const std::string& body, double) {
+        if (!ok || body.find("\"ok\":true") == std::string::npos) std::cerr << "broadcast failed: " << body << "\n";
+      });
     }
     auto timer = std::make_shared<asio::steady_timer>(io, std::chrono::seconds(1));
     timer->async_wait([&, timer](beast::error_code) { teacherLoop(); });
@@ -345,8 +347,9 @@ int main(int argc, char** argv) {
 
   size_t probesComplete = 0;
   for (size_t k = 0; k < probes.size(); ++k) {
-    // A probe counts only when every connected stream has seen it.
-    if (probeSeenBy[k] < static_cast<int>(connected)) continue;
+    // A probe counts only when every connected stream that shows broadcasts
+    // (all but the teacher's) has seen it.
+    if (probeSeenBy[k] < static_cast<int>(connected) - 1) continue;
     ++probesComplete;
     fanoutMs.push_back(std::chrono::duration<double, std::milli>(probeSeenAt[k] - probeSentAt[k]).count());
   }
