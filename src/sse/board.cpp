@@ -4,20 +4,21 @@
 
 #include "accounting/balance_sheet.h"
 #include "engine/score.h"
+#include "sse/object_writer.h"
 
 namespace qintara {
 
 void to_json(Json& j, const BoardItem& b) {
-  j = Json::object();
-  j["id"] = b.id;
-  j["name"] = b.name;
-  j["mode"] = b.mode;
-  j["isAi"] = b.isAi;
-  j["bankrupt"] = b.bankrupt;
-  j["stage"] = b.stage;
-  j["adSpend"] = b.adSpend;
-  j["equity"] = b.equity;
-  j["score"] = b.score;
+  ObjectWriter w(j);
+  w("id", b.id);
+  w("name", b.name);
+  w("mode", b.mode);
+  w("isAi", b.isAi);
+  w("bankrupt", b.bankrupt);
+  w("stage", b.stage);
+  w("adSpend", b.adSpend);
+  w("equity", b.equity);
+  w("score", b.score);
 }
 
 std::vector<BoardItem> buildBoard(const Game& game, int32_t highestEquity, int32_t lowestEquity) {

@@ -1,6 +1,6 @@
 #include "sse/broadcaster.h"
 
-#include <utility>
+#include <optional>
 #include <vector>
 
 #include "sse/views.h"
@@ -8,21 +8,20 @@
 namespace qintara {
 
 void broadcastTick(ServerContext& ctx, EventHub& hub) {
-  std::vector<std::pair<std::shared_ptr<Subscriber>, Payload>> deliveries;
+  std::vector<std::shared_ptr<Subscriber>> subscribers;
+  std::optional<ViewBatch> views;
   {
     std::lock_guard<std::mutex> guard(ctx.state.lock);
     if (!ctx.state.broadcastPending || !ctx.state.game) return;
     ctx.state.broadcastPending = false;
     EventHub::Listing listing = hub.list();  // the subscriber lock, inside the state lock
-    ViewBatch views(ctx, *ctx.state.game, std::move(listing.online));
-    deliveries.reserve(listing.subscribers.size());
-    for (auto& subscriber : listing.subscribers) {
-      Payload payload = views.forStream(subscriber->role(), subscriber->token());
-      deliveries.emplace_back(std::move(subscriber), std::move(payload));
-    }
+    views.emplace(ctx, *ctx.state.game, std::move(listing.online));
+    for (const auto& subscriber : listing.subscribers) views->request(subscriber->role(), subscriber->token());
+    subscribers = std::move(listing.subscribers);
   }
-  // Outside the state lock: a queue never waits on its stream.
-  for (auto& [subscriber, payload] : deliveries) subscriber->offer(std::move(payload));
+  // Outside the state lock: encoding, and queues that never wait on a stream.
+  std::vector<Payload> payloads = views->encode();
+  for (size_t i = 0; i < subscribers.size(); ++i) subscribers[i]->offer(std::move(payloads[i]));
 }
 
 }  // namespace qintara

@@ -7,10 +7,11 @@
 
 namespace qintara {
 
-// One tick. When the broadcast-pending flag is set: clears it, builds the views
-// under the state lock (each document at most once) and, after releasing the
-// lock, puts each stream's view into its one-slot queue. Changes within one
-// tick reach each stream as one view. Takes the state lock.
+// One tick. When the broadcast-pending flag is set: clears it and, under the
+// state lock, gathers every stream's view (each document at most once); then,
+// after releasing the lock, encodes the views and puts each into its stream's
+// one-slot queue. Changes within one tick reach each stream as one view.
+// Takes the state lock.
 void broadcastTick(ServerContext& ctx, EventHub& hub);
 
 }  // namespace qintara

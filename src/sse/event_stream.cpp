@@ -1,6 +1,7 @@
 #include "sse/event_stream.h"
 
-#include <array>
+#include <optional>
+#include <vector>
 
 #include "sse/query.h"
 #include "sse/views.h"
@@ -59,10 +60,14 @@ class EventSession : public std::enable_shared_from_this<EventSession> {
   // state, so every other page gets a fresh view at the next tick too.
   Payload firstView() {
     OnlineCounts online = hub_.snapshotOnline();
-    std::lock_guard<std::mutex> guard(ctx_.state.lock);
-    ctx_.state.broadcastPending = true;
-    ViewBatch views(ctx_, *ctx_.state.game, std::move(online));
-    return views.forStream(subscriber_->role(), subscriber_->token());
+    std::optional<ViewBatch> views;
+    {
+      std::lock_guard<std::mutex> guard(ctx_.state.lock);
+      ctx_.state.broadcastPending = true;
+      views.emplace(ctx_, *ctx_.state.game, std::move(online));
+      views->request(subscriber_->role(), subscriber_->token());
+    }
+    return views->encode().front();
   }
 
   // Writes the next waiting view, else a due heartbeat, when no write is in
@@ -86,9 +91,10 @@ class EventSession : public std::enable_shared_from_this<EventSession> {
     const size_t size = blockStart.size() + (payload ? payload->size() : 0) + end.size() - kChunkEnd.size();
     framing_ = std::move(before) + strf("%zx\r\n", size) + std::string(blockStart);
     inFlight_ = std::move(payload);
-    std::array<asio::const_buffer, 3> buffers{asio::buffer(framing_),
-                                              inFlight_ ? asio::buffer(*inFlight_) : asio::const_buffer(),
-                                              asio::buffer(end.data(), end.size())};
+    std::vector<asio::const_buffer> buffers{asio::buffer(framing_)};
+    if (inFlight_)
+      for (const auto& piece : inFlight_->pieces()) buffers.push_back(asio::buffer(*piece));
+    buffers.push_back(asio::buffer(end.data(), end.size()));
     writing_ = true;
     asio::async_write(socket_, buffers, [self = shared_from_this()](beast::error_code ec, size_t) {
       self->writing_ = false;

@@ -1,16 +1,17 @@
 #include "sse/members.h"
 
+#include "sse/object_writer.h"
 #include "types/stages.h"
 
 namespace qintara {
 
 void to_json(Json& j, const MemberSummary& m) {
-  j = Json::object();
-  j["role"] = m.role;
-  j["name"] = m.name;
-  if (!m.studentId.empty()) j["studentId"] = m.studentId;
-  j["ops"] = m.ops;
-  j["online"] = m.online;
+  ObjectWriter w(j);
+  w("role", m.role);
+  w("name", m.name);
+  if (!m.studentId.empty()) w("studentId", m.studentId);
+  w("ops", m.ops);
+  w("online", m.online);
 }
 
 std::vector<MemberSummary> memberSummaries(const Company& c, const OnlineCounts& online) {

@@ -1,6 +1,7 @@
 #include "sse/screen_view.h"
 
 #include "sse/members.h"
+#include "sse/object_writer.h"
 #include "types/journal.h"
 #include "types/records_json.h"
 
@@ -19,28 +20,33 @@ std::vector<std::string> draftNames(const Game& game) {
 
 }  // namespace
 
+Json screenDocument(const ServerContext& ctx, const Game& game, const std::vector<BoardItem>& board) {
+  Json j;
+  ObjectWriter w(j);
+  w("appName", kAppName);
+  w("className", game.className);
+  w("year", game.year);
+  w("half", game.half);
+  w("periodLabel", periodLabelFor(game.year, game.half, game.rules.periodsPerYear));
+  w("marketPhase", game.marketPhase);
+  w("paused", game.paused);
+  w("timerLabel", game.timerLabel);
+  w("timerEndAt", game.timerEndAt);
+  w("draftNames", draftNames(game));
+  w("draftIdx", game.draftIdx);
+  w("contracts", game.contracts);
+  w("broadcast", game.broadcast);
+  w("broadcastAt", game.broadcastAt);
+  w("board", board);
+  w("news", lastEntries(game.news, kScreenJournalLines));
+  w("marketLog", lastEntries(game.marketLog, kScreenJournalLines));
+  w("urls", ctx.studentUrls);
+  w("version", game.version);
+  return j;
+}
+
 std::string buildScreenPayload(const ServerContext& ctx, const Game& game, const std::vector<BoardItem>& board) {
-  Json j = Json::object();
-  j["appName"] = kAppName;
-  j["className"] = game.className;
-  j["year"] = game.year;
-  j["half"] = game.half;
-  j["periodLabel"] = periodLabelFor(game.year, game.half, game.rules.periodsPerYear);
-  j["marketPhase"] = game.marketPhase;
-  j["paused"] = game.paused;
-  j["timerLabel"] = game.timerLabel;
-  j["timerEndAt"] = game.timerEndAt;
-  j["draftNames"] = draftNames(game);
-  j["draftIdx"] = game.draftIdx;
-  j["contracts"] = game.contracts;
-  j["broadcast"] = game.broadcast;
-  j["broadcastAt"] = game.broadcastAt;
-  j["board"] = board;
-  j["news"] = lastEntries(game.news, kScreenJournalLines);
-  j["marketLog"] = lastEntries(game.marketLog, kScreenJournalLines);
-  j["urls"] = ctx.studentUrls;
-  j["version"] = game.version;
-  return toJsonText(j);
+  return toJsonText(screenDocument(ctx, game, board));
 }
 
 }  // namespace qintara

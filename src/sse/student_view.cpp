@@ -5,6 +5,7 @@
 #include "accounting/fifo.h"
 #include "accounting/lines.h"
 #include "accounting/unlocks.h"
+#include "sse/object_writer.h"
 #include "types/journal.h"
 #include "types/records_json.h"
 #include "types/server_context.h"
@@ -43,89 +44,87 @@ void appendKey(std::string& out, std::string_view key, std::string_view valueTex
   out += valueText;
 }
 
-const std::string kNullText = "null";
-
 }  // namespace
 
 void to_json(Json& j, const StudentCompanyView& v) {
-  j = Json::object();
-  j["id"] = v.id;
-  j["mode"] = v.mode;
-  j["name"] = v.name;
-  j["motto"] = v.motto;
-  if (!v.inviteCode.empty()) j["inviteCode"] = v.inviteCode;
-  j["registered"] = v.registered;
-  j["bankrupt"] = v.bankrupt;
-  j["stage"] = v.stage;
-  j["paidInCapital"] = v.paidInCapital;
-  j["retained"] = v.retained;
-  j["cash"] = v.cash;
-  j["ar"] = v.ar;
-  j["arItems"] = v.arItems;
-  j["r1Qty"] = v.r1Qty;
-  j["r2Qty"] = v.r2Qty;
-  j["r1TransitQty"] = v.r1TransitQty;
-  j["r2TransitQty"] = v.r2TransitQty;
-  j["p1Qty"] = v.p1Qty;
-  j["p2Qty"] = v.p2Qty;
-  j["p3Qty"] = v.p3Qty;
-  j["p4Qty"] = v.p4Qty;
-  j["wipP1Qty"] = v.wipP1Qty;
-  j["wipP2Qty"] = v.wipP2Qty;
-  j["wipP3Qty"] = v.wipP3Qty;
-  j["wipP4Qty"] = v.wipP4Qty;
-  j["p1AvgCost"] = v.p1AvgCost;
-  j["p2AvgCost"] = v.p2AvgCost;
-  j["p3AvgCost"] = v.p3AvgCost;
-  j["p4AvgCost"] = v.p4AvgCost;
-  j["lines"] = v.lines;
-  j["manualLines"] = v.manualLines;
-  j["semiLines"] = v.semiLines;
-  j["autoLines"] = v.autoLines;
-  j["factoryOwned"] = v.factoryOwned;
-  j["markets"] = v.markets;
-  j["marketDevDone"] = v.marketDevDone;
-  j["marketDevPaid"] = v.marketDevPaid;
-  j["p2DevDone"] = v.p2DevDone;
-  j["p2DevPaid"] = v.p2DevPaid;
-  j["p3DevDone"] = v.p3DevDone;
-  j["p3DevPaid"] = v.p3DevPaid;
-  j["p4DevDone"] = v.p4DevDone;
-  j["p4DevPaid"] = v.p4DevPaid;
-  j["iso9000Done"] = v.iso9000Done;
-  j["iso9000Paid"] = v.iso9000Paid;
-  j["iso14000Done"] = v.iso14000Done;
-  j["iso14000Paid"] = v.iso14000Paid;
-  j["p2Unlocked"] = v.p2Unlocked;
-  j["p3Unlocked"] = v.p3Unlocked;
-  j["p4Unlocked"] = v.p4Unlocked;
-  j["hasIso9000"] = v.hasIso9000;
-  j["hasIso14000"] = v.hasIso14000;
-  j["totalCap"] = v.totalCap;
-  j["usedCap"] = v.usedCap;
-  j["loans"] = v.loans;
-  j["shortLoan"] = v.shortLoan;
-  j["longLoan"] = v.longLoan;
-  j["emergencyLoan"] = v.emergencyLoan;
-  j["totalLiab"] = v.totalLiab;
-  j["invValue"] = v.invValue;
-  j["fixedNet"] = v.fixedNet;
-  j["totalAssets"] = v.totalAssets;
-  j["equity"] = v.equity;
-  j["creditPenalty"] = v.creditPenalty;
-  j["adSpend"] = v.adSpend;
-  j["adLocked"] = v.adLocked;
-  j["bidSubmitted"] = v.bidSubmitted;
-  j["ledger"] = v.ledger;
-  j["reportDone"] = v.reportDone;
-  j["taxFines"] = v.taxFines;
-  j["score"] = v.score;
-  j["ratios"] = v.ratios;
-  j["history"] = v.history;
-  if (!v.diagnoses.empty()) j["diagnoses"] = v.diagnoses;
-  j["members"] = v.members;
-  j["log"] = v.log;
-  j["hasMoreLogs"] = v.hasMoreLogs;
+  ObjectWriter w(j);
+  w("id", v.id);
+  w("mode", v.mode);
+  w("name", v.name);
+  w("motto", v.motto);
+  if (!v.inviteCode.empty()) w("inviteCode", v.inviteCode);
+  w("registered", v.registered);
+  w("bankrupt", v.bankrupt);
+  w("stage", v.stage);
+  w("paidInCapital", v.paidInCapital);
+  w("retained", v.retained);
+  w("cash", v.cash);
+  w("ar", v.ar);
+  w("arItems", v.arItems);
+  w("r1Qty", v.r1Qty);
+  w("r2Qty", v.r2Qty);
+  w("r1TransitQty", v.r1TransitQty);
+  w("r2TransitQty", v.r2TransitQty);
+  w("p1Qty", v.p1Qty);
+  w("p2Qty", v.p2Qty);
+  w("p3Qty", v.p3Qty);
+  w("p4Qty", v.p4Qty);
+  w("wipP1Qty", v.wipP1Qty);
+  w("wipP2Qty", v.wipP2Qty);
+  w("wipP3Qty", v.wipP3Qty);
+  w("wipP4Qty", v.wipP4Qty);
+  w("p1AvgCost", v.p1AvgCost);
+  w("p2AvgCost", v.p2AvgCost);
+  w("p3AvgCost", v.p3AvgCost);
+  w("p4AvgCost", v.p4AvgCost);
+  w("lines", v.lines);
+  w("manualLines", v.manualLines);
+  w("semiLines", v.semiLines);
+  w("autoLines", v.autoLines);
+  w("factoryOwned", v.factoryOwned);
+  w("markets", v.markets);
+  w("marketDevDone", v.marketDevDone);
+  w("marketDevPaid", v.marketDevPaid);
+  w("p2DevDone", v.p2DevDone);
+  w("p2DevPaid", v.p2DevPaid);
+  w("p3DevDone", v.p3DevDone);
+  w("p3DevPaid", v.p3DevPaid);
+  w("p4DevDone", v.p4DevDone);
+  w("p4DevPaid", v.p4DevPaid);
+  w("iso9000Done", v.iso9000Done);
+  w("iso9000Paid", v.iso9000Paid);
+  w("iso14000Done", v.iso14000Done);
+  w("iso14000Paid", v.iso14000Paid);
+  w("p2Unlocked", v.p2Unlocked);
+  w("p3Unlocked", v.p3Unlocked);
+  w("p4Unlocked", v.p4Unlocked);
+  w("hasIso9000", v.hasIso9000);
+  w("hasIso14000", v.hasIso14000);
+  w("totalCap", v.totalCap);
+  w("usedCap", v.usedCap);
+  w("loans", v.loans);
+  w("shortLoan", v.shortLoan);
+  w("longLoan", v.longLoan);
+  w("emergencyLoan", v.emergencyLoan);
+  w("totalLiab", v.totalLiab);
+  w("invValue", v.invValue);
+  w("fixedNet", v.fixedNet);
+  w("totalAssets", v.totalAssets);
+  w("equity", v.equity);
+  w("creditPenalty", v.creditPenalty);
+  w("adSpend", v.adSpend);
+  w("adLocked", v.adLocked);
+  w("bidSubmitted", v.bidSubmitted);
+  w("ledger", v.ledger);
+  w("reportDone", v.reportDone);
+  w("taxFines", v.taxFines);
+  w("score", v.score);
+  w("ratios", v.ratios);
+  w("history", v.history);
+  if (!v.diagnoses.empty()) w("diagnoses", v.diagnoses);
+  w("members", v.members);
+  w("log", v.log);
+  w("hasMoreLogs", v.hasMoreLogs);
 }
 
 StudentCompanyView buildStudentCompanyView(const Company& c, const Game& game, const OnlineCounts& online,
@@ -223,49 +222,41 @@ StudentCompanyView buildStudentCompanyView(const Company& c, const Game& game, c
   return v;
 }
 
-StudentPayloads::StudentPayloads(const Game& game, const OnlineCounts& online, const std::vector<BoardItem>& board,
-                                 EquityRange range)
-    : game_(game), online_(online), range_(range), companyTexts_(game.companies.size()) {
+StudentDocuments::StudentDocuments(const Game& game, const OnlineCounts& online,
+                                   const std::vector<BoardItem>& board, EquityRange range)
+    : game_(game), online_(online), range_(range), companies_(game.companies.size()) {
   for (size_t i = 0; i < game.companies.size(); ++i)
     for (const auto& [role, member] : game.companies[i].members)
       if (!member.token.empty()) seats_.emplace(member.token, Seat{i, role});
 
-  Json head = Json::object();
-  head["appName"] = kAppName;
-  head["appVersion"] = kAppVersion;
-  head["className"] = game.className;
-  head["year"] = game.year;
-  head["half"] = game.half;
-  head["periodLabel"] = periodLabelFor(game.year, game.half, game.rules.periodsPerYear);
-  head["groupMode"] = game.groupMode;
-  head["marketPhase"] = game.marketPhase;
-  head["paused"] = game.paused;
-  head["rules"] = game.rules;
-  head["demandP1"] = game.demandP1;
-  head["demandP2"] = game.demandP2;
-  head["demandP3"] = game.demandP3;
-  head["demandP4"] = game.demandP4;
-  head["forecast"] = game.forecast;
-  head["contracts"] = game.contracts;
-  head["draftOrder"] = game.draftOrder;
-  head["draftIdx"] = game.draftIdx;
-  head["timerLabel"] = game.timerLabel;
-  head["timerEndAt"] = game.timerEndAt;
-  head_ = openObjectText(head);
+  ObjectWriter addHead(head_);
+  addHead("appName", kAppName);
+  addHead("appVersion", kAppVersion);
+  addHead("className", game.className);
+  addHead("year", game.year);
+  addHead("half", game.half);
+  addHead("periodLabel", periodLabelFor(game.year, game.half, game.rules.periodsPerYear));
+  addHead("groupMode", game.groupMode);
+  addHead("marketPhase", game.marketPhase);
+  addHead("paused", game.paused);
+  addHead("rules", game.rules);
+  addHead("demandP1", game.demandP1);
+  addHead("demandP2", game.demandP2);
+  addHead("demandP3", game.demandP3);
+  addHead("demandP4", game.demandP4);
+  addHead("forecast", game.forecast);
+  addHead("contracts", game.contracts);
+  addHead("draftOrder", game.draftOrder);
+  addHead("draftIdx", game.draftIdx);
+  addHead("timerLabel", game.timerLabel);
+  addHead("timerEndAt", game.timerEndAt);
 
-  Json tail = Json::object();
-  tail["board"] = board;
-  tail["version"] = game.version;
-  tail_ = closingKeysText(tail);
+  ObjectWriter addTail(tail_);
+  addTail("board", board);
+  addTail("version", game.version);
 }
 
-const std::string& StudentPayloads::companyText(size_t index) {
-  auto& text = companyTexts_[index];
-  if (!text) text = toJsonText(buildStudentCompanyView(game_.companies[index], game_, online_, range_));
-  return *text;
-}
-
-std::string StudentPayloads::build(const std::string& token) {
+StudentDocuments::Request StudentDocuments::request(const std::string& token) {
   const Seat* seat = nullptr;
   if (!token.empty()) {
     auto it = seats_.find(token);
@@ -276,23 +267,42 @@ std::string StudentPayloads::build(const std::string& token) {
   // A broadcast goes to the whole class, or only to the company it names.
   const bool addressed =
       !game_.broadcast.empty() && (game_.broadcastTo == 0 || (company && company->id == game_.broadcastTo));
-  const std::string& me = seat ? companyText(seat->company) : kNullText;
+  Request r;
+  appendKey(r.before, "broadcast", toJsonText(addressed ? game_.broadcast : std::string()));
+  appendKey(r.before, "broadcastPop", toJsonText(addressed && game_.broadcastPop));
+  appendKey(r.before, "broadcastAt", toJsonText(game_.broadcastAt));
+  appendKey(r.before, "me", seat ? std::string_view() : std::string_view("null"));
+  appendKey(r.after, "myRole", toJsonText(seat ? seat->role : std::string()));
+  if (seat) {
+    r.company = seat->company;
+    auto& view = companies_[seat->company];
+    if (!view) view = buildStudentCompanyView(*company, game_, online_, range_);
+  }
+  return r;
+}
 
-  std::string out;
-  out.reserve(head_.size() + me.size() + tail_.size() + 256);
-  out += head_;
-  appendKey(out, "broadcast", toJsonText(addressed ? game_.broadcast : std::string()));
-  appendKey(out, "broadcastPop", toJsonText(addressed && game_.broadcastPop));
-  appendKey(out, "broadcastAt", toJsonText(game_.broadcastAt));
-  appendKey(out, "me", me);
-  appendKey(out, "myRole", toJsonText(seat ? seat->role : std::string()));
-  out += tail_;
-  return out;
+void StudentDocuments::encode() {
+  headText_ = std::make_shared<const std::string>(openObjectText(head_));
+  tailText_ = std::make_shared<const std::string>(closingKeysText(tail_));
+  companyTexts_.resize(companies_.size());
+  for (size_t i = 0; i < companies_.size(); ++i)
+    if (companies_[i]) companyTexts_[i] = std::make_shared<const std::string>(toJsonText(*companies_[i]));
+}
+
+ViewText StudentDocuments::assemble(const Request& r) const {
+  std::vector<ViewText::Piece> pieces{headText_, std::make_shared<const std::string>(r.before)};
+  if (r.company) pieces.push_back(companyTexts_[*r.company]);
+  pieces.push_back(std::make_shared<const std::string>(r.after));
+  pieces.push_back(tailText_);
+  return ViewText(std::move(pieces));
 }
 
 std::string buildStudentPayload(const Game& game, const std::string& token, const OnlineCounts& online,
                                 const std::vector<BoardItem>& board, int32_t highestEquity, int32_t lowestEquity) {
-  return StudentPayloads(game, online, board, EquityRange{highestEquity, lowestEquity}).build(token);
+  StudentDocuments documents(game, online, board, EquityRange{highestEquity, lowestEquity});
+  auto request = documents.request(token);
+  documents.encode();
+  return documents.assemble(request).joined();
 }
 
 }  // namespace qintara

@@ -15,6 +15,7 @@
 #include "sse/board.h"
 #include "sse/members.h"
 #include "sse/online_counts.h"
+#include "sse/view_text.h"
 #include "types/json.h"
 #include "types/records.h"
 
@@ -91,30 +92,48 @@ void to_json(Json& j, const StudentCompanyView& v);
 StudentCompanyView buildStudentCompanyView(const Company& c, const Game& game, const OnlineCounts& online,
                                            EquityRange range);
 
-// The student documents of one moment of the game. The class-wide part and
-// the board are encoded once and each company's view at most once, however
-// many students are served. Requires the state lock for the object's life.
-class StudentPayloads {
+// The student documents of one moment of the game, made in two steps so that
+// the state lock is held only while the game is read: request() gathers, under
+// the lock, what a document needs (the class-wide part, the board and each
+// company's view are gathered once, however many students are served);
+// encode() then writes the shared pieces as JSON text without the lock, and
+// assemble() puts one document together from them.
+class StudentDocuments {
  public:
-  StudentPayloads(const Game& game, const OnlineCounts& online, const std::vector<BoardItem>& board,
-                  EquityRange range);
-  // The JSON text of the document for this login token.
-  std::string build(const std::string& token);
+  // What one document holds besides the shared pieces.
+  struct Request {
+    std::string before;              // the keys from broadcast to "me"
+    std::optional<size_t> company;   // index of the student's company, if any
+    std::string after;               // myRole
+  };
+
+  // Requires the state lock. The game is read only until encode().
+  StudentDocuments(const Game& game, const OnlineCounts& online, const std::vector<BoardItem>& board,
+                   EquityRange range);
+  // The document for this login token. Requires the state lock.
+  Request request(const std::string& token);
+  // Encodes the shared pieces; needs no lock and reads no game. Call once, after
+  // the last request.
+  void encode();
+  // One document; only after encode().
+  ViewText assemble(const Request& request) const;
 
  private:
   struct Seat {
     size_t company;
     std::string role;
   };
-  const std::string& companyText(size_t index);
 
   const Game& game_;
   const OnlineCounts& online_;
   const EquityRange range_;
-  std::unordered_map<std::string, Seat> seats_;  // login token -> first seat holding it
-  std::vector<std::optional<std::string>> companyTexts_;
-  std::string head_;  // the class-wide keys, without the closing brace
-  std::string tail_;  // the board and the version, with the closing brace
+  std::unordered_map<std::string, Seat> seats_;   // login token -> first seat holding it
+  Json head_;                                     // the class-wide keys
+  Json tail_;                                     // the board and the version
+  std::vector<std::optional<Json>> companies_;    // by company index, gathered on first request
+  ViewText::Piece headText_;  // the class-wide keys, without the closing brace
+  ViewText::Piece tailText_;  // the board and the version, with the closing brace
+  std::vector<ViewText::Piece> companyTexts_;
 };
 
 // One student document: a token that holds no seat gets `me` null and an

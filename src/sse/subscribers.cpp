@@ -29,27 +29,21 @@ void EventHub::join(const std::shared_ptr<Subscriber>& subscriber) {
 
 void EventHub::leave(const std::shared_ptr<Subscriber>& subscriber) {
   std::lock_guard<std::mutex> guard(lock_);
-  if (subscribers_.erase(subscriber) == 0) return;
-  if (!subscriber->token().empty()) online_[subscriber->token()] -= 1;
-}
-
-OnlineCounts EventHub::onlineAbove0Locked() const {
-  OnlineCounts copy;
-  for (const auto& [token, count] : online_)
-    if (count > 0) copy.emplace(token, count);
-  return copy;
+  if (subscribers_.erase(subscriber) == 0 || subscriber->token().empty()) return;
+  auto it = online_.find(subscriber->token());
+  if (--it->second == 0) online_.erase(it);
 }
 
 OnlineCounts EventHub::snapshotOnline() const {
   std::lock_guard<std::mutex> guard(lock_);
-  return onlineAbove0Locked();
+  return online_;
 }
 
 EventHub::Listing EventHub::list() const {
   std::lock_guard<std::mutex> guard(lock_);
   Listing listing;
   listing.subscribers.assign(subscribers_.begin(), subscribers_.end());
-  listing.online = onlineAbove0Locked();
+  listing.online = online_;
   return listing;
 }
 

@@ -11,13 +11,11 @@
 #include <vector>
 
 #include "sse/online_counts.h"
+#include "sse/view_text.h"
 
 namespace qintara {
 
 enum class StreamRole { student, teacher, screen };
-
-// The JSON text of one view; shared by every stream that receives it.
-using Payload = std::shared_ptr<const std::string>;
 
 class Subscriber {
  public:
@@ -47,7 +45,7 @@ class EventHub {
   void join(const std::shared_ptr<Subscriber>& subscriber);
   // Removes the stream and lowers its token's count.
   void leave(const std::shared_ptr<Subscriber>& subscriber);
-  // A copy of the counts above 0.
+  // A copy of the counts.
   OnlineCounts snapshotOnline() const;
 
   struct Listing {
@@ -58,12 +56,11 @@ class EventHub {
   Listing list() const;
 
  private:
-  OnlineCounts onlineAbove0Locked() const;
-
   // The subscriber lock. Taken after the state lock when both are held.
   mutable std::mutex lock_;
   std::unordered_set<std::shared_ptr<Subscriber>> subscribers_;
-  // Entries are raised and lowered, never removed.
+  // A token's entry goes when its last stream closes, so that tokens of
+  // long-gone pages do not pile up.
   OnlineCounts online_;
 };
 

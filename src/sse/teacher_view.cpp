@@ -4,6 +4,7 @@
 
 #include "accounting/balance_sheet.h"
 #include "engine/score.h"
+#include "sse/object_writer.h"
 #include "types/journal.h"
 #include "types/records_json.h"
 #include "types/stages.h"
@@ -32,26 +33,26 @@ std::string pathText(const std::filesystem::path& path) {
 }  // namespace
 
 void to_json(Json& j, const TeacherCompanySummary& s) {
-  j = Json::object();
-  j["id"] = s.id;
-  j["name"] = s.name;
-  j["mode"] = s.mode;
-  j["isAi"] = s.isAi;
-  j["registered"] = s.registered;
-  j["bankrupt"] = s.bankrupt;
-  j["stage"] = s.stage;
-  j["cash"] = s.cash;
-  j["ar"] = s.ar;
-  j["totalAssets"] = s.totalAssets;
-  j["totalLiab"] = s.totalLiab;
-  j["equity"] = s.equity;
-  j["reportDone"] = s.reportDone;
-  j["reportPassCnt"] = s.reportPassCnt;
-  j["reportTotal"] = s.reportTotal;
-  j["taxFines"] = s.taxFines;
-  j["score"] = s.score;
-  j["members"] = s.members;
-  j["availSnaps"] = s.availSnaps;
+  ObjectWriter w(j);
+  w("id", s.id);
+  w("name", s.name);
+  w("mode", s.mode);
+  w("isAi", s.isAi);
+  w("registered", s.registered);
+  w("bankrupt", s.bankrupt);
+  w("stage", s.stage);
+  w("cash", s.cash);
+  w("ar", s.ar);
+  w("totalAssets", s.totalAssets);
+  w("totalLiab", s.totalLiab);
+  w("equity", s.equity);
+  w("reportDone", s.reportDone);
+  w("reportPassCnt", s.reportPassCnt);
+  w("reportTotal", s.reportTotal);
+  w("taxFines", s.taxFines);
+  w("score", s.score);
+  w("members", s.members);
+  w("availSnaps", s.availSnaps);
 }
 
 std::vector<int32_t> availableSnapshots(const Company& c, const Game& game) {
@@ -62,8 +63,8 @@ std::vector<int32_t> availableSnapshots(const Company& c, const Game& game) {
   return stages;
 }
 
-std::string buildTeacherPayload(const ServerContext& ctx, const Game& game, const OnlineCounts& online,
-                                const std::vector<SaveSlot>& slots, const std::vector<ClassMeta>& classes) {
+Json teacherDocument(const ServerContext& ctx, const Game& game, const OnlineCounts& online,
+                     const std::vector<SaveSlot>& slots, const std::vector<ClassMeta>& classes) {
   const EquityRange range = equityRange(game);
   Json companies = Json::array();
   for (const Company& c : game.companies) {
@@ -90,38 +91,44 @@ std::string buildTeacherPayload(const ServerContext& ctx, const Game& game, cons
     companies.push_back(s);
   }
 
-  Json j = Json::object();
-  j["appName"] = kAppName;
-  j["appVersion"] = kAppVersion;
-  j["csrf"] = ctx.teacherToken;
-  j["cDriveWarn"] = ctx.dataDirOnC;
-  j["dataDir"] = pathText(ctx.dataDir);
-  j["classId"] = game.classId;
-  j["className"] = game.className;
-  j["classes"] = classes;
-  j["year"] = game.year;
-  j["half"] = game.half;
-  j["periodLabel"] = periodLabelFor(game.year, game.half, game.rules.periodsPerYear);
-  j["groupMode"] = game.groupMode;
-  j["marketPhase"] = game.marketPhase;
-  j["paused"] = game.paused;
-  j["rules"] = game.rules;
-  j["customEvents"] = game.customEvents;
-  j["rosterCount"] = game.roster.size();
-  j["forecast"] = game.forecast;
-  j["contracts"] = game.contracts;
-  j["draftOrder"] = game.draftOrder;
-  j["draftIdx"] = game.draftIdx;
-  j["timerLabel"] = game.timerLabel;
-  j["timerEndAt"] = game.timerEndAt;
-  j["stageCounts"] = stageCounts(game);
-  j["companies"] = std::move(companies);
-  j["news"] = lastEntries(game.news, kTeacherJournalLines);
-  j["marketLog"] = lastEntries(game.marketLog, kTeacherJournalLines);
-  j["urls"] = ctx.studentUrls;
-  j["slots"] = slots;
-  j["version"] = game.version;
-  return toJsonText(j);
+  Json j;
+  ObjectWriter w(j);
+  w("appName", kAppName);
+  w("appVersion", kAppVersion);
+  w("csrf", ctx.teacherToken);
+  w("cDriveWarn", ctx.dataDirOnC);
+  w("dataDir", pathText(ctx.dataDir));
+  w("classId", game.classId);
+  w("className", game.className);
+  w("classes", classes);
+  w("year", game.year);
+  w("half", game.half);
+  w("periodLabel", periodLabelFor(game.year, game.half, game.rules.periodsPerYear));
+  w("groupMode", game.groupMode);
+  w("marketPhase", game.marketPhase);
+  w("paused", game.paused);
+  w("rules", game.rules);
+  w("customEvents", game.customEvents);
+  w("rosterCount", game.roster.size());
+  w("forecast", game.forecast);
+  w("contracts", game.contracts);
+  w("draftOrder", game.draftOrder);
+  w("draftIdx", game.draftIdx);
+  w("timerLabel", game.timerLabel);
+  w("timerEndAt", game.timerEndAt);
+  w("stageCounts", stageCounts(game));
+  w("companies", std::move(companies));
+  w("news", lastEntries(game.news, kTeacherJournalLines));
+  w("marketLog", lastEntries(game.marketLog, kTeacherJournalLines));
+  w("urls", ctx.studentUrls);
+  w("slots", slots);
+  w("version", game.version);
+  return j;
+}
+
+std::string buildTeacherPayload(const ServerContext& ctx, const Game& game, const OnlineCounts& online,
+                                const std::vector<SaveSlot>& slots, const std::vector<ClassMeta>& classes) {
+  return toJsonText(teacherDocument(ctx, game, online, slots, classes));
 }
 
 }  // namespace qintara

@@ -45,6 +45,9 @@ std::vector<int32_t> availableSnapshots(const Company& c, const Game& game);
 // games left empty; `classes` is the class list. Process values (console
 // token, data directory, student addresses) come from the context.
 // Requires the state lock.
+Json teacherDocument(const ServerContext& ctx, const Game& game, const OnlineCounts& online,
+                     const std::vector<SaveSlot>& slots, const std::vector<ClassMeta>& classes);
+// Its JSON text. Requires the state lock.
 std::string buildTeacherPayload(const ServerContext& ctx, const Game& game, const OnlineCounts& online,
                                 const std::vector<SaveSlot>& slots, const std::vector<ClassMeta>& classes);
 

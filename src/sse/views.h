@@ -1,6 +1,8 @@
-// The views of one moment of the game for every kind of stream, each built at
-// most once: the teacher and screen documents and the board once, a student
-// document once per login token.
+// The views of one moment of the game for a set of streams, made in two steps
+// so that the state lock is held only while the game is read: request() under
+// the lock gathers what each stream's view needs (the teacher and screen
+// documents and the board once, a student's document once per login token);
+// encode() then writes the JSON text without the lock.
 #pragma once
 
 #include <memory>
@@ -13,35 +15,44 @@
 #include "sse/board.h"
 #include "sse/student_view.h"
 #include "sse/subscribers.h"
+#include "types/json.h"
 #include "types/server_context.h"
 
 namespace qintara {
 
-// Requires the state lock for the object's whole life.
 class ViewBatch {
  public:
+  // Requires the state lock. The game is read only until encode().
   ViewBatch(const ServerContext& ctx, const Game& game, OnlineCounts online);
   ViewBatch(const ViewBatch&) = delete;
   ViewBatch& operator=(const ViewBatch&) = delete;
 
-  // The document for a stream of this role and login token.
-  Payload forStream(StreamRole role, const std::string& token);
+  // Gathers the view of a stream of this role and login token.
+  // Requires the state lock.
+  void request(StreamRole role, const std::string& token);
+  // The requested views in request order; needs no lock. Call once.
+  std::vector<Payload> encode();
 
  private:
   const std::vector<BoardItem>& board();
-  Payload teacher();
-  Payload screen();
-  Payload student(const std::string& token);
+  StudentDocuments& students();
 
   const ServerContext& ctx_;
   const Game& game_;
   const OnlineCounts online_;
   const EquityRange range_;
   std::optional<std::vector<BoardItem>> board_;
-  Payload teacher_;
-  Payload screen_;
-  std::unique_ptr<StudentPayloads> students_;
-  std::unordered_map<std::string, Payload> studentDocs_;  // by login token
+  std::optional<Json> teacher_;
+  std::optional<Json> screen_;
+  std::unique_ptr<StudentDocuments> students_;
+  std::vector<StudentDocuments::Request> studentRequests_;
+  std::unordered_map<std::string, size_t> studentByToken_;  // login token -> index in studentRequests_
+
+  struct Requested {
+    StreamRole role;
+    size_t student;  // index in studentRequests_ for a student stream
+  };
+  std::vector<Requested> requested_;
 };
 
 }  // namespace qintara

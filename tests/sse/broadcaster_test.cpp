@@ -12,7 +12,7 @@
 namespace qintara::testing {
 namespace {
 
-Payload text(const char* s) { return std::make_shared<const std::string>(s); }
+Payload text(const char* s) { return std::make_shared<const ViewText>(s); }
 
 TEST(Subscriber, QueueHoldsOnlyTheNewestView) {
   int wakes = 0;
@@ -24,7 +24,7 @@ TEST(Subscriber, QueueHoldsOnlyTheNewestView) {
   EXPECT_EQ(wakes, 3);
   Payload got = s.take();
   ASSERT_NE(got, nullptr);
-  EXPECT_EQ(*got, "v3");
+  EXPECT_EQ(got->joined(), "v3");
   EXPECT_EQ(s.take(), nullptr);
 }
 
@@ -59,7 +59,7 @@ class BroadcastTick : public ::testing::Test {
     hub.join(s);
     return s;
   }
-  static Json doc(const Payload& p) { return p ? Json::parse(*p) : Json(); }
+  static Json doc(const Payload& p) { return p ? Json::parse(p->joined()) : Json(); }
 
   TempDir dir;
   ServerContext ctx;
