@@ -62,16 +62,25 @@ const CommandEntry* findCommand(std::string_view name) {
   return nullptr;
 }
 
-}  // namespace
-
-Outcome runTeacherCommand(ServerContext& ctx, const TeacherCommand& command) {
+// Runs the command and, on a success that changed the game, marks it and
+// takes the text to save; the caller writes it. Requires the state lock.
+Outcome runCommand(ServerContext& ctx, const TeacherCommand& command, std::optional<PendingSave>& toWrite) {
   const CommandEntry* entry = findCommand(command.cmd);
   if (!entry) return Outcome::refuse(kMsgUnknownCommand);
   Outcome out = entry->run(ctx, command);
   if (out.ok && entry->ending == Ending::kMarkAndSave) {
     markChanged(ctx.state);
-    save(ctx);
+    toWrite = prepareSave(ctx);
   }
+  return out;
+}
+
+}  // namespace
+
+Outcome runTeacherCommand(ServerContext& ctx, const TeacherCommand& command) {
+  std::optional<PendingSave> toWrite;
+  Outcome out = runCommand(ctx, command, toWrite);
+  if (toWrite) writeSave(*toWrite);
   return out;
 }
 
@@ -82,10 +91,14 @@ http::Handler handleTeacher(ServerContext& ctx) {
     auto command = decodeTeacherCommand(*body);
     if (!command) return reply(in, false, kMsgBadRequest);
     Outcome out;
+    std::optional<PendingSave> toWrite;
     {
       std::lock_guard<std::mutex> guard(ctx.state.lock);
-      out = runTeacherCommand(ctx, *command);
+      out = runCommand(ctx, *command, toWrite);
     }
+    // The class file is written and flushed before the reply, so an answered
+    // command is on disk; the other requests need not wait for the disk.
+    if (toWrite) writeSave(*toWrite);
     return reply(in, out.ok, out.msg, out.extra);
   };
 }
