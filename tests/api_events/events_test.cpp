@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -164,6 +165,19 @@ class StalledReader {
     fd_ = -1;
   }
   int localPort() const { return localPort_; }
+  // Everything that arrives within the time (the reader finally reads).
+  std::string readFor(std::chrono::milliseconds time) {
+    std::string text;
+    char buf[65536];
+    for (auto until = std::chrono::steady_clock::now() + time; std::chrono::steady_clock::now() < until;) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      text.append(buf, static_cast<size_t>(n));
+    }
+    return text;
+  }
 
  private:
   int fd_ = -1;
@@ -192,40 +206,74 @@ long serverSendQueue(int serverPort, int clientPort) {
   return -1;
 }
 
-TEST(EventsStalledReader, HoldsUpNeitherTheServerNorOtherStreams) {
-  LiveServer server;
-  const std::string token = registerSolo(server, "张三", "公司0");
-  EventStream teacher(server.port(), "/events?role=teacher");
-  StalledReader stalled(server.port(), "/events?token=" + token);
-  ASSERT_TRUE(teacher.waitFor(ceoOnline, 2000ms));
+// A page that never reads its stream, beside a teacher page that does.
+class EventsStalledReader : public ::testing::Test {
+ protected:
+  EventsStalledReader()
+      : token_(registerSolo(server_, "张三", "公司0")),
+        teacher_(server_.port(), "/events?role=teacher"),
+        stalled_(server_.port(), "/events?token=" + token_) {}
+
+  // Registers one more company and waits until the teacher page shows it.
+  std::optional<Json> change(std::chrono::milliseconds within) {
+    registerSolo(server_, "李四", "公司" + std::to_string(companies_++));
+    return teacher_.waitFor([&](const Json& j) { return j["companies"].size() == size_t(companies_); }, within);
+  }
 
   // Every registration changes the game and lengthens every document. Once
   // the stalled connection is full, the server's unsent bytes for it stop
   // growing: its write waits.
-  int companies = 1;
-  long queued = 0;
-  int unchanged = 0;
-  for (auto until = std::chrono::steady_clock::now() + 30s; unchanged < 3 && std::chrono::steady_clock::now() < until;) {
-    registerSolo(server, "李四", "公司" + std::to_string(companies++));
-    auto seen = teacher.waitFor([&](const Json& j) { return j["companies"].size() == size_t(companies); }, 2000ms);
-    ASSERT_TRUE(seen) << "the teacher stream fell behind after " << companies << " companies";
-    const long now = serverSendQueue(server.port(), stalled.localPort());
-    unchanged = now > 0 && now == queued ? unchanged + 1 : 0;
-    queued = now;
+  bool fillUntilStalled() {
+    long queued = 0;
+    int unchanged = 0;
+    for (auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;) {
+      if (!change(2000ms)) return false;
+      const long now = serverSendQueue(server_.port(), stalled_.localPort());
+      unchanged = now > 0 && now == queued ? unchanged + 1 : 0;
+      queued = now;
+      if (unchanged == 3) return true;
+    }
+    return false;
   }
-  ASSERT_EQ(unchanged, 3) << "the stalled connection never filled up";
+
+  LiveServer server_;
+  int companies_ = 1;
+  std::string token_;
+  EventStream teacher_;
+  StalledReader stalled_;
+};
+
+TEST_F(EventsStalledReader, HoldsUpNeitherTheServerNorOtherStreams) {
+  ASSERT_TRUE(teacher_.waitFor(ceoOnline, 2000ms));
+  ASSERT_TRUE(fillUntilStalled()) << "the stalled connection never filled up";
 
   // With the stalled stream stuck, changes still reach the other page at once.
   for (int i = 0; i < 5; ++i) {
-    registerSolo(server, "王五", "后来" + std::to_string(i));
-    ++companies;
-    auto seen = teacher.waitFor([&](const Json& j) { return j["companies"].size() == size_t(companies); }, 1000ms);
+    auto seen = change(1000ms);
     ASSERT_TRUE(seen);
     EXPECT_TRUE(ceoOnline(*seen));  // the stalled stream is still open
   }
   // Its closing is noticed although a write to it is still waiting.
-  stalled.close();
-  EXPECT_TRUE(teacher.waitFor([](const Json& j) { return !ceoOnline(j); }, 1000ms));
+  stalled_.close();
+  EXPECT_TRUE(teacher_.waitFor([](const Json& j) { return !ceoOnline(j); }, 1000ms));
+}
+
+TEST_F(EventsStalledReader, AfterwardsWritesOnlyTheNewestView) {
+  ASSERT_TRUE(fillUntilStalled());
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(change(1000ms));
+
+  // Each message is one chunk, so every "data: " line arrives whole.
+  const std::string text = stalled_.readFor(2000ms);
+  size_t messages = 0;
+  for (size_t at = text.find("data: "); at != std::string::npos; at = text.find("data: ", at + 1)) ++messages;
+  const size_t last = text.rfind("data: ") + 6;
+  auto newest = parseJson(text.substr(last, text.find("\n\n", last) - last));
+  ASSERT_TRUE(newest.ok());
+  EXPECT_EQ((*newest)["board"].size(), size_t(companies_));
+  // Up to the change after which the stall showed (companies_ - 9), every
+  // view may have been buffered, with the first message and the one on
+  // joining; the eight changes after it came as one more message: the newest.
+  EXPECT_LE(messages + 6, size_t(companies_)) << messages << " messages for " << companies_ << " companies";
 }
 
 }  // namespace
