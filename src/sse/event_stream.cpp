@@ -1,11 +1,11 @@
 #include "sse/event_stream.h"
 
+#include <charconv>
 #include <optional>
 #include <vector>
 
 #include "sse/query.h"
 #include "sse/views.h"
-#include "types/text.h"
 
 namespace qintara {
 namespace {
@@ -89,7 +89,13 @@ class EventSession : public std::enable_shared_from_this<EventSession> {
   void write(std::string before, std::string_view blockStart, Payload payload) {
     const std::string_view end = payload ? kMessageEnd : kChunkEnd;
     const size_t size = blockStart.size() + (payload ? payload->size() : 0) + end.size() - kChunkEnd.size();
-    framing_ = std::move(before) + strf("%zx\r\n", size) + std::string(blockStart);
+    char sizeLine[24];
+    char* sizeEnd = std::to_chars(sizeLine, sizeLine + sizeof sizeLine - 2, size, 16).ptr;
+    *sizeEnd++ = '\r';
+    *sizeEnd++ = '\n';
+    framing_ = std::move(before);
+    framing_.append(sizeLine, sizeEnd);
+    framing_ += blockStart;
     inFlight_ = std::move(payload);
     std::vector<asio::const_buffer> buffers{asio::buffer(framing_)};
     if (inFlight_)
