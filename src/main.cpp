@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
   const Options& options = parsed.options;
 
   platform::setConsoleUtf8();
+  platform::raiseOpenFileLimit();
 
   // Signals are blocked before any thread starts so that only the interrupt
   // watcher receives them.

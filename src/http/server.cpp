@@ -9,6 +9,8 @@ namespace {
 // the first 256 KiB of a body.
 constexpr uint64_t kBodyLimit = 8 * 1024 * 1024;
 
+constexpr auto kAcceptRetry = std::chrono::milliseconds(50);
+
 asio::ip::address normalizePeer(const asio::ip::address& address) {
   if (address.is_v6() && address.to_v6().is_v4_mapped())
     return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
@@ -117,7 +119,7 @@ Response plainText(bhttp::status status, std::string_view text) {
 }
 
 Server::Server(asio::io_context& io, std::shared_ptr<const Router> router)
-    : io_(io), router_(std::move(router)), acceptor_(io) {}
+    : io_(io), router_(std::move(router)), acceptor_(io), acceptRetry_(io) {}
 
 Result<int> Server::tryListen(int startPort) {
   for (int port = startPort; port <= startPort + 10; ++port) {
@@ -154,15 +156,24 @@ void Server::start() { acceptNext(); }
 void Server::stop() {
   beast::error_code ignored;
   acceptor_.close(ignored);
+  acceptRetry_.cancel();
 }
 
 void Server::acceptNext() {
   acceptor_.async_accept(asio::make_strand(io_), [this](beast::error_code ec, asio::ip::tcp::socket socket) {
     if (ec == asio::error::operation_aborted) return;
-    if (!ec) {
-      socket.set_option(asio::ip::tcp::no_delay(true), ec);
-      std::make_shared<Session>(std::move(socket), router_)->start();
+    if (ec) {
+      // Out of file descriptors, most often: the connection stays queued, so
+      // accepting again at once would fail at once, spinning every thread.
+      // Wait until some connections have had a chance to close.
+      acceptRetry_.expires_after(kAcceptRetry);
+      acceptRetry_.async_wait([this](beast::error_code waitError) {
+        if (!waitError && acceptor_.is_open()) acceptNext();
+      });
+      return;
     }
+    socket.set_option(asio::ip::tcp::no_delay(true), ec);
+    std::make_shared<Session>(std::move(socket), router_)->start();
     acceptNext();
   });
 }

@@ -67,6 +67,7 @@ class Server {
   asio::io_context& io_;
   std::shared_ptr<const Router> router_;
   asio::ip::tcp::acceptor acceptor_;
+  asio::steady_timer acceptRetry_;  // pause after a failed accept
 };
 
 }  // namespace qintara::http

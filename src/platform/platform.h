@@ -23,6 +23,9 @@ void openBrowser(const std::string& url);
 // Runs fn when the first Ctrl+C or termination request arrives. fn runs on a
 // thread of its own and may end the process.
 void onInterrupt(void (*fn)());
+// Lets the process hold as many open connections as the system allows (up
+// to 65536), instead of a desktop default as low as 1024; errors ignored.
+void raiseOpenFileLimit();
 
 // --- Paths -----------------------------------------------------------------
 std::optional<std::filesystem::path> executablePath();

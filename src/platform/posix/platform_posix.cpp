@@ -7,6 +7,7 @@
 #include <openssl/rand.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,6 +60,16 @@ void onInterrupt(void (*fn)()) {
     sigwait(&set, &sig);
     fn();
   }).detach();
+}
+
+void raiseOpenFileLimit() {
+  constexpr rlim_t kEnough = 65536;
+  rlimit lim{};
+  if (getrlimit(RLIMIT_NOFILE, &lim) != 0) return;
+  const rlim_t wanted = lim.rlim_max < kEnough ? lim.rlim_max : kEnough;
+  if (lim.rlim_cur >= wanted) return;
+  lim.rlim_cur = wanted;
+  setrlimit(RLIMIT_NOFILE, &lim);
 }
 
 std::optional<fs::path> executablePath() {

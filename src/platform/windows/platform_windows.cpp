@@ -43,6 +43,9 @@ void setConsoleUtf8() {
   SetConsoleCP(CP_UTF8);
 }
 
+// Windows sockets are not counted against a per-process file limit.
+void raiseOpenFileLimit() {}
+
 void openBrowser(const std::string& url) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   // Equivalent of "rundll32 url.dll,FileProtocolHandler <url>".

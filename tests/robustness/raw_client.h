@@ -1,0 +1,42 @@
+// Raw TCP clients for the hostile-client tests: connections that send what
+// they like, as slowly as they like, and read only when they choose to.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace qintara::testing {
+
+class RawConnection {
+ public:
+  // Connects to 127.0.0.1:port; `receiveBuffer` > 0 shrinks the socket's
+  // receive buffer before connecting (a reader that holds little).
+  explicit RawConnection(int port, int receiveBuffer = 0);
+  ~RawConnection();
+  RawConnection(RawConnection&& other) noexcept;
+  RawConnection& operator=(RawConnection&&) = delete;
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  bool connected() const { return fd_ >= 0; }
+  // Sends all bytes; false when the peer closed or the send failed.
+  bool send(std::string_view bytes);
+  // Reads until the peer closes or the time is up; what arrived.
+  std::string readUntilClosed(std::chrono::milliseconds limit);
+  // Whether the peer has closed (EOF or reset) within the time.
+  bool closedWithin(std::chrono::milliseconds limit);
+  void close();
+
+ private:
+  int fd_ = -1;
+};
+
+// Raises this process's soft open-file limit to at least `wanted` (within
+// the hard limit); returns the soft limit now in force.
+long raiseOwnFileLimit(long wanted);
+// Sets this process's soft open-file limit (children inherit it).
+void setOwnFileLimit(long soft);
+long ownFileLimit();
+
+}  // namespace qintara::testing
