@@ -12,6 +12,9 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -106,12 +109,19 @@ class HttpConn : public std::enable_shared_from_this<HttpConn> {
   Clock::time_point start_;
 };
 
+// Probe broadcasts: sent by the teacher loop, seen by the stream threads.
+struct ProbeBook {
+  std::mutex mutex;
+  std::vector<std::string> texts;
+  std::vector<Clock::time_point> sentAt, lastSeenAt;
+  std::vector<int> seenBy;  // streams that have seen each probe
+};
+
 // An event stream that records when each probe text first arrives.
 class Stream : public std::enable_shared_from_this<Stream> {
  public:
-  Stream(asio::io_context& io, tcp::endpoint ep, std::string target, const std::vector<std::string>* probes,
-         std::vector<Clock::time_point>* seenAt, std::vector<int>* seenBy)
-      : socket_(io), ep_(ep), target_(std::move(target)), probes_(probes), seenAt_(seenAt), seenBy_(seenBy) {}
+  Stream(asio::io_context& io, tcp::endpoint ep, std::string target, ProbeBook* probes)
+      : socket_(io), ep_(ep), target_(std::move(target)), probes_(probes) {}
 
   void start() {
     socket_.async_connect(ep_, [self = shared_from_this()](beast::error_code ec) {
@@ -123,9 +133,8 @@ class Stream : public std::enable_shared_from_this<Stream> {
                         });
     });
   }
-  size_t messages() const { return messages_; }
-  bool firstSeen() const { return messages_ > 0; }
-  std::string firstPayload;
+  bool firstSeen() const { return messages_.load() > 0; }
+  std::string firstPayload;  // written before the first message is counted
 
  private:
   void read() {
@@ -149,16 +158,16 @@ class Stream : public std::enable_shared_from_this<Stream> {
         return;
       }
       std::string_view payload(pending_.data() + data + 6, end - data - 6);
-      if (messages_ == 0) firstPayload = std::string(payload);
+      if (messages_.load() == 0) firstPayload = std::string(payload);
       ++messages_;
-      for (size_t k = next_; k < probes_->size(); ++k) {
-        if (payload.find((*probes_)[k]) != std::string_view::npos) {
-          for (size_t j = next_; j <= k; ++j) {
-            (*seenAt_)[j] = std::max((*seenAt_)[j], Clock::now());
-            ++(*seenBy_)[j];
-          }
-          next_ = k + 1;
+      std::lock_guard<std::mutex> guard(probes_->mutex);
+      for (size_t k = next_; k < probes_->texts.size(); ++k) {
+        if (payload.find(probes_->texts[k]) == std::string_view::npos) continue;
+        for (size_t j = next_; j <= k; ++j) {
+          probes_->lastSeenAt[j] = std::max(probes_->lastSeenAt[j], Clock::now());
+          ++probes_->seenBy[j];
         }
+        next_ = k + 1;
       }
       pending_.erase(0, end + 2);
     }
@@ -168,11 +177,9 @@ class Stream : public std::enable_shared_from_this<Stream> {
   tcp::endpoint ep_;
   std::string target_, request_, pending_;
   std::array<char, 65536> buf_{};
-  const std::vector<std::string>* probes_;
-  std::vector<Clock::time_point>* seenAt_;  // latest arrival per probe over all streams
-  std::vector<int>* seenBy_;                // streams that have seen each probe
-  size_t next_ = 0;
-  size_t messages_ = 0;
+  ProbeBook* probes_;
+  size_t next_ = 0;  // first probe this stream has not seen
+  std::atomic<size_t> messages_{0};
 };
 
 struct Company {
@@ -214,17 +221,20 @@ int main(int argc, char** argv) {
     setrlimit(RLIMIT_NOFILE, &lim);
   }
 
-  asio::io_context io;
+  // Requests and streams run on separate threads, so that reading a thousand
+  // streams never delays the timing of actions and health requests.
+  asio::io_context io, streamIo;
+  auto work = asio::make_work_guard(io);  // io waits for new requests between runs
+  auto streamWork = asio::make_work_guard(streamIo);
+  std::vector<std::thread> streamThreads;
+  for (int i = 0; i < 3; ++i) streamThreads.emplace_back([&streamIo] { streamIo.run(); });
   tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(cfg.port));
-  std::vector<std::string> probes;
-  std::vector<Clock::time_point> probeSentAt, probeSeenAt;
-  std::vector<int> probeSeenBy;
-  probes.reserve(100000);
+  ProbeBook probes;
 
   // 1. Teacher stream first: its first document carries the console token.
-  auto teacherStream = std::make_shared<Stream>(io, ep, "/events?role=teacher", &probes, &probeSeenAt, &probeSeenBy);
+  auto teacherStream = std::make_shared<Stream>(streamIo, ep, "/events?role=teacher", &probes);
   teacherStream->start();
-  while (!teacherStream->firstSeen()) io.run_one();
+  while (!teacherStream->firstSeen()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   std::string csrf;
   if (auto doc = parseJson(teacherStream->firstPayload); doc && doc->contains("csrf"))
     csrf = (*doc)["csrf"].get<std::string>();
@@ -262,26 +272,26 @@ int main(int argc, char** argv) {
 
   // 3. Streams: students spread over the companies, plus the screen.
   std::vector<std::shared_ptr<Stream>> streams;
-  auto screen = std::make_shared<Stream>(io, ep, "/events?role=screen", &probes, &probeSeenAt, &probeSeenBy);
+  auto screen = std::make_shared<Stream>(streamIo, ep, "/events?role=screen", &probes);
   screen->start();
   streams.push_back(screen);
   streams.push_back(teacherStream);
   for (int i = 0; i < cfg.streams; ++i) {
     auto& c = companies[static_cast<size_t>(i % cfg.companies)];
-    auto s = std::make_shared<Stream>(io, ep, "/events?token=" + c.token, &probes, &probeSeenAt, &probeSeenBy);
+    auto s = std::make_shared<Stream>(streamIo, ep, "/events?token=" + c.token, &probes);
     s->start();
     streams.push_back(s);
   }
   auto waitUntil = Clock::now() + std::chrono::seconds(30);
   while (Clock::now() < waitUntil) {
-    io.run_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     bool all = std::all_of(streams.begin(), streams.end(), [](auto& s) { return s->firstSeen(); });
     if (all) break;
   }
   size_t connected = static_cast<size_t>(std::count_if(streams.begin(), streams.end(), [](auto& s) { return s->firstSeen(); }));
 
   // 4. Play.
-  std::vector<double> actionMs, healthMs, fanoutMs;
+  std::vector<double> actionMs, healthMs, fanoutMs, periodMs;
   size_t actionsOk = 0, actionsRefused = 0, actionErrors = 0;
   const auto end = Clock::now() + std::chrono::seconds(cfg.seconds);
   bool running = true;
@@ -324,13 +334,17 @@ int main(int argc, char** argv) {
     if (!running) return;
     ++tick;
     if (tick % 8 == 0) {
-      teacher({{"cmd", "next_period"}, {"force", true}}, [&](bool, const std::string&, double) {});
+      teacher({{"cmd", "next_period"}, {"force", true}}, [&](bool, const std::string&, double ms) { periodMs.push_back(ms); });
     } else {
-      std::string text = "probe-" + std::to_string(probes.size()) + "-x";
-      probes.push_back(text);
-      probeSentAt.push_back(Clock::now());
-      probeSeenAt.push_back(Clock::time_point{});
-      probeSeenBy.push_back(0);
+      std::string text;
+      {
+        std::lock_guard<std::mutex> guard(probes.mutex);
+        text = "probe-" + std::to_string(probes.texts.size()) + "-x";
+        probes.texts.push_back(text);
+        probes.sentAt.push_back(Clock::now());
+        probes.lastSeenAt.push_back(Clock::time_point{});
+        probes.seenBy.push_back(0);
+      }
       teacher({{"cmd", "broadcast"}, {"text", text}}, [&](bool ok, const std::string& body, double) {
         if (!ok || body.find("\"ok\":true") == std::string::npos) std::cerr << "broadcast failed: " << body << "\n";
       });
@@ -344,14 +358,17 @@ int main(int argc, char** argv) {
   io.run_until(end);
   running = false;
   io.run_for(std::chrono::seconds(2));  // let the last probes arrive
+  streamWork.reset();
+  streamIo.stop();
+  for (auto& t : streamThreads) t.join();
 
   size_t probesComplete = 0;
-  for (size_t k = 0; k < probes.size(); ++k) {
+  for (size_t k = 0; k < probes.texts.size(); ++k) {
     // A probe counts only when every connected stream that shows broadcasts
     // (all but the teacher's) has seen it.
-    if (probeSeenBy[k] < static_cast<int>(connected) - 1) continue;
+    if (probes.seenBy[k] < static_cast<int>(connected) - 1) continue;
     ++probesComplete;
-    fanoutMs.push_back(std::chrono::duration<double, std::milli>(probeSeenAt[k] - probeSentAt[k]).count());
+    fanoutMs.push_back(std::chrono::duration<double, std::milli>(probes.lastSeenAt[k] - probes.sentAt[k]).count());
   }
   Json out = {
       {"companies", cfg.companies},
@@ -367,10 +384,11 @@ int main(int argc, char** argv) {
       {"actionP999", percentile(actionMs, 99.9)},
       {"healthP50", percentile(healthMs, 50)},
       {"healthP99", percentile(healthMs, 99)},
-      {"probes", probes.size()},
+      {"probes", probes.texts.size()},
       {"probesDelivered", probesComplete},
       {"fanoutP50", percentile(fanoutMs, 50)},
       {"fanoutP99", percentile(fanoutMs, 99)},
+      {"nextPeriodMax", percentile(periodMs, 100)},
   };
   std::cout << out.dump() << std::endl;
   return 0;

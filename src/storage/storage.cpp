@@ -86,18 +86,24 @@ struct SlotSummaryCache {
 };
 SlotSummaryCache slotSummaryCache;
 
+ClassMeta classMetaOf(const Game& game) {
+  ClassMeta meta;
+  meta.id = game.classId;
+  meta.name = game.className;
+  meta.summary = strf("%s · %d家企业", periodLabel(game).c_str(), static_cast<int>(game.companies.size()));
+  return meta;
+}
+
 std::optional<ClassMeta> readClassMeta(const fs::path& path, const FileStamp& stamp) {
   auto text = readFile(path);
   if (!text) return std::nullopt;
   auto game = decodeRecordText<Game>(*text);
   if (!game) return std::nullopt;
-  ClassMeta meta;
-  meta.id = game->classId;
-  meta.name = game->className;
+  ClassMeta meta = classMetaOf(*game);
   meta.updatedAt = localMinuteOf(stamp.mtime);
-  meta.summary = strf("%s · %d家企业", periodLabel(*game).c_str(), static_cast<int>(game->companies.size()));
   return meta;
 }
+
 
 Result<std::vector<SaveSlot>> readSlotsFile(const fs::path& path) {
   auto text = readFile(path);
@@ -241,6 +247,9 @@ std::vector<ClassMeta> listClasses(const ServerContext& ctx) {
   std::error_code ec;
   fs::directory_iterator it(ctx.dataDir / "classes", ec);
   if (ec) return out;
+  // The current class is saved every few seconds while students act; its
+  // entry comes from the game in memory, which the file only follows.
+  const fs::path currentFile = ctx.state.game ? classFilePath(ctx, ctx.state.game->classId) : fs::path();
   std::lock_guard<std::mutex> guard(classMetaCache.mutex);
   std::map<fs::path, std::pair<FileStamp, std::optional<ClassMeta>>> seen;
   for (const auto& entry : it) {
@@ -250,7 +259,10 @@ std::vector<ClassMeta> listClasses(const ServerContext& ctx) {
     if (!stamp) continue;
     auto cached = classMetaCache.entries.find(path);
     std::optional<ClassMeta> meta;
-    if (cached != classMetaCache.entries.end() && cached->second.first == *stamp) {
+    if (path == currentFile) {
+      meta = classMetaOf(*ctx.state.game);
+      meta->updatedAt = localMinuteOf(stamp->mtime);
+    } else if (cached != classMetaCache.entries.end() && cached->second.first == *stamp) {
       meta = cached->second.second;
     } else {
       meta = readClassMeta(path, *stamp);

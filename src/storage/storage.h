@@ -61,7 +61,8 @@ std::optional<Game> loadClass(ServerContext& ctx, std::string_view classId);
 void normalizeGame(Game& game, RandomSource& random);
 
 // Every readable class file, most recently written first. Files are decoded
-// again only when their size or modification time changed.
+// again only when their size or modification time changed; the current
+// class's entry is taken from the game in memory. Requires the state lock.
 std::vector<ClassMeta> listClasses(const ServerContext& ctx);
 
 // The current class's save slots (empty when the file is missing or broken).

@@ -28,7 +28,7 @@ wait_health() {
   return 1
 }
 
-[ -x "$linux_bin" ] || make -C "$root" build >/dev/null
+make -C "$root" build >/dev/null  # the Linux build writes the shared class
 wineboot -i >/dev/null 2>&1 || true
 
 # 1. A class written by the Linux build, with a member whose PIN is hashed there.
