@@ -5,13 +5,16 @@ ARGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: deps deps-windows build run test test-sanitize windows test-windows bench clean
+.PHONY: deps deps-windows deps-fuzz build run test test-sanitize test-tsan fuzz windows test-windows bench clean
 
 deps:
 	@bash scripts/install-deps.sh
 
 deps-windows:
 	@bash scripts/install-deps.sh windows
+
+deps-fuzz:
+	@bash scripts/install-deps.sh fuzz
 
 build: deps
 	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQINTARA_TESTS=ON $(CMAKE_FLAGS) > build-configure.log || (cat build-configure.log; exit 1)
@@ -33,6 +36,28 @@ test-sanitize: deps
 	@cd build-sanitize && ctest --output-on-failure -j $(JOBS) --timeout 900 \
 	  && echo "make test-sanitize: ALL TESTS PASSED" || (echo "make test-sanitize: TESTS FAILED"; exit 1)
 
+# The tests that run the server's threads (the API, event-stream, broadcaster
+# and robustness tests), with the program and the server binary built with
+# ThreadSanitizer. A race makes the server stop at once, so its test fails;
+# the report is kept in build-tsan/tsan-report.<pid>.
+TSAN_TESTS ?= test_api test_api_events test_api_student test_api_teacher test_sse test_robustness
+test-tsan: deps
+	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQINTARA_TESTS=ON -DQINTARA_SANITIZE=thread > build-tsan.log || (cat build-tsan.log; exit 1)
+	@cmake --build build-tsan -j $(JOBS)
+	@rm -f build-tsan/tsan-report.*
+	@cd build-tsan && suites=$$(for t in $(TSAN_TESTS); do [ -x tests/$$t ] && ./tests/$$t --gtest_list_tests; done | grep -v '^ ' | cut -d. -f1 | paste -sd'|') \
+	  && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 log_path=$(CURDIR)/build-tsan/tsan-report" \
+	     ctest -R "^($$suites)\." --output-on-failure -j $(JOBS) --timeout 900 \
+	  && ! ls tsan-report.* 2>/dev/null \
+	  && echo "make test-tsan: ALL TESTS PASSED" || (cat tsan-report.* 2>/dev/null; echo "make test-tsan: TESTS FAILED"; exit 1)
+
+# libFuzzer harnesses (fuzz/, built with clang), each run for FUZZ_SECONDS.
+FUZZ_SECONDS ?= 60
+fuzz: deps-fuzz
+	@CC=clang CXX=clang++ cmake -S fuzz -B build-fuzz > build-fuzz.log || (cat build-fuzz.log; exit 1)
+	@cmake --build build-fuzz -j $(JOBS)
+	@bash fuzz/run.sh build-fuzz $(FUZZ_SECONDS) && echo "make fuzz: NO FINDINGS" || (echo "make fuzz: FINDINGS"; exit 1)
+
 windows: deps-windows
 	@mkdir -p build-windows/header-libs
 	@ln -sfn /usr/include/boost build-windows/header-libs/boost
@@ -49,4 +74,4 @@ bench: build
 	@bash bench/run.sh
 
 clean:
-	rm -rf build build-sanitize build-windows build-*.log
+	rm -rf build build-sanitize build-tsan build-fuzz build-windows build-*.log

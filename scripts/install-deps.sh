@@ -3,12 +3,16 @@
 # ones not yet installed, so running it again is quick and changes nothing.
 #   scripts/install-deps.sh            packages for the Linux build and tests
 #   scripts/install-deps.sh windows    adds the MinGW-w64 cross compiler and Wine
+#   scripts/install-deps.sh fuzz       adds clang and its libFuzzer runtime
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libboost-dev nlohmann-json3-dev libssl-dev zlib1g-dev
           libgtest-dev python3 chromium zbar-tools librsvg2-bin curl iproute2)
 if [ "${1:-}" = windows ]; then
   packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64)
+fi
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang libclang-rt-14-dev)
 fi
 
 missing=()

@@ -1,6 +1,7 @@
 // Start-up of the classroom server: options, data directory, single-instance
 // probe, the start-up class, the listening port, routes, background tasks and
 // the banner; then serving until Ctrl+C saves the class and ends the process.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -23,17 +24,23 @@ namespace {
 
 constexpr int kServerThreads = 4;
 
-ServerContext* runningContext = nullptr;
+// Set by the main thread once the class is loaded, read by the interrupt
+// watcher thread.
+std::atomic<ServerContext*> runningContext{nullptr};
 
 // Ctrl+C or a termination request: save under the state lock, then end.
+// The lock stays held, so no request changes the class after the save, and
+// the process ends without running static destructors, which the server
+// threads, still running, may be using.
 void saveAndExit() {
   std::fputs("\n正在保存课堂存档并安全退出...\n", stdout);
   std::fflush(stdout);
-  if (runningContext) {
-    std::lock_guard<std::mutex> guard(runningContext->state.lock);
-    save(*runningContext);
+  if (ServerContext* ctx = runningContext.load()) {
+    ctx->state.lock.lock();
+    save(*ctx);
   }
-  std::exit(0);
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
 
 std::filesystem::path chooseDataDir(const std::string& option) {

@@ -1,0 +1,24 @@
+// A class file as the server loads it: decoded into a game and repaired by
+// normalizeGame. A file that loads becomes the current game, so every view is
+// then built from it and it is written back, as the server does next.
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string_view>
+
+#include "storage/storage.h"
+#include "types/records_json.h"
+#include "world.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace qintara;
+  fuzz::World& w = fuzz::world();
+  fuzz::resetWorld(w);
+  auto game = decodeRecordText<Game>(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!game) return 0;
+  normalizeGame(*game, *w.ctx.random);
+  std::lock_guard<std::mutex> guard(w.ctx.state.lock);
+  w.ctx.state.game = std::make_unique<Game>(std::move(*game));
+  fuzz::viewAndSerialize(w);
+  return 0;
+}

@@ -1,0 +1,64 @@
+// Request bodies through the same functions the HTTP handlers use: the
+// request reader, then the registration, student action or teacher command
+// dispatch against a started class. One input is a short session: each line
+// is one request, its first byte choosing the endpoint (R register, S act,
+// T teacher) and the rest being the body. The clock moves 200 ms between
+// requests, past the per-company rate limit. After the session every view is
+// built and the class is written and read back, as the server would next.
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string_view>
+
+#include "handlers/http_common.h"
+#include "handlers/student_frame.h"
+#include "handlers/student_registration.h"
+#include "handlers/teacher_frame.h"
+#include "world.h"
+
+namespace qintara::fuzz {
+namespace {
+
+constexpr int kMaxRequests = 24;
+
+void runOne(World& w, char endpoint, std::string_view body) {
+  auto json = readJSON(postRequest(body));
+  if (!json) return;
+  ServerContext& ctx = w.ctx;
+  std::lock_guard<std::mutex> guard(ctx.state.lock);
+  if (endpoint == 'R') {
+    auto request = decodeRegisterRequest(*json);
+    if (!request) return;
+    RegistrationEnv env{*ctx.clock, *ctx.random, ctx.defaultPin, w.throttle};
+    if (registerStudent(*ctx.state.game, *request, env).ok) markChanged(ctx.state);
+  } else if (endpoint == 'S') {
+    auto request = decodeActionRequest(*json);
+    if (!request) return;
+    if (runStudentAction(*ctx.state.game, *request, *ctx.clock).changed) markChanged(ctx.state);
+  } else if (endpoint == 'T') {
+    auto command = decodeTeacherCommand(*json);
+    if (!command) return;
+    runTeacherCommand(ctx, *command);
+  }
+}
+
+}  // namespace
+}  // namespace qintara::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace qintara::fuzz;
+  World& w = world();
+  resetWorld(w);
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  for (int n = 0; n < kMaxRequests && !input.empty(); ++n) {
+    const size_t end = input.find('\n');
+    std::string_view line = input.substr(0, end);
+    input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
+    if (line.empty()) continue;
+    runOne(w, line.front(), line.substr(1));
+    w.clock->advanceMillis(200);
+  }
+  std::lock_guard<std::mutex> guard(w.ctx.state.lock);
+  viewAndSerialize(w);
+  return 0;
+}
