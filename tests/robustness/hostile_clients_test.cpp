@@ -75,8 +75,8 @@ TEST(HostileClients, ThousandsOfIdleConnections) {
   const long before = ownFileLimit();
   setOwnFileLimit(1024);
   Lesson lesson;
-  const long limit = raiseOwnFileLimit(4500);
-  setOwnFileLimit(std::max(before, limit));
+  setOwnFileLimit(std::max(before, 4500L));
+  const long limit = ownFileLimit();
   const int wanted = static_cast<int>(std::min<long>(2000, limit - 200));
   ASSERT_GE(wanted, 1500) << "hard open-file limit too low for this test";
 

@@ -83,9 +83,4 @@ void setOwnFileLimit(long soft) {
   ::setrlimit(RLIMIT_NOFILE, &lim);
 }
 
-long raiseOwnFileLimit(long wanted) {
-  if (ownFileLimit() < wanted) setOwnFileLimit(wanted);
-  return ownFileLimit();
-}
-
 }  // namespace qintara::testing

@@ -32,10 +32,8 @@ class RawConnection {
   int fd_ = -1;
 };
 
-// Raises this process's soft open-file limit to at least `wanted` (within
-// the hard limit); returns the soft limit now in force.
-long raiseOwnFileLimit(long wanted);
-// Sets this process's soft open-file limit (children inherit it).
+// Sets this process's soft open-file limit, within the hard limit (children
+// inherit it).
 void setOwnFileLimit(long soft);
 long ownFileLimit();
 
