@@ -7,7 +7,7 @@
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libboost-dev nlohmann-json3-dev libssl-dev zlib1g-dev
-          libgtest-dev python3 chromium zbar-tools librsvg2-bin curl iproute2)
+          libgtest-dev python3 chromium zbar-tools librsvg2-bin curl iproute2 python3-docx)
 if [ "${1:-}" = windows ]; then
   packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64)
 fi
