@@ -110,7 +110,7 @@ TEST(StudentFrameHttp, ChecksRunInOrderBeforeAndDuringAPause) {
     EXPECT_EQ(act(server, "tok-cfo", "no_such_action")["msg"], kNotStarted);
     ASSERT_EQ(server.interrupt(), 0);
   }
-  // The teacher starts the class by hand: the saved file moves to year 1.
+  // Edit the saved class file into its first year and start again on it.
   const fs::path file = dir.path() / "classes" / "c1.json";
   auto parsed = parseJson(readFile(file));
   ASSERT_TRUE(parsed.ok());
