@@ -7,6 +7,7 @@
 #include "accounting/fifo.h"
 #include "accounting/lines.h"
 #include "accounting/unlocks.h"
+#include "handlers/http_common.h"
 #include "handlers/student_actions.h"
 #include "handlers/student_bookings.h"
 #include "types/text.h"
@@ -15,6 +16,8 @@ namespace qintara {
 namespace {
 
 constexpr int32_t kMaxBatch = 99;
+// Characters of a raw-material code kept in the audit trail.
+constexpr int kMaxShownCode = 16;
 
 // Material per piece, processing fee per piece and the work-in-progress list.
 struct Recipe {
@@ -97,7 +100,10 @@ Outcome buyRaw(ActionContext& ctx) {
   const auto u = static_cast<long long>(unit), t = static_cast<long long>(total);
   ctx.log(urgent ? strf("紧急采购%s %d份（单价 %lld万，花费 %lld万，立即入库）", label, n, u, t)
                  : strf("下单采购%s %d份（单价 %lld万，花费 %lld万，下期初入库）", label, n, u, t));
-  ctx.audit(ctx.request.action, strf("%s %d份", ctx.request.strParam.c_str(), n));
+  // The code is shown as sent, but cleaned and cut like all stored user text:
+  // a raw request field could otherwise put a quarter megabyte into every
+  // audit entry of the class file.
+  ctx.audit(ctx.request.action, strf("%s %d份", cleanText(ctx.request.strParam, kMaxShownCode).c_str(), n));
   return Outcome::success(strf("采购%s %d份成功", label, n));
 }
 

@@ -10,6 +10,9 @@ namespace {
 constexpr std::string_view kScheme = "pbkdf2-sha256";
 constexpr size_t kSaltBytes = 16;
 constexpr size_t kHashBytes = 32;
+// A re-login verifies under the state lock: a stored hash that asks for more
+// work than this (only a hand-edited file can) is not accepted.
+constexpr uint32_t kMaxPinHashIterations = 100'000;
 
 std::string toHex(const std::vector<uint8_t>& bytes) {
   static const char kDigits[] = "0123456789abcdef";
@@ -58,7 +61,7 @@ bool verifyPin(std::string_view pin, std::string_view stored) {
   if (!splitFour(stored, parts) || parts[0] != kScheme) return false;
   uint32_t iterations = 0;
   auto [ptr, ec] = std::from_chars(parts[1].data(), parts[1].data() + parts[1].size(), iterations);
-  if (ec != std::errc() || ptr != parts[1].data() + parts[1].size() || iterations == 0 || iterations > 10'000'000)
+  if (ec != std::errc() || ptr != parts[1].data() + parts[1].size() || iterations == 0 || iterations > kMaxPinHashIterations)
     return false;
   std::vector<uint8_t> salt, expected;
   if (!fromHex(parts[2], salt) || !fromHex(parts[3], expected) || expected.empty()) return false;

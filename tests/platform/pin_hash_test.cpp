@@ -29,7 +29,7 @@ TEST(PinHash, StoredFormVerifiesOnlyTheRightPin) {
   EXPECT_FALSE(verifyPin("5069", stored));
   EXPECT_NE(hashPin("5068", random), stored);  // salted
   for (const char* broken : {"", "5068", "pbkdf2-sha256$0$00$00", "pbkdf2-sha256$10$zz$00", "md5$1$00$00",
-                             "pbkdf2-sha256$10$00$00$00"})
+                             "pbkdf2-sha256$10$00$00$00", "pbkdf2-sha256$100001$00$00"})
     EXPECT_FALSE(verifyPin("5068", broken)) << broken;
 }
 

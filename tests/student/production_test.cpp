@@ -55,6 +55,10 @@ TEST(Purchasing, MaterialChoiceMergingAndTheAuditTextAsSent) {
   c.cash = 11;
   EXPECT_EQ(w.act("甲-CEO", {{"action", "buy_raw"}, {"strParam", "R2"}, {"n", 3}}).outcome.msg,
             "现金不足！采购 3 份精加工原料(R2)需 12万");
+  // A long or hostile code is cleaned and cut before it reaches the audit trail.
+  std::string huge = "<R1>" + std::string(200000, 'x');
+  ASSERT_TRUE(w.act("甲-CEO", {{"action", "buy_raw"}, {"strParam", huge}, {"n", 1}}).outcome.ok);
+  EXPECT_EQ(c.audit.back().detail, "R1" + std::string(14, 'x') + " 1份");
 }
 
 TEST(Purchasing, UrgentPurchaseGoesToStockAtTheMarkup) {
