@@ -36,17 +36,19 @@ class SyncedTeacher {
   explicit SyncedTeacher(const LiveServer& server) : server_(server), stream_(server.port(), "/events?role=teacher") {}
 
   Json command(const Json& cmd) {
+    const std::string before = classFileText();
     Json reply = server_.teacher(cmd);
-    if (reply["ok"] == true) checkFileMatchesConsole(cmd);
+    if (reply["ok"] == true) {
+      EXPECT_NE(classFileText(), before) << "an accepted command must write the class file: " << cmd;
+      checkFileMatchesConsole(cmd);
+    }
     return reply;
   }
 
   // The class file named by active_class.txt, parsed.
   Json classFile() const {
-    const std::string classId = trimmed(readText(server_.dataDir() / "active_class.txt"));
-    EXPECT_FALSE(classId.empty()) << "active_class.txt names no class";
-    auto parsed = parseJson(readText(server_.dataDir() / "classes" / (classId + ".json")));
-    EXPECT_TRUE(static_cast<bool>(parsed)) << "class file of " << classId << " is not JSON";
+    auto parsed = parseJson(classFileText());
+    EXPECT_TRUE(static_cast<bool>(parsed)) << "the active class file is not JSON";
     return parsed ? *parsed : Json();
   }
 
@@ -54,19 +56,31 @@ class SyncedTeacher {
   const Json& console() const { return console_; }
 
  private:
+  std::string classFileText() const {
+    const std::string classId = trimmed(readText(server_.dataDir() / "active_class.txt"));
+    return classId.empty() ? std::string() : readText(server_.dataDir() / "classes" / (classId + ".json"));
+  }
+
   void checkFileMatchesConsole(const Json& cmd) {
     SCOPED_TRACE("after " + toJsonText(cmd));
     // The reply comes after the file has been written, so this is the
-    // command's own result (nothing else changes the game meanwhile).
+    // command's own result (nothing else changes the game meanwhile), and
+    // the first console document at or past its version must show exactly
+    // it. A new, switched or reset class starts from another version, so
+    // documents of the old game still queued on the stream are passed over.
     const Json file = classFile();
     ASSERT_TRUE(file.is_object());
     const int64_t version = file["version"].get<int64_t>();
-    EXPECT_GT(version, lastFileVersion_) << "an accepted command must write a newer game";
-    lastFileVersion_ = version;
-
-    auto doc = stream_.waitFor([&](const Json& d) { return d.contains("version") && d["version"] >= version; });
-    ASSERT_TRUE(doc.has_value()) << "no teacher document with version " << version;
+    const std::string classId = file["classId"];
+    const bool sameGame = classId == lastClassId_ && version > lastVersion_;
+    auto doc = stream_.waitFor([&](const Json& d) {
+      if (d.value("classId", "") != classId || !d.contains("version")) return false;
+      return sameGame ? d["version"].get<int64_t>() >= version : d["version"].get<int64_t>() == version;
+    });
+    ASSERT_TRUE(doc.has_value()) << "no teacher document shows version " << version << " of " << classId;
     console_ = *doc;
+    lastClassId_ = classId;
+    lastVersion_ = version;
     EXPECT_EQ(console_["version"], file["version"]);
     EXPECT_EQ(console_["classId"], file["classId"]);
     EXPECT_EQ(console_["year"], file["year"]);
@@ -91,7 +105,8 @@ class SyncedTeacher {
   const LiveServer& server_;
   EventStream stream_;
   Json console_;
-  int64_t lastFileVersion_ = -1;
+  std::string lastClassId_;
+  int64_t lastVersion_ = 0;
 };
 
 // A company's actions, spaced beyond the per-company rate limit.
@@ -155,6 +170,7 @@ TEST(ClassFileSync, ASimplePeriodKeepsTheFileInStepWithTheConsole) {
 
   EXPECT_EQ(teacher.command({{"cmd", "start_market"}})["msg"], "已开启市场【轮流挑单】");
   EXPECT_EQ(teacher.console()["marketPhase"], "draft");
+  EXPECT_EQ(teacher.command({{"cmd", "adjust_cash"}, {"compId", 1}, {"n", 30}, {"reason", "课堂奖励"}})["ok"], true);
   EXPECT_EQ(teacher.command({{"cmd", "skip_draft_turn"}})["ok"], true);
   EXPECT_EQ(teacher.command({{"cmd", "force_bidding"}})["ok"], true);
   EXPECT_EQ(teacher.console()["marketPhase"], "bidding");
@@ -171,6 +187,15 @@ TEST(ClassFileSync, ASimplePeriodKeepsTheFileInStepWithTheConsole) {
   EXPECT_EQ(teacher.command({{"cmd", "load_slot"}, {"text", "第一年末"}})["ok"], true);
   EXPECT_EQ(teacher.classFile()["year"], 1);
   EXPECT_EQ(teacher.classFile()["marketPhase"], "closed");
+
+  // A new class becomes the active file; switching back reloads the first.
+  const std::string firstClass = teacher.console()["classId"];
+  EXPECT_EQ(teacher.command({{"cmd", "create_class"}, {"className", "二班"}})["ok"], true);
+  EXPECT_NE(teacher.console()["classId"], firstClass);
+  EXPECT_EQ(teacher.console()["year"], 0);
+  EXPECT_EQ(teacher.command({{"cmd", "switch_class"}, {"classId", firstClass}})["ok"], true);
+  EXPECT_EQ(teacher.console()["classId"], firstClass);
+  EXPECT_EQ(teacher.console()["companies"].size(), 3u);
 }
 
 TEST(ClassFileSync, AClassicYearOfFourQuartersKeepsTheFileInStep) {
@@ -207,6 +232,9 @@ TEST(ClassFileSync, AClassicYearOfFourQuartersKeepsTheFileInStep) {
   EXPECT_EQ(teacher.console()["year"], 2);
   EXPECT_EQ(teacher.console()["half"], 1);
   EXPECT_EQ(teacher.console()["marketPhase"], "idle");
+  EXPECT_EQ(teacher.command({{"cmd", "reset"}})["ok"], true);
+  EXPECT_EQ(teacher.console()["year"], 0);
+  EXPECT_EQ(teacher.console()["companies"].size(), 0u);
 }
 
 }  // namespace
