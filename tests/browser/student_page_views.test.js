@@ -2,52 +2,52 @@
 // the server shown as text, the draft turn, the countdown, the stage panels,
 // the role hint, broadcasts, the fields each action sends, registration, the
 // session (demo link, reset, logout), reconnection and the full history.
-// The views come from a stand-in server (lib/stub_server.js) so that each
+// The views come from a stand-in server (lib/view_server.js) so that each
 // stage and market phase can be drawn directly.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
 const { launchBrowser, openPage, maybeShot } = require('./lib/browser');
-const { startStubServer } = require('./lib/stub_server');
+const { startViewServer } = require('./lib/view_server');
 const { SIMPLE_RULES, CLASSIC_RULES, company, view } = require('./lib/views');
 
 const HOSTILE = '<img src=x onerror="window.__xss=1">';
 let browser;
-let stub;
+let viewServer;
 
 test.before(async () => {
   browser = await launchBrowser();
-  stub = await startStubServer();
-  stub.state.replies['/api/act'] = { ok: true, msg: '操作成功' };
+  viewServer = await startViewServer();
+  viewServer.state.replies['/api/act'] = { ok: true, msg: '操作成功' };
 });
 test.after(async () => {
   if (browser) await browser.close();
-  if (stub) await stub.close();
+  if (viewServer) await viewServer.close();
 });
 
 // Opens the page with a login token in local storage (none when token is '').
 async function open(doc, { token = 'tok', path = '/' } = {}) {
-  stub.state.doc = doc;
+  viewServer.state.doc = doc;
   const page = await openPage(browser);
   if (token) await page.context().addInitScript((t) => { if (!sessionStorage.getItem('seeded')) { sessionStorage.setItem('seeded', '1'); localStorage.setItem('erp_token', t); } }, token);
-  await page.goto(stub.base + path);
+  await page.goto(viewServer.base + path);
   return page;
 }
 const text = (page, sel) => page.locator(sel).first().innerText();
 const visible = (page, sel) => page.locator(sel).first().isVisible();
 const until = (page, fn, arg) => page.waitForFunction(fn, arg, { timeout: 15000 });
-async function pushAndWait(page, doc, fn, arg) { stub.push(doc); await until(page, fn, arg); }
+async function pushAndWait(page, doc, fn, arg) { viewServer.push(doc); await until(page, fn, arg); }
 async function dialogsReach(page, count) {
   for (let i = 0; i < 300 && page.dialogs.length < count; i++) await page.waitForTimeout(50);
 }
 
 // Clicks a button by its label and returns the body of the action it sent.
 async function actBody(page, label) {
-  const before = stub.state.requests.length;
+  const before = viewServer.state.requests.length;
   await page.locator('button', { hasText: label }).first().click();
-  for (let i = 0; i < 200 && stub.state.requests.length === before; i++) await page.waitForTimeout(50);
-  const req = stub.lastRequest('/api/act');
-  assert.ok(req && stub.state.requests.length > before, `no request after ${label}`);
+  for (let i = 0; i < 200 && viewServer.state.requests.length === before; i++) await page.waitForTimeout(50);
+  const req = viewServer.lastRequest('/api/act');
+  assert.ok(req && viewServer.state.requests.length > before, `no request after ${label}`);
   return req.body;
 }
 
@@ -176,7 +176,7 @@ test('a pop-up broadcast alerts once per broadcastAt; a banner-only broadcast ne
   await pushAndWait(page, { ...doc, version: 8, me: company({ cash: 99 }) }, () => document.body.innerText.indexOf('99万') >= 0);
   await page.waitForTimeout(300);
   assert.strictEqual(page.dialogs.length, 1);
-  stub.push({ ...doc, broadcast: '第二条', broadcastAt: 1700000000999999999, version: 9 });
+  viewServer.push({ ...doc, broadcast: '第二条', broadcastAt: 1700000000999999999, version: 9 });
   await dialogsReach(page, 2);
   assert.deepStrictEqual(page.dialogs, ['【教师重要通知】\n请停止操作', '【教师重要通知】\n第二条']);
   await pushAndWait(page, { ...doc, broadcast: '只看横幅', broadcastPop: false, broadcastAt: 1800000000000000000, version: 10 },
@@ -196,14 +196,14 @@ test('actions send their fields as numbers, an empty input as 0, and show the re
   assert.deepStrictEqual(await actBody(page, '借入短期贷款(1年期)'), { token: 'tok', action: 'borrow_short', n: 25 });
   await page.selectOption('#f_term', '4');
   assert.deepStrictEqual(await actBody(page, '借入长期贷款'), { token: 'tok', action: 'borrow_long', n: 25, term: 4 });
-  stub.state.replies['/api/act'] = { ok: false, msg: '货币资金不足，无法归还' };
+  viewServer.state.replies['/api/act'] = { ok: false, msg: '货币资金不足，无法归还' };
   assert.deepStrictEqual(await actBody(page, '全额归还'), { token: 'tok', action: 'repay_loan', loanId: 3, n: 40 });
   await until(page, () => document.getElementById('notice').textContent === '货币资金不足，无法归还');
   assert.strictEqual(await page.getAttribute('#notice', 'class'), 'notice err');
-  delete stub.state.replies['/api/act'];
+  delete viewServer.state.replies['/api/act'];
   await actBody(page, '应收账款贴现');
   await until(page, () => document.getElementById('notice').textContent === '网络请求失败，请检查局域网连接');
-  stub.state.replies['/api/act'] = { ok: true, msg: '操作成功' };
+  viewServer.state.replies['/api/act'] = { ok: true, msg: '操作成功' };
 
   await pushAndWait(page, view({ version: 20 }, company({ stage: 2 })), () => !!document.getElementById('f_r1'));
   await page.fill('#f_r1', '7');
@@ -245,15 +245,15 @@ test('the registration hall: tabs, pre-filled PINs, team forms and a new token',
   await page.selectOption('#trio_role', 'CFO');
   assert.strictEqual(await visible(page, '#trio_compName'), false);
   await page.fill('#trio_personName', '李四');
-  stub.state.replies['/api/register'] = { ok: true, msg: '小组公司已成立，可直接开始经营；邀请码可发给队友随时加入', token: 'newtok', inviteCode: '1234' };
-  const streams = stub.state.streamTokens.length;
+  viewServer.state.replies['/api/register'] = { ok: true, msg: '小组公司已成立，可直接开始经营；邀请码可发给队友随时加入', token: 'newtok', inviteCode: '1234' };
+  const streams = viewServer.state.streamTokens.length;
   await page.locator('button', { hasText: '创建董事会房间' }).click();
   await until(page, () => localStorage.getItem('erp_token') === 'newtok');
-  assert.deepStrictEqual(stub.lastRequest('/api/register').body,
+  assert.deepStrictEqual(viewServer.lastRequest('/api/register').body,
     { action: 'create_trio', studentId: '', personName: '李四', role: 'CFO', compName: '', pin: '5068', motto: '' });
   assert.strictEqual(await text(page, '#notice'), '小组公司已成立，可直接开始经营；邀请码可发给队友随时加入');
-  for (let i = 0; i < 200 && stub.state.streamTokens.length === streams; i++) await page.waitForTimeout(50);
-  assert.strictEqual(stub.state.streamTokens[stub.state.streamTokens.length - 1], 'newtok');
+  for (let i = 0; i < 200 && viewServer.state.streamTokens.length === streams; i++) await page.waitForTimeout(50);
+  assert.strictEqual(viewServer.state.streamTokens[viewServer.state.streamTokens.length - 1], 'newtok');
 
   await page.locator('button', { hasText: '凭邀请码加入小组' }).click();
   assert.strictEqual(await page.inputValue('#join_role'), 'CFO');
@@ -269,25 +269,25 @@ test('the session: demo link, class reset and logout', async () => {
   await page.waitForSelector('#coView', { state: 'visible' });
   assert.strictEqual(await page.evaluate(() => window.location.search), '');
   assert.strictEqual(await page.evaluate(() => localStorage.getItem('erp_token')), 'demo+tok');
-  assert.strictEqual(stub.state.streamTokens[stub.state.streamTokens.length - 1], 'demo+tok');
+  assert.strictEqual(viewServer.state.streamTokens[viewServer.state.streamTokens.length - 1], 'demo+tok');
 
   await pushAndWait(page, view({ version: 31 }, null), () => document.getElementById('regView').style.display === '');
   assert.strictEqual(await text(page, '#notice'), '班级已重置或登录状态失效，请重新注册或使用口令重登');
   assert.strictEqual(await page.evaluate(() => localStorage.getItem('erp_token')), null);
 
   await page.evaluate(() => localStorage.setItem('erp_token', 'tok2'));
-  stub.state.doc = doc;
+  viewServer.state.doc = doc;
   await page.reload();
   await page.waitForSelector('#coView', { state: 'visible' });
   await page.locator('button', { hasText: '切换明暗' }).click();
   assert.strictEqual(await page.evaluate(() => localStorage.getItem('erp_theme')), 'dark');
   await maybeShot(page, 'student-dark');
-  stub.state.doc = view({ version: 32 }, null);
+  viewServer.state.doc = view({ version: 32 }, null);
   await page.locator('button', { hasText: '退出登录' }).click();
   assert.strictEqual(await visible(page, '#regView'), true);
   assert.strictEqual(await page.evaluate(() => localStorage.getItem('erp_token')), null);
-  for (let i = 0; i < 200 && stub.state.streamTokens[stub.state.streamTokens.length - 1] !== ''; i++) await page.waitForTimeout(50);
-  assert.strictEqual(stub.state.streamTokens[stub.state.streamTokens.length - 1], '');
+  for (let i = 0; i < 200 && viewServer.state.streamTokens[viewServer.state.streamTokens.length - 1] !== ''; i++) await page.waitForTimeout(50);
+  assert.strictEqual(viewServer.state.streamTokens[viewServer.state.streamTokens.length - 1], '');
   await page.reload();
   assert.ok(await page.evaluate(() => /\bdark\b/.test(document.body.className)));
   await page.context().close();
@@ -297,15 +297,15 @@ test('the reconnect banner stays while the server is unreachable and the view re
   const page = await open(view({}, company({ stage: 1 })));
   await until(page, () => document.getElementById('connMark').textContent === '实时连接');
   assert.strictEqual(await visible(page, '#reconnect'), false);
-  stub.state.refuse = true;
-  stub.dropStreams();
+  viewServer.state.refuse = true;
+  viewServer.dropStreams();
   await until(page, () => document.getElementById('reconnect').style.display === '');
   assert.strictEqual(await text(page, '#reconnect'), '与教师机断开连接，正在自动重连...');
   assert.strictEqual(await text(page, '#connMark'), '重连中...');
   await page.waitForTimeout(800);
   assert.strictEqual(await visible(page, '#reconnect'), true);
-  stub.state.doc = view({ version: 40 }, company({ stage: 1, cash: 77 }));
-  stub.state.refuse = false;
+  viewServer.state.doc = view({ version: 40 }, company({ stage: 1, cash: 77 }));
+  viewServer.state.refuse = false;
   await until(page, () => document.getElementById('reconnect').style.display === 'none' && document.body.innerText.indexOf('77万') >= 0);
   assert.strictEqual(await text(page, '#connMark'), '实时连接');
   await page.context().close();
@@ -315,11 +315,11 @@ test('the full history replaces the log box, newest first', async () => {
   const page = await open(view({}, company({ stage: 1, log: ['第 19 条', '第 20 条'], hasMoreLogs: true })));
   await page.waitForSelector('#coLog li');
   assert.deepStrictEqual(await page.locator('#coLog li').allInnerTexts(), ['第 20 条', '第 19 条']);
-  stub.state.replies['/api/logs'] = { ok: true, msg: 'ok', log: ['第 1 条', '第 2 条', '第 3 条'], audit: [] };
+  viewServer.state.replies['/api/logs'] = { ok: true, msg: 'ok', log: ['第 1 条', '第 2 条', '第 3 条'], audit: [] };
   await page.locator('button', { hasText: '查看全部历史' }).click();
   await until(page, () => document.querySelectorAll('#coLog li').length === 3);
   assert.deepStrictEqual(await page.locator('#coLog li').allInnerTexts(), ['第 3 条', '第 2 条', '第 1 条']);
   assert.strictEqual(await text(page, '#notice'), '已加载全部 3 条经营流水');
-  assert.deepStrictEqual(stub.lastRequest('/api/logs').query, { token: 'tok' });
+  assert.deepStrictEqual(viewServer.lastRequest('/api/logs').query, { token: 'tok' });
   await page.context().close();
 });

@@ -9,7 +9,7 @@ const path = require('path');
 
 const WEB = path.join(__dirname, '..', '..', '..', 'web');
 
-function startStubServer({ page = 'student.html', pin = '5068' } = {}) {
+function startViewServer({ page = 'student.html', pin = '5068' } = {}) {
   const html = fs.readFileSync(path.join(WEB, page), 'utf8').split('{{DEFAULT_PIN}}').join(pin);
   const streams = new Set();
   const state = {
@@ -21,7 +21,7 @@ function startStubServer({ page = 'student.html', pin = '5068' } = {}) {
   };
 
   const server = http.createServer((req, res) => {
-    const url = new URL(req.url, 'http://stub');
+    const url = new URL(req.url, 'http://localhost');
     if (url.pathname === '/') {
       res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
       res.end(html);
@@ -72,4 +72,4 @@ function startStubServer({ page = 'student.html', pin = '5068' } = {}) {
   });
 }
 
-module.exports = { startStubServer };
+module.exports = { startViewServer };
