@@ -182,7 +182,9 @@ TEST(ClassFileSync, ASimplePeriodKeepsTheFileInStepWithTheConsole) {
   EXPECT_EQ(teacher.command({{"cmd", "next_period"}})["msg"], "已进入 第2年");
   EXPECT_EQ(teacher.console()["year"], 2);
   for (const Json& c : teacher.console()["companies"])
-    if (c["isAi"] == false) EXPECT_EQ(c["stage"], 1) << c["name"];
+    if (c["isAi"] == false) {
+      EXPECT_EQ(c["stage"], 1) << c["name"];
+    }
   // Restoring the slot brings the closed market of year 1 back, on disk too.
   EXPECT_EQ(teacher.command({{"cmd", "load_slot"}, {"text", "第一年末"}})["ok"], true);
   EXPECT_EQ(teacher.classFile()["year"], 1);

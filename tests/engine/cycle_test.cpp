@@ -85,7 +85,9 @@ void runPeriods(const char* preset, int periods) {
     settleMarketAndEnterReport(f.game, f.clock);
     expectAllBalanced(f.game, at + " after settlement");
     for (const Company& c : f.game.companies) {
-      if (!c.bankrupt) EXPECT_GE(c.cash, 0) << at << " " << c.name;
+      if (!c.bankrupt) {
+        EXPECT_GE(c.cash, 0) << at << " " << c.name;
+      }
       EXPECT_EQ(c.history.size(), static_cast<size_t>(p)) << at << " " << c.name;
     }
     f.clock.advanceSeconds(600);

@@ -16,12 +16,6 @@ Layers layers(const Batches& b) {
   return out;
 }
 
-bool logHas(const Company& c, const std::string& line) {
-  for (const auto& l : c.log)
-    if (l == line) return true;
-  return false;
-}
-
 TEST(PeriodAdvance, FirstStartOpensYearOneWithoutAgeing) {
   EngineFixture f;
   Company& c = f.co(f.add("甲"));

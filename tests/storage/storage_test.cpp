@@ -156,8 +156,11 @@ TEST_F(StorageTest, ListClassesUsesStoredIdsAndSkipsBrokenFiles) {
   // A changed file is read again.
   other.className = "三班";
   writeText(ctx.dataDir / "classes" / "file_name.json", toJsonText(Json(other)) + "  ");
-  for (auto& m : listClasses(ctx))
-    if (m.id == "stored_id") EXPECT_EQ(m.name, "三班");
+  for (auto& m : listClasses(ctx)) {
+    if (m.id == "stored_id") {
+      EXPECT_EQ(m.name, "三班");
+    }
+  }
 }
 
 TEST_F(StorageTest, SlotsReplaceInPlaceAndLoadKeepsTheClass) {
