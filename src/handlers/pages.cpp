@@ -4,8 +4,8 @@
 
 namespace qintara {
 
-http::Response serveStudentPage(const ServerContext& ctx) {
-  auto page = builtinPage("student.html");
+http::Response servePage(const ServerContext& ctx, std::string_view fileName) {
+  auto page = builtinPage(fileName);
   if (!page) return serveHTML(page);
   std::string html(*page);
   static constexpr std::string_view kPlaceholder = "{{DEFAULT_PIN}}";

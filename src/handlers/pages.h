@@ -7,8 +7,8 @@
 
 namespace qintara {
 
-// The student page with the server's default PIN filled in where the page
+// A built-in page with the server's default PIN filled in where the page
 // holds the placeholder "{{DEFAULT_PIN}}".
-http::Response serveStudentPage(const ServerContext& ctx);
+http::Response servePage(const ServerContext& ctx, std::string_view fileName);
 
 }  // namespace qintara

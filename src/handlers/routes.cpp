@@ -15,9 +15,9 @@ std::shared_ptr<http::Router> buildRouter(ServerContext& ctx) {
   auto router = std::make_shared<http::Router>();
   router->setFallback([&ctx](const http::Incoming& in) {
     if (in.path() != "/") return http::plainText(bhttp::status::not_found, "404 page not found");
-    return serveStudentPage(ctx);
+    return servePage(ctx, "student.html");
   });
-  router->add("/teacher", localOnly([](const http::Incoming&) { return serveHTML(builtinPage("teacher.html")); }));
+  router->add("/teacher", localOnly([&ctx](const http::Incoming&) { return servePage(ctx, "teacher.html"); }));
   router->add("/screen", localOnly([](const http::Incoming&) { return serveHTML(builtinPage("screen.html")); }));
   router->add("/api/health", [](const http::Incoming& in) {
     Json j = Json::object();

@@ -50,9 +50,11 @@ TEST(Spine, PagesAndUnknownPaths) {
 
 TEST(Spine, StudentPageCarriesTheDefaultPinSetting) {
   LiveServer server(LiveServer::Config{{}, {{"QINTARA_DEFAULT_PIN", "4321"}}, std::nullopt});
-  auto page = server.get("/");
-  EXPECT_EQ(page.body.find("{{DEFAULT_PIN}}"), std::string::npos);
-  EXPECT_NE(page.body.find("4321"), std::string::npos);
+  for (const char* path : {"/", "/teacher"}) {
+    auto page = server.get(path);
+    EXPECT_EQ(page.body.find("{{DEFAULT_PIN}}"), std::string::npos) << path;
+    EXPECT_NE(page.body.find("4321"), std::string::npos) << path;
+  }
 }
 
 TEST(Spine, TeacherCommandsCheckOriginAndToken) {
