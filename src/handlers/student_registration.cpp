@@ -50,10 +50,10 @@ Prepared prepare(const Game& game, const RegisterRequest& req, std::string_view 
   }
   p.compName = cleanText(req.compName, 14);
   p.motto = cleanText(req.motto, 30);
-  std::string pin = trimSpace(req.pin);
+  std::string pin(trimUnicodeSpace(req.pin));
   p.pinWellFormed = pin.empty() || isPlainPin(pin);
   p.pin = pin.empty() ? std::string(defaultPin) : pin;
-  p.inviteCode = trimSpace(req.inviteCode);
+  p.inviteCode = trimUnicodeSpace(req.inviteCode);
   p.role = req.role;
   return p;
 }

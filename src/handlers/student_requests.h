@@ -53,8 +53,5 @@ struct ActionRequest {
 Result<RegisterRequest> decodeRegisterRequest(const Json& body);
 Result<ActionRequest> decodeActionRequest(const Json& body);
 
-// The text without Unicode white space at either end (the ideographic and the
-// no-break space included).
-std::string trimSpace(std::string_view text);
 
 }  // namespace qintara

@@ -7,7 +7,7 @@
 #include "accounting/balance_sheet.h"
 #include "accounting/ratios.h"
 #include "engine/score.h"
-#include "handlers/teacher_text.h"
+#include "types/text.h"
 #include "storage/storage.h"
 #include "types/stages.h"
 #include "types/text.h"
@@ -54,7 +54,7 @@ class Record {
 
  private:
   static bool needsQuotes(std::string_view field) {
-    return field.find_first_of(",\"\r\n") != std::string_view::npos || beginsWithSpace(field);
+    return field.find_first_of(",\"\r\n") != std::string_view::npos || unicodeSpaceAt(field) > 0;
   }
   std::string line_;
   bool started_ = false;

@@ -2,7 +2,7 @@
 
 #include "handlers/http_common.h"
 #include "handlers/teacher_commands.h"
-#include "handlers/teacher_text.h"
+#include "types/text.h"
 #include "platform/pin_hash.h"
 #include "types/text.h"
 
@@ -48,7 +48,7 @@ std::vector<RosterStudent> parseRoster(std::string_view csvText, std::string_vie
   std::vector<RosterStudent> rows;
   auto lines = splitAt(text, '\n');
   for (size_t index = 0; index < lines.size(); ++index) {
-    std::string_view line = trimSpace(lines[index]);
+    std::string_view line = trimUnicodeSpace(lines[index]);
     if (line.empty()) continue;
     auto fields = splitAt(line, ',');
     if (index == 0 && isHeader(fields[0])) continue;
@@ -58,7 +58,7 @@ std::vector<RosterStudent> parseRoster(std::string_view csvText, std::string_vie
     row.name = cleanText(fields[1], kNameLimit);
     row.pin = hashPin(defaultPin, random);
     if (fields.size() > 2) row.groupName = cleanText(fields[2], kGroupNameLimit);
-    if (fields.size() > 3) row.role = upperAscii(trimSpace(fields[3]));
+    if (fields.size() > 3) row.role = upperAscii(trimUnicodeSpace(fields[3]));
     rows.push_back(std::move(row));
   }
   return rows;

@@ -2,6 +2,8 @@
 // gate and role checks, the audit writer and the stage flow actions.
 #include <gtest/gtest.h>
 
+#include "types/text.h"
+
 #include <climits>
 
 #include "student_world.h"
@@ -26,11 +28,11 @@ TEST(ActionRequestDecoding, TypesAndRanges) {
 }
 
 TEST(ActionRequestDecoding, TrimSpaceRemovesUnicodeWhiteSpaceAtTheEndsOnly) {
-  EXPECT_EQ(trimSpace(" \t1234\r\n"), "1234");
-  EXPECT_EQ(trimSpace("\u3000\u00a01 2\u2003"), "1 2");
-  EXPECT_EQ(trimSpace("\u3000\u3000"), "");
-  EXPECT_EQ(trimSpace("甲"), "甲");
-  EXPECT_EQ(trimSpace("\xe3\x80"), "\xe3\x80");  // a cut-off sequence is no space
+  EXPECT_EQ(trimUnicodeSpace(" \t1234\r\n"), "1234");
+  EXPECT_EQ(trimUnicodeSpace("\u3000\u00a01 2\u2003"), "1 2");
+  EXPECT_EQ(trimUnicodeSpace("\u3000\u3000"), "");
+  EXPECT_EQ(trimUnicodeSpace("甲"), "甲");
+  EXPECT_EQ(trimUnicodeSpace("\xe3\x80"), "\xe3\x80");  // a cut-off sequence is no space
 }
 
 TEST(ActionFrame, ClassWideGatesInOrder) {

@@ -117,8 +117,12 @@ TEST(Registration, GroupModesDecideWhichFormsMayBeFounded) {
     auto t = w.registerWith(trio("李四", "CEO", "合伙公司"));
     EXPECT_EQ(s.ok, c.soloOk) << c.mode << s.msg;
     EXPECT_EQ(t.ok, c.trioOk) << c.mode << t.msg;
-    if (!c.soloOk) EXPECT_EQ(s.msg, "老师当前设置为仅限【三人有限责任公司】模式");
-    if (!c.trioOk) EXPECT_EQ(t.msg, "老师当前设置为仅限【一人有限责任公司】模式");
+    if (!c.soloOk) {
+      EXPECT_EQ(s.msg, "老师当前设置为仅限【三人有限责任公司】模式");
+    }
+    if (!c.trioOk) {
+      EXPECT_EQ(t.msg, "老师当前设置为仅限【一人有限责任公司】模式");
+    }
     if (!c.trioOk) {
       // A group company the teacher made earlier can still be joined.
       w.game.groupMode = "mixed";
