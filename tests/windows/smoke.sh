@@ -50,7 +50,10 @@ wpid=$!; pids+=("$wpid")
 wait_health "$port" || fail "qintara.exe did not answer /api/health"
 base="http://127.0.0.1:$port"
 [ "$(curl -s "$base/api/health" | json 'd["version"]')" = "V2.0" ] || fail "health"
-curl -s "$base/" | grep -q '<html' || fail "student page"
+# Read whole answers first: with pipefail, `curl | grep -q` fails whenever
+# grep stops reading before curl has written everything.
+page=$(curl -s "$base/")
+grep -q '<html' <<<"$page" || fail "student page"
 [ "$(curl -s -o /dev/null -w '%{http_code}' "$base/teacher")" = 200 ] || fail "teacher page"
 
 relogin=$(curl -s -X POST "$base/api/register" -H 'Content-Type: application/json' \
@@ -62,8 +65,8 @@ reg=$(curl -s -X POST "$base/api/register" -H 'Content-Type: application/json' \
 token=$(echo "$reg" | json 'd["token"]')
 
 stream=$(curl -s -N -m 3 "$base/events?token=$token" || true)
-echo "$stream" | grep -q '^retry: 2000' || fail "event stream retry line"
-echo "$stream" | grep -q '^data: {' || fail "event stream message"
+grep -q '^retry: 2000' <<<"$stream" || fail "event stream retry line"
+grep -q '^data: {' <<<"$stream" || fail "event stream message"
 
 kill -INT "$wpid"
 for _ in $(seq 1 40); do kill -0 "$wpid" 2>/dev/null || break; sleep 0.25; done
