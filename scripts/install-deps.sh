@@ -6,8 +6,10 @@
 #   scripts/install-deps.sh fuzz       adds clang and its libFuzzer runtime
 set -euo pipefail
 
+# fonts-wqy-microhei: a Chinese font for the pages drawn in headless Chromium,
+# so that their layout checks and screenshots see real text widths.
 packages=(g++ cmake make pkg-config libboost-dev nlohmann-json3-dev libssl-dev zlib1g-dev
-          libgtest-dev python3 chromium zbar-tools librsvg2-bin curl iproute2 python3-docx)
+          libgtest-dev python3 chromium fonts-wqy-microhei zbar-tools librsvg2-bin curl iproute2 python3-docx)
 if [ "${1:-}" = windows ]; then
   packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64)
 fi

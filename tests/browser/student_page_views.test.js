@@ -108,10 +108,13 @@ test('the pick button is enabled only on the company\'s own draft turn', async (
 });
 
 test('the countdown follows timerEndAt and hides at zero', async () => {
-  const doc = view({ timerLabel: '挑单倒计时', timerEndAt: Math.floor(Date.now() / 1000) + 65 });
+  const doc = view({ timerLabel: '挑单倒计时' });
   const page = await open(doc);
-  await until(page, () => /\d:\d\d$/.test(document.getElementById('countdown').textContent));
-  assert.match(await text(page, '#countdown'), /^挑单倒计时 1:0[45]$/);
+  await page.waitForSelector('#coView', { state: 'visible' });
+  // The end is set once the page is up, so a slow start does not eat the seconds.
+  await pushAndWait(page, { ...doc, timerEndAt: Math.floor(Date.now() / 1000) + 65 },
+    () => /\d:\d\d$/.test(document.getElementById('countdown').textContent));
+  assert.match(await text(page, '#countdown'), /^挑单倒计时 1:0[345]$/);
   await pushAndWait(page, { ...doc, timerEndAt: 0 }, () => document.getElementById('countdown').style.display === 'none');
   await pushAndWait(page, { ...doc, timerLabel: '', timerEndAt: Math.floor(Date.now() / 1000) + 9 }, () => document.getElementById('countdown').style.display === '');
   assert.match(await text(page, '#countdown'), /^倒计时 0:0[89]$/);

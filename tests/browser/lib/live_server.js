@@ -64,4 +64,26 @@ async function routeStatus(base, route, init = {}) {
   }
 }
 
-module.exports = { startServer, routeStatus };
+// The three built-in pages exactly as the server sends them (the page kit
+// and the section files joined in, the default PIN filled in), by file name.
+const PAGE_ROUTES = { 'student.html': '/', 'teacher.html': '/teacher', 'screen.html': '/screen' };
+const servedCache = new Map();
+async function servedPages(binary = process.env.QINTARA_BINARY || process.argv[2], pin = '5068') {
+  const cacheKey = `${binary}\n${pin}`;
+  if (servedCache.has(cacheKey)) return servedCache.get(cacheKey);
+  const server = await startServer(binary, { QINTARA_DEFAULT_PIN: pin });
+  try {
+    const pages = {};
+    for (const [name, route] of Object.entries(PAGE_ROUTES)) {
+      const res = await fetch(server.base + route);
+      if (res.status !== 200) throw new Error(`${route} answered ${res.status}`);
+      pages[name] = await res.text();
+    }
+    servedCache.set(cacheKey, pages);
+    return pages;
+  } finally {
+    await server.stop();
+  }
+}
+
+module.exports = { startServer, routeStatus, servedPages };
