@@ -19,6 +19,7 @@ constexpr const char* kMsgConfirmNextPeriod =
     "本期市场尚未完成结算，直接开启下一期将自动按当前状态结算本期损益以保证账目平衡，确认继续吗？";
 constexpr const char* kMsgEnteredPeriod = "已进入 ";
 constexpr const char* kMsgStartFirstPeriod = "请先开启第 1 期";
+constexpr const char* kMsgMarketAlreadyOpened = "本期市场已开启过，不能重复开盘";
 constexpr const char* kMsgConfirmMarket = "仍有 %d 家企业停留在阶段1/2（%s），确认要强制开盘吗？";
 constexpr const char* kMsgMarketOpened = "已开启市场【轮流挑单】";
 constexpr const char* kLogForcedBidding = "老师提前结束了轮流挑单，全班进入【尾货自由竞价】";
@@ -63,6 +64,8 @@ Outcome cmdNextPeriod(ServerContext& ctx, const TeacherCommand& c) {
 Outcome cmdStartMarket(ServerContext& ctx, const TeacherCommand& c) {
   Game& g = *ctx.state.game;
   if (g.year == 0) return Outcome::refuse(kMsgStartFirstPeriod);
+  // Opening again would deal a new contract pool over the picks already booked.
+  if (g.marketPhase != "idle") return Outcome::refuse(kMsgMarketAlreadyOpened);
   if (!c.force) {
     int lagging = 0;
     std::string names;
