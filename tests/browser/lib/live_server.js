@@ -20,10 +20,14 @@ function freePort() {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-async function startServer(binary, env = {}) {
+// Starts the server on a free port with a fresh data directory, or on the
+// given port with the given data directory (which the caller then owns), so
+// that a check can stop the server and start it again where it was.
+async function startServer(binary, env = {}, at = {}) {
   if (!binary || !fs.existsSync(binary)) throw new Error(`qintara binary not found: ${binary}`);
-  const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'qintara-page-'));
-  const port = await freePort();
+  const ownData = !at.dataDir;
+  const dataDir = at.dataDir || fs.mkdtempSync(path.join(os.tmpdir(), 'qintara-page-'));
+  const port = at.port || await freePort();
   const child = spawn(binary, ['-no-browser', '-port', String(port), '-data', dataDir],
     { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
@@ -38,7 +42,7 @@ async function startServer(binary, env = {}) {
       for (let i = 0; i < 50 && !exited; i++) await sleep(100);
       if (!exited) child.kill('SIGKILL');
     }
-    fs.rmSync(dataDir, { recursive: true, force: true });
+    if (ownData) fs.rmSync(dataDir, { recursive: true, force: true });
   };
   for (let i = 0; i < 150; i++) {
     if (exited) break;
