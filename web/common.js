@@ -4,6 +4,14 @@
 // buttons, the countdown clock and the live view kept from the event stream.
 // The pages run on old lab browsers: ES2015 syntax at most, and only what
 // Chrome 49 offers.
+//
+// A page takes it in through the build's include lines: common.js in a
+// script of its own before its sections, common.css in its style. It then
+// opens kit.liveView(url, { delay, render, connection }) and draws each view
+// with kit.update / kit.setText / kit.show into elements that stay; it sends
+// commands inside kit.guard(key, button, task), draws the buttons of a key
+// that kit.busy reports as disabled and redraws on kit.onRelease; kit.notice
+// writes into its element #notice.
 var QintaraKit = (function () {
   'use strict';
   var kit = {};

@@ -103,7 +103,7 @@ async function checkShot(page, name) {
   assert.deepStrictEqual(await shotProblems(page, name), [], name);
 }
 
-test('typing through every stage while the class changes 5+ times a second', async () => {
+test('typing through every stage while the class changes 5+ times a second', async (t) => {
   const founded = await classroom.register({ action: 'create_solo', personName: '赵四', compName: '四号实业', pin: '' });
   assert.strictEqual(founded.ok, true, founded.msg);
   const { token } = founded;
@@ -169,6 +169,7 @@ test('typing through every stage while the class changes 5+ times a second', asy
     await checkShot(page, 'student-stage4');
   } finally {
     const pace = await classmate.stop();
+    t.diagnostic(`the classmate made ${pace.changes} changes, ${pace.perSecond.toFixed(1)} a second`);
     assert.ok(pace.perSecond >= 5, `the classmate made ${pace.changes} changes, ${pace.perSecond.toFixed(1)} a second`);
   }
   const report = await classroom.act(token, 'submit_report', await classroom.correctReport(id));
