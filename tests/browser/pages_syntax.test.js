@@ -8,6 +8,10 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const acorn = require('acorn');
+const { spawnSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
 const { servedPages } = require('./lib/live_server');
 
 const binary = process.env.QINTARA_BINARY || process.argv[2];
@@ -142,6 +146,36 @@ for (const file of PAGE_NAMES) {
     assert.deepStrictEqual(external, []);
   });
 }
+
+// Runs the build's page joining on a page of its own in a temporary folder.
+function joinPage(page, parts) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'qintara-join-'));
+  try {
+    fs.writeFileSync(path.join(dir, 'page.html'), page);
+    for (const [name, text] of Object.entries(parts)) {
+      fs.mkdirSync(path.dirname(path.join(dir, name)), { recursive: true });
+      fs.writeFileSync(path.join(dir, name), text);
+    }
+    const run = spawnSync('cmake', [`-DOUT=${dir}/pages.cpp`, `-DJOINED_DIR=${dir}/joined`, `-DPAGES=${dir}/page.html`,
+      '-P', path.join(__dirname, '..', '..', 'cmake', 'embed_pages.cmake')], { encoding: 'utf8' });
+    const joined = path.join(dir, 'joined', 'page.html');
+    return { ok: run.status === 0, output: run.stderr, joined: fs.existsSync(joined) ? fs.readFileSync(joined, 'utf8') : null };
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+test('the build joins included files into the page and stops at a missing or nested include', () => {
+  const page = '<style>\n<!--@include kit.css-->\n</style><script>\n<!--@include part/a.js-->\n</script>\n';
+  const joined = joinPage(page, { 'kit.css': 'b{color:red}\n', 'part/a.js': 'var a = "<b>;[x]";\n' });
+  assert.strictEqual(joined.joined, '<style>\nb{color:red}\n\n</style><script>\nvar a = "<b>;[x]";\n\n</script>\n');
+  const missing = joinPage(page, { 'kit.css': '' });
+  assert.strictEqual(missing.ok, false);
+  assert.match(missing.output, /part\/a\.js does not exist/);
+  const nested = joinPage(page, { 'kit.css': '', 'part/a.js': '<!--@include kit.css-->\n' });
+  assert.strictEqual(nested.ok, false);
+  assert.match(nested.output, /include marker is left/);
+});
 
 test('the colour check finds a custom property without a plain colour before it', () => {
   const css = '<style>a{color:#111;color:var(--fg)}b{border:1px solid var(--line)}c{--x:1;background:#fff;color:var(--fg)}</style>';

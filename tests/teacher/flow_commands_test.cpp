@@ -6,6 +6,18 @@
 namespace qintara {
 namespace {
 
+class FlowTest : public TeacherTest {
+ protected:
+  // Two companies ready in stage 3 of the first period, and the market opened.
+  void openMarketForTwoCompanies() {
+    addCompany("甲");
+    addCompany("乙");
+    ASSERT_TRUE(run({{"cmd", "next_period"}}).ok);
+    for (auto& c : game().companies) c.stage = 3;
+    ASSERT_TRUE(run({{"cmd", "start_market"}}).ok);
+  }
+};
+
 TEST_F(TeacherTest, NextPeriodAsksBeforeSettlingAnOpenMarket) {
   addCompany("甲");
   Outcome first = run({{"cmd", "next_period"}});
@@ -55,12 +67,8 @@ TEST_F(TeacherTest, StartMarketNamesOnlyActiveLaggingCompanies) {
   EXPECT_EQ(company(lagging).stage, 3);
 }
 
-TEST_F(TeacherTest, StartMarketOpensTheMarketOnlyOnceAPeriod) {
-  addCompany("甲").stage = 3;
-  addCompany("乙").stage = 3;
-  ASSERT_TRUE(run({{"cmd", "next_period"}}).ok);
-  for (auto& c : game().companies) c.stage = 3;
-  ASSERT_TRUE(run({{"cmd", "start_market"}}).ok);
+TEST_F(FlowTest, StartMarketOpensTheMarketOnlyOnceAPeriod) {
+  ASSERT_NO_FATAL_FAILURE(openMarketForTwoCompanies());
   ASSERT_FALSE(game().contracts.empty());
   game().contracts[0].takenBy = game().companies[0].id;  // a pick already booked
   game().contracts[0].takenStr = "甲";
@@ -119,12 +127,8 @@ TEST_F(TeacherTest, DraftBiddingAndSettlementCommandsFollowThePhase) {
   EXPECT_TRUE(next.ok) << "no question once the market is closed";
 }
 
-TEST_F(TeacherTest, SkipDraftTurnMovesThePicker) {
-  addCompany("甲").stage = 3;
-  addCompany("乙").stage = 3;
-  ASSERT_TRUE(run({{"cmd", "next_period"}}).ok);
-  for (auto& c : game().companies) c.stage = 3;
-  ASSERT_TRUE(run({{"cmd", "start_market"}}).ok);
+TEST_F(FlowTest, SkipDraftTurnMovesThePicker) {
+  ASSERT_NO_FATAL_FAILURE(openMarketForTwoCompanies());
   ASSERT_EQ(game().draftOrder.size(), 2u);
   ASSERT_EQ(game().draftIdx, 0);
   EXPECT_EQ(run({{"cmd", "skip_draft_turn"}}).msg, "已强制跳过当前挑单小组");
