@@ -16,6 +16,11 @@ namespace qintara {
 // Requires the state lock.
 void applyNonOp(Company& c, const Game& game, int32_t amount, std::string_view message);
 
+// After settlement has struck the period's profit, the period's history row
+// mirrors the books: overwrites the last row's cash, total assets, total
+// liabilities, equity and net profit (nothing when there is no row).
+void refreshLastHistoryRow(Company& c);
+
 // When need exceeds cash, lends the shortfall as an emergency loan at the
 // game's emergencyRatePct so that cash equals need, and logs it. Does not pay
 // need; the caller does afterwards.

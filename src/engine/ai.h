@@ -18,8 +18,8 @@ void runAITurnsBeforeMarket(Game& game, const Clock& clock);
 // Requires the state lock.
 void runAIDraftIfCurrent(Game& game, const Clock& clock);
 
-// Enters each active AI company's free-bidding offer: all its P1 stock at
-// p1MaxPrice - 1.
+// Enters the free-bidding offer of each AI company in the period (active,
+// stages 1 to 3): all its P1 stock at p1MaxPrice - 1.
 // Requires the state lock.
 void runAIBids(Game& game, const Clock& clock);
 

@@ -13,9 +13,6 @@
 
 namespace qintara {
 
-// The rules' periods per year when it is 1, 2 or 4, otherwise 1.
-int effectivePeriodsPerYear(const Rules& rules);
-
 // Requires the state lock for its whole life.
 struct ActionContext {
   Game& game;

@@ -6,6 +6,7 @@
 #include "accounting/balance_sheet.h"
 #include "accounting/money.h"
 #include "accounting/non_operating.h"
+#include "engine/admission.h"
 #include "engine/snapshots.h"
 #include "handlers/http_common.h"
 #include "handlers/teacher_commands.h"
@@ -87,11 +88,10 @@ Outcome cmdConvertSolo(ServerContext& ctx, const TeacherCommand& c) {
     co->members["CEO"] = std::move(m);
   }
   co->registered = true;
-  if (g.year > 0 && co->stage == kStageUnregistered) {
-    co->stage = kStageFinancing;
-    saveSnapshot(*co, kStageFinancing);
-  }
+  const bool startsNextPeriod =
+      co->stage == kStageUnregistered && admitToPeriodCycle(g, *co) == FirstPeriod::kNextPeriod;
   addLog(*co, g, kLogConvertedSolo);
+  if (startsNextPeriod) announceStartNextPeriod(g, *co, *ctx.clock);
   return Outcome::success(strf(kMsgConvertedSolo, co->name.c_str()));
 }
 

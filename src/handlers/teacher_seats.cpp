@@ -4,11 +4,11 @@
 #include <climits>
 #include <string_view>
 
+#include "engine/admission.h"
 #include "engine/ai.h"
 #include "engine/draft.h"
 #include "engine/new_game.h"
 #include "engine/period.h"
-#include "engine/snapshots.h"
 #include "handlers/teacher_commands.h"
 #include "platform/pin_hash.h"
 #include "types/text.h"
@@ -35,20 +35,18 @@ constexpr int kDemoAiCompanies = 3;
 bool idsLeft(const Game& g, int64_t count) { return int64_t{g.nextId} + count <= INT32_MAX; }
 
 // Seats a new solo company with its CEO at the end of the company list, under
-// the game's next id; after preparation it starts at stage 1.
-Company& seatCompany(Game& g, std::string_view name, std::string_view motto, bool isAi, Member ceo) {
+// the game's next id, at the stage it starts from.
+void seatCompany(Game& g, const Clock& clock, std::string_view name, std::string_view motto, bool isAi,
+                 Member ceo) {
   Company co = newCompany(g.nextId, "solo", name, motto, g.rules);
   co.isAi = isAi;
   co.registered = true;
   ceo.role = "CEO";
   co.members["CEO"] = std::move(ceo);
-  if (g.year > 0) {
-    co.stage = 1;
-    saveSnapshot(co, 1);
-  }
+  const FirstPeriod start = admitToPeriodCycle(g, co);
   g.nextId += 1;
   g.companies.push_back(std::move(co));
-  return g.companies.back();
+  if (start == FirstPeriod::kNextPeriod) announceStartNextPeriod(g, g.companies.back(), clock);
 }
 
 void seatAiCompany(ServerContext& ctx) {
@@ -56,7 +54,7 @@ void seatAiCompany(ServerContext& ctx) {
   Member ceo;
   ceo.name = kAiMemberName;
   ceo.token = "ai_" + randHex(*ctx.random, 6);
-  seatCompany(g, strf(kAiNameFormat, g.nextId), kAiMotto, true, std::move(ceo));
+  seatCompany(g, *ctx.clock, strf(kAiNameFormat, g.nextId), kAiMotto, true, std::move(ceo));
 }
 
 // Takes the removed company out of the draft order and keeps the turn with
@@ -120,7 +118,7 @@ Outcome cmdDemoSetup(ServerContext& ctx, const TeacherCommand&) {
     ceo.name = kDemoMemberName;
     ceo.pin = hashPin(ctx.defaultPin, *ctx.random);
     ceo.token = token;
-    seatCompany(g, kDemoCompanyName, kDemoMotto, false, std::move(ceo));
+    seatCompany(g, *ctx.clock, kDemoCompanyName, kDemoMotto, false, std::move(ceo));
   }
   auto aiCount = std::count_if(g.companies.begin(), g.companies.end(), [](const Company& co) { return co.isAi; });
   for (; aiCount < kDemoAiCompanies; ++aiCount) seatAiCompany(ctx);

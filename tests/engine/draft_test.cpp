@@ -68,9 +68,11 @@ TEST(Draft, OpeningMovesLaggardsToStageThreeAndStartsTheDraft) {
 
   EXPECT_EQ(f.co(lagging).stage, 3);
   EXPECT_EQ(f.co(lagging).snapshots.count(3), 1u);
+  // A company whose period is already closed keeps its stage and stays out.
   EXPECT_EQ(f.co(reporting).stage, 4);
   EXPECT_EQ(f.co(reporting).snapshots.count(3), 0u);
-  EXPECT_EQ(f.game.draftOrder, (std::vector<int32_t>{lagging, reporting}));
+  EXPECT_FALSE(f.co(reporting).adLocked);
+  EXPECT_EQ(f.game.draftOrder, (std::vector<int32_t>{lagging}));
   EXPECT_EQ(f.game.draftIdx, 0);
   EXPECT_EQ(f.game.contracts.size(), 4u);
   EXPECT_EQ(f.game.marketPhase, "draft");
@@ -101,6 +103,7 @@ TEST(Draft, NoTimeoutMeansNoCountdownAndAnEmptyClassStillOpens) {
 
 TEST(Draft, TurnsPassOverRemovedAndBankruptCompaniesThenOpenTheBidding) {
   EngineFixture f;
+  f.game.year = 1;
   const int32_t a = f.add("甲"), b = f.add("乙"), c = f.add("丙");
   startMarketPhase(f.game, f.clock);
   f.co(b).bankrupt = true;
@@ -144,6 +147,7 @@ struct WatcherFixture {
 
 TEST(TimerWatcher, ADraftTurnTimesOutAndTheNextCountdownStarts) {
   WatcherFixture w;
+  w.f.game.year = 1;
   w.f.add("甲");
   w.f.add("乙");
   startMarketPhase(w.f.game, w.f.clock);
