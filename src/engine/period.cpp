@@ -134,7 +134,7 @@ void advanceMarketDevelopment(Company& c, const Game& g) {
 // earnings, and its result into the year's taxable result, before the ledger
 // is cleared, so nothing it did drops out of its books.
 void carryUnsettledResult(Company& c, const Game& g) {
-  if (c.stage < kStageFinancing || c.stage > kStageMarketing) return;
+  if (!inOpenPeriod(c)) return;
   const int32_t net = currentPeriodNetProfit(c);
   addClamped(c.periodAccum, currentPeriodPreTax(c));
   addClamped(c.retained, net);
