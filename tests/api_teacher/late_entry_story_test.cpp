@@ -25,14 +25,23 @@ constexpr const char* kNotInMarket = "本公司未参加本期市场，请等待
 
 int field(const Json& object, const char* key) { return object[key].get<int>(); }
 
-// The open period's net profit, from the ledger of the teacher's detail view.
+// The period's expenses and non-operating net, from the ledger of the
+// teacher's detail view.
+int periodExpenses(const Json& ledger) {
+  int expenses = 0;
+  for (const char* key : {"rdAndIso", "marketDevCost", "adSpend", "fixedAndMaint", "factoryRent", "storage", "interest",
+                          "discountFee", "depreciation"})
+    expenses += field(ledger, key);
+  return expenses;
+}
+int nonOperatingNet(const Json& ledger) {
+  return field(ledger, "nonOpIncome") + field(ledger, "disposalGain") - field(ledger, "nonOpExpense");
+}
+
+// The open period's net profit.
 int openProfit(const Json& ledger) {
-  int profit = field(ledger, "revenue") - field(ledger, "cogs") + field(ledger, "disposalGain") +
-               field(ledger, "nonOpIncome") - field(ledger, "nonOpExpense") - field(ledger, "tax");
-  for (const char* expense : {"rdAndIso", "marketDevCost", "adSpend", "fixedAndMaint", "factoryRent", "storage",
-                              "interest", "discountFee", "depreciation"})
-    profit -= field(ledger, expense);
-  return profit;
+  return field(ledger, "revenue") - field(ledger, "cogs") - periodExpenses(ledger) + nonOperatingNet(ledger) -
+         field(ledger, "tax");
 }
 
 // A class on the real server with the teams it founded.
@@ -112,6 +121,26 @@ class Classroom {
     marketAndReports();
   }
 
+  // Every team at stage 4 reports the figures of its own books, its equity
+  // being its assets less its liabilities; the report must pass.
+  void reportAll() {
+    for (const auto& [id, token] : tokens_) {
+      Json d = detail(id);
+      if (field(d, "stage") != 4) continue;
+      const Json& l = d["ledger"];
+      Json reply = act(id, {{"action", "submit_report"},
+                            {"repRev", l["revenue"]},
+                            {"repCogs", l["cogs"]},
+                            {"repExp", periodExpenses(l)},
+                            {"repNonOp", nonOperatingNet(l)},
+                            {"repProfit", l["netProfit"]},
+                            {"repAssets", d["totalAssets"]},
+                            {"repLiab", d["totalLiab"]},
+                            {"repEquity", field(d, "totalAssets") - field(d, "totalLiab")}});
+      EXPECT_EQ(reply["ok"], true) << d["name"] << reply;
+    }
+  }
+
  private:
   void checkBooks(const std::string& when) const {
     for (const auto& [id, token] : tokens_) {
@@ -122,30 +151,6 @@ class Classroom {
       if (stage >= 1 && stage <= 3) owners += openProfit(d["ledger"]);
       EXPECT_EQ(field(d, "totalAssets") - field(d, "totalLiab"), owners)
           << d["name"] << " at stage " << stage << " after " << when;
-    }
-  }
-
-  // Every team at stage 4 reports the figures of its own books, its equity
-  // being its assets less its liabilities; the report must pass.
-  void reportAll() {
-    for (const auto& [id, token] : tokens_) {
-      Json d = detail(id);
-      if (field(d, "stage") != 4) continue;
-      const Json& l = d["ledger"];
-      int expenses = 0;
-      for (const char* key : {"rdAndIso", "marketDevCost", "adSpend", "fixedAndMaint", "factoryRent", "storage",
-                              "interest", "discountFee", "depreciation"})
-        expenses += field(l, key);
-      Json reply = act(id, {{"action", "submit_report"},
-                            {"repRev", l["revenue"]},
-                            {"repCogs", l["cogs"]},
-                            {"repExp", expenses},
-                            {"repNonOp", field(l, "nonOpIncome") + field(l, "disposalGain") - field(l, "nonOpExpense")},
-                            {"repProfit", l["netProfit"]},
-                            {"repAssets", d["totalAssets"]},
-                            {"repLiab", d["totalLiab"]},
-                            {"repEquity", field(d, "totalAssets") - field(d, "totalLiab")}});
-      EXPECT_EQ(reply["ok"], true) << d["name"] << reply;
     }
   }
 
@@ -249,7 +254,7 @@ TEST(LateEntryStory, TeamsRegisteringAfterTheMarketOpenedStartNextPeriodWithBook
     room.expectAct(later, {{"action", "submit_bids"}, {"qtyP1", 0}}, kNotInMarket);
     room.teacher({{"cmd", "settle_market"}});
     EXPECT_EQ(room.detail(later)["history"].size(), 0u);
-    room.marketAndReports();  // a market opened again after the settlement closes nothing twice
+    room.reportAll();
     EXPECT_EQ(room.detail(late)["history"].size(), 1u);
 
     for (int period = 3; period <= preset.periodsPerYear; ++period) room.quietPeriod();

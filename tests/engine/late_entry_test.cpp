@@ -145,8 +145,9 @@ TEST(LateEntry, AProfitOfSettledQuartersIsTaxedAtTheYearEndTheCompanySitsOut) {
   EXPECT_TRUE(balanced(c));
 }
 
-// A market opened again after the settlement finds no company in the period:
-// nothing is ranked and nothing is closed a second time.
+// The market and the settlement take only the companies whose period is open,
+// whatever their caller: run again after the settlement they find none, rank
+// nobody and close nothing a second time.
 TEST(LateEntry, ASecondSettlementInAPeriodClosesNothingAgain) {
   EngineFixture f;
   const int32_t a = f.add("甲");
