@@ -158,6 +158,25 @@ test('stage 4 asks for the balance sheet only at a year end and withholds the st
   await page.context().close();
 });
 
+test('stage 5 tells a company that sat the period out that it starts next period', async () => {
+  const lastYear = [{ label: '第1年', year: 1, half: 1, cash: 80, totalAssets: 120, totalLiab: 10, equity: 110, revenue: 30, netProfit: 5 }];
+  const cases = [
+    { name: 'founded after the market opened', history: [], waiting: true },
+    { name: 'rescued, last settled a year ago', history: lastYear, waiting: true },
+    { name: 'settled this period', history: lastYear, year: 1, waiting: false },
+  ];
+  const page = await open(view({}, company({ stage: 1 })));
+  let version = 10;
+  for (const c of cases) {
+    const doc = view({ year: c.year || 2, half: 1, periodLabel: c.name, version: version++ }, company({ stage: 5, reportDone: true, history: c.history }));
+    await pushAndWait(page, doc, (l) => document.getElementById('coPanel').textContent.indexOf(l) >= 0, c.name);
+    const panel = await text(page, '#coPanel');
+    assert.strictEqual(panel.includes('将从下一期开始参与经营'), c.waiting, c.name);
+    assert.strictEqual(panel.includes('本期经营已完结'), !c.waiting, c.name);
+  }
+  await page.context().close();
+});
+
 test('a team member whose role does not own the stage sees the role hint', async () => {
   const member = (myRole, strict) => view({ myRole, rules: { ...SIMPLE_RULES, strictRoleLock: strict } }, company({ mode: 'trio', stage: 1, inviteCode: '4821' }));
   const page = await open(member('CMO', true));
