@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
   ctx->clock = std::make_unique<SystemClock>();
   ctx->random = std::make_unique<platform::SystemRandom>();
   ctx->defaultPin = defaultPinSetting();
+  ctx->loadStats = LoadStats::fromEnvironment();
   initStorage(*ctx, chooseDataDir(options.dataDir));
 
   if (probeRunningInstance(options.port, std::chrono::milliseconds(300))) {

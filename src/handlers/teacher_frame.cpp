@@ -92,10 +92,14 @@ http::Handler handleTeacher(ServerContext& ctx) {
     if (!command) return reply(in, false, kMsgBadRequest);
     Outcome out;
     std::optional<PendingSave> toWrite;
+    LoadStats::Duration lockHeld{};
     {
       std::lock_guard<std::mutex> guard(ctx.state.lock);
+      LockTimer timer;
       out = runCommand(ctx, *command, toWrite);
+      lockHeld = timer.held();
     }
+    if (ctx.loadStats) ctx.loadStats->command(command->cmd, lockHeld);
     // The class file is written and flushed before the reply, so an answered
     // command is on disk; the other requests need not wait for the disk.
     if (toWrite) writeSave(*toWrite);

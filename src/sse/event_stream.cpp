@@ -61,12 +61,16 @@ class EventSession : public std::enable_shared_from_this<EventSession> {
   Payload firstView() {
     OnlineCounts online = hub_.snapshotOnline();
     std::optional<ViewBatch> views;
+    LoadStats::Duration lockHeld{};
     {
       std::lock_guard<std::mutex> guard(ctx_.state.lock);
+      LockTimer timer;
       ctx_.state.broadcastPending = true;
       views.emplace(ctx_, *ctx_.state.game, std::move(online));
       views->request(subscriber_->role(), subscriber_->token());
+      lockHeld = timer.held();
     }
+    if (ctx_.loadStats) ctx_.loadStats->firstView(lockHeld);
     return views->encode().front();
   }
 
@@ -101,6 +105,7 @@ class EventSession : public std::enable_shared_from_this<EventSession> {
     if (inFlight_)
       for (const auto& piece : inFlight_->pieces()) buffers.push_back(asio::buffer(*piece));
     buffers.push_back(asio::buffer(end.data(), end.size()));
+    if (ctx_.loadStats) ctx_.loadStats->addStreamBytes(asio::buffer_size(buffers));
     writing_ = true;
     asio::async_write(socket_, buffers, [self = shared_from_this()](beast::error_code ec, size_t) {
       self->writing_ = false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "types/clock.h"
+#include "types/load_stats.h"
 #include "types/random.h"
 #include "types/server_state.h"
 
@@ -28,6 +29,7 @@ struct ServerContext {
   std::string defaultPin = "5068";        // default four-digit PIN (setting)
   std::filesystem::path dataDir;          // as chosen at start-up, not made absolute
   bool dataDirOnC = false;
+  std::unique_ptr<LoadStats> loadStats;   // benchmark figures; null unless asked for
 
   // The first student address, or the loopback address when there is none.
   std::string primaryStudentUrl() const;
