@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
 
   ctx->teacherToken = randHex(*ctx->random, 16);
   ctx->state.game = std::make_unique<Game>(loadActiveClass(*ctx, options.preset));
+  refreshSeats(ctx->state);
 
   asio::io_context io;
   http::Server server(io, buildRouter(*ctx));

@@ -11,6 +11,7 @@
 #include "types/clock.h"
 #include "types/outcome.h"
 #include "types/records.h"
+#include "types/seat_table.h"
 
 namespace qintara {
 
@@ -27,12 +28,16 @@ struct SeatRef {
   std::string seat;
   Member* member = nullptr;
 };
-// Requires the state lock.
+// Walks every seat. Requires the state lock.
 std::optional<SeatRef> findSeatByToken(Game& game, std::string_view token);
+// The same through the seat table of the game: one look-up, checked against
+// the seat itself; a table entry that no longer matches its seat falls back
+// to the walk. Requires the state lock.
+std::optional<SeatRef> findSeatByToken(Game& game, const SeatTable& seats, std::string_view token);
 
 // Runs one action request. Refusals change nothing but the company's rate
 // limit time once the request has passed the class-wide gates.
 // Requires the state lock.
-ActionResult runStudentAction(Game& game, const ActionRequest& request, const Clock& clock);
+ActionResult runStudentAction(Game& game, const SeatTable& seats, const ActionRequest& request, const Clock& clock);
 
 }  // namespace qintara

@@ -34,7 +34,10 @@ http::Response handleRegister(ServerContext& ctx, const http::Incoming& in) {
   std::lock_guard<std::mutex> guard(ctx.state.lock);
   RegistrationEnv env{*ctx.clock, *ctx.random, ctx.defaultPin, loginThrottle()};
   Outcome outcome = registerStudent(*ctx.state.game, *request, env);
-  if (outcome.ok) markChanged(ctx.state);
+  if (outcome.ok) {
+    markChanged(ctx.state);
+    refreshSeats(ctx.state);
+  }
   return replyOutcome(in, outcome);
 }
 
@@ -44,7 +47,7 @@ http::Response handleAct(ServerContext& ctx, const http::Incoming& in) {
   auto request = decodeActionRequest(*body);
   if (!request) return reply(in, false, kMsgBadRequest);
   std::lock_guard<std::mutex> guard(ctx.state.lock);
-  ActionResult result = runStudentAction(*ctx.state.game, *request, *ctx.clock);
+  ActionResult result = runStudentAction(*ctx.state.game, *ctx.state.seats, *request, *ctx.clock);
   if (result.changed) markChanged(ctx.state);
   return replyOutcome(in, result.outcome);
 }
@@ -52,7 +55,7 @@ http::Response handleAct(ServerContext& ctx, const http::Incoming& in) {
 http::Response handleStudentLogs(ServerContext& ctx, const http::Incoming& in) {
   std::string token = queryValue(in.query(), "token");
   std::lock_guard<std::mutex> guard(ctx.state.lock);
-  return replyOutcome(in, studentLogs(*ctx.state.game, token));
+  return replyOutcome(in, studentLogs(*ctx.state.game, *ctx.state.seats, token));
 }
 
 }  // namespace qintara

@@ -68,6 +68,9 @@ Outcome runCommand(ServerContext& ctx, const TeacherCommand& command, std::optio
   const CommandEntry* entry = findCommand(command.cmd);
   if (!entry) return Outcome::refuse(kMsgUnknownCommand);
   Outcome out = entry->run(ctx, command);
+  // Commands seat and unseat members and replace the game: the seat table
+  // follows whatever the command did.
+  refreshSeats(ctx.state);
   if (out.ok && entry->ending == Ending::kMarkAndSave) {
     markChanged(ctx.state);
     toWrite = prepareSave(ctx);

@@ -37,8 +37,6 @@ void LoadStats::tick(Duration lockHeld) {
   line("tick %.3f %llu\n", millis(lockHeld), static_cast<unsigned long long>(since));
 }
 
-void LoadStats::firstView(Duration lockHeld) { line("first %.3f\n", millis(lockHeld)); }
-
 void LoadStats::command(std::string_view name, Duration lockHeld) {
   line("cmd %.*s %.3f\n", static_cast<int>(name.size()), name.data(), millis(lockHeld));
 }

@@ -1,7 +1,6 @@
 // Figures for the benchmarks. When QINTARA_LOAD_STATS names a file at start-up
 // the server appends one line per event to it:
 //   tick <ms the state lock was held> <bytes written to event streams since the last tick>
-//   first <ms the state lock was held to serve a new stream's first view>
 //   cmd <command name> <ms the state lock was held>
 // Without the variable nothing is recorded and nothing costs more than a test
 // of a null pointer.
@@ -28,7 +27,6 @@ class LoadStats {
   // Thread-safe; never takes a lock.
   void addStreamBytes(size_t bytes) { streamBytes_.fetch_add(bytes, std::memory_order_relaxed); }
   void tick(Duration lockHeld);
-  void firstView(Duration lockHeld);
   void command(std::string_view name, Duration lockHeld);
 
  private:
