@@ -11,6 +11,7 @@
 #include "app/startup.h"
 #include "engine/timer_watcher.h"
 #include "handlers/routes.h"
+#include "http/worker_pool.h"
 #include "platform/pin_hash.h"
 #include "platform/platform.h"
 #include "sse/broadcaster.h"
@@ -23,6 +24,10 @@ using namespace qintara;
 namespace {
 
 constexpr int kServerThreads = 4;
+// Handlers that take the state lock run on workers; the queue holds at most
+// this many waiting requests (a request beyond it is answered "busy" at once).
+constexpr size_t kWorkerThreads = 4;
+constexpr size_t kWorkerQueue = 1024;
 
 // Set by the main thread once the class is loaded, read by the interrupt
 // watcher thread.
@@ -92,7 +97,8 @@ int main(int argc, char** argv) {
   refreshSeats(ctx->state);
 
   asio::io_context io;
-  http::Server server(io, buildRouter(*ctx));
+  http::WorkerPool workers(kWorkerThreads, kWorkerQueue);
+  http::Server server(io, buildRouter(*ctx), workers);
   auto port = server.tryListen(options.port);
   if (!port) {
     logLine(strf("启动失败：%s", port.error().c_str()));
@@ -103,9 +109,13 @@ int main(int argc, char** argv) {
 
   runningContext = ctx.get();
   server.start();
-  runEvery(io, std::chrono::seconds(5), [&ctx] { autosaveTick(*ctx); });
-  runEvery(io, std::chrono::milliseconds(200), [&ctx] { broadcastTick(*ctx, processEventHub()); });
-  runEvery(io, std::chrono::seconds(1), [&ctx] { timerWatcherTick(*ctx); });
+  // The background tasks take the state lock, so they run on a thread of
+  // their own, never on a network thread.
+  asio::io_context background;
+  runEvery(background, std::chrono::seconds(5), [&ctx] { autosaveTick(*ctx); });
+  runEvery(background, std::chrono::milliseconds(200), [&ctx] { broadcastTick(*ctx, processEventHub()); });
+  runEvery(background, std::chrono::seconds(1), [&ctx] { timerWatcherTick(*ctx); });
+  std::thread backgroundThread([&background] { background.run(); });
 
   BannerInfo banner{ctx->port, ctx->studentUrls, ctx->dataDir.string(), ctx->dataDirOnC};
   std::cout << bannerText(banner) << std::flush;
@@ -118,6 +128,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < kServerThreads; ++i) threads.emplace_back([&io] { io.run(); });
   io.run();
   for (auto& t : threads) t.join();
+  background.stop();
+  backgroundThread.join();
   logLine("服务意外停止");
   return 1;
 }
