@@ -3,6 +3,7 @@
 #include "sse/screen_view.h"
 #include "sse/teacher_view.h"
 #include "storage/storage.h"
+#include "types/records_json.h"
 
 namespace qintara {
 
@@ -37,7 +38,12 @@ StudentDocuments& ViewBatch::students() {
 void ViewBatch::request(StreamRole role, const std::string& token) {
   switch (role) {
     case StreamRole::teacher:
-      if (!teacher_) teacher_ = teacherDocument(ctx_, game_, online_, listSlotSummaries(ctx_), listClasses(ctx_));
+      // The class list and the save slots come from the disk: they are
+      // listed in encode(), without the lock.
+      if (!teacher_) {
+        teacher_ = teacherDocument(ctx_, game_, online_, {}, {});
+        currentClass_ = classMetaOf(game_);
+      }
       break;
     case StreamRole::screen:
       if (!screen_) screen_ = screenDocument(ctx_, game_, board());
@@ -50,7 +56,11 @@ void ViewBatch::request(StreamRole role, const std::string& token) {
 }
 
 std::vector<Payload> ViewBatch::encode(EncodedViews& encoded) {
-  if (teacher_) encoded.teacher = std::make_shared<const ViewText>(ViewText::ofObject(*teacher_));
+  if (teacher_) {
+    (*teacher_)["classes"] = listClasses(ctx_, *currentClass_);
+    (*teacher_)["slots"] = listSlotSummaries(ctx_, currentClass_->id);
+    encoded.teacher = std::make_shared<const ViewText>(ViewText::ofObject(*teacher_));
+  }
   if (screen_) encoded.screen = std::make_shared<const ViewText>(ViewText::ofObject(*screen_));
   if (students_) encoded.students = students_->encode();
   // One view per login token, however many streams share it.

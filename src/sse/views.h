@@ -57,6 +57,7 @@ class ViewBatch {
   const EquityRange range_;
   std::optional<std::vector<BoardItem>> board_;
   std::optional<Json> teacher_;
+  std::optional<ClassMeta> currentClass_;  // with teacher_: the current class's list entry
   std::optional<Json> screen_;
   std::unique_ptr<StudentDocuments> students_;
 
