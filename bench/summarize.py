@@ -52,10 +52,13 @@ for name, r in rows.items():
 storm = rows.get("storm")
 if storm:
     w("")
+    firsts = storm["firstLocks"]
+    held = (f"first-view lock hold p99 / max {pct(firsts, 99):.2f} / {pct(firsts, 100):.2f} ms" if firsts
+            else "no first view held the state lock")
     w(f"Reconnect storm (row storm): {storm['stormSeen']} of {storm['stormStreams']} student streams reconnected at once; "
       f"time to first view p50 / p99 / max {storm['stormFirstP50']:.0f} / {storm['stormFirstP99']:.0f} / "
       f"{storm['stormFirstMax']:.0f} ms; {storm['stormActions']} actions meanwhile, p99 {storm['stormActionP99']:.1f} ms; "
-      f"first-view lock hold p99 / max {pct(storm['firstLocks'], 99):.2f} / {pct(storm['firstLocks'], 100):.2f} ms.")
+      f"{held}.")
 big = rows.get("big-class")
 if big:
     parts = []
