@@ -15,6 +15,7 @@
 #include "types/logger.h"
 #include "types/records_json.h"
 #include "types/text.h"
+#include "types/utf8_path.h"
 
 namespace qintara {
 namespace fs = std::filesystem;
@@ -132,23 +133,28 @@ void setAsideBrokenFile(const ServerContext& ctx, const fs::path& path) {
   fs::path aside = path;
   aside += ".broken-" + formatTime(ctx.clock->localTime(), "%Y%m%d-%H%M%S");
   fs::rename(path, aside, ec);
-  logLine(strf("无法读取的班级存档已另存为 %s", aside.string().c_str()));
+  logLine(strf("无法读取的班级存档已另存为 %s", pathToUtf8(aside).c_str()));
 }
 
 }  // namespace
 
-void initStorage(ServerContext& ctx, const fs::path& dataDir) {
+Status initStorage(ServerContext& ctx, const fs::path& dataDir) {
   setLogFile(nullptr);
   ctx.dataDir = dataDir;
   std::error_code ec;
-  fs::create_directories(dataDir / "classes", ec);
-  fs::create_directories(dataDir / "slots", ec);
   fs::path absolute = fs::absolute(dataDir, ec);
   if (!ec) {
-    std::string text = absolute.string();
+    std::string text = pathToUtf8(absolute);
     if (text.size() >= 2 && (text[0] == 'C' || text[0] == 'c') && text[1] == ':') ctx.dataDirOnC = true;
   }
-  if (std::FILE* log = platform::openForAppend(dataDir / kLogFile)) setLogFile(log);
+  for (const char* folder : {"classes", "slots"}) {
+    fs::create_directories(dataDir / folder, ec);
+    if (ec) return Status::failure(strf("无法创建数据目录 %s", pathToUtf8(dataDir / folder).c_str()));
+  }
+  std::FILE* log = platform::openForAppend(dataDir / kLogFile);
+  if (!log) return Status::failure(strf("无法写入数据目录中的日志文件 %s", pathToUtf8(dataDir / kLogFile).c_str()));
+  setLogFile(log);
+  return Status::success();
 }
 
 std::string sanitizeFileID(std::string_view classId) {

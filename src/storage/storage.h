@@ -17,13 +17,15 @@
 #include <vector>
 
 #include "types/records.h"
+#include "types/result.h"
 #include "types/server_context.h"
 
 namespace qintara {
 
 // Remembers the data directory, creates its folders, sets the on-drive-C flag
-// and sends the log to server.log.
-void initStorage(ServerContext& ctx, const std::filesystem::path& dataDir);
+// and sends the log to server.log. Fails, with a message naming the path, when
+// a folder cannot be made or the log cannot be written: every save would fail.
+Status initStorage(ServerContext& ctx, const std::filesystem::path& dataDir);
 
 // Only ASCII letters, digits, '-' and '_'; "default" when nothing remains;
 // at most 32 characters.

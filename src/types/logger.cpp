@@ -30,4 +30,9 @@ void setLogFile(std::FILE* file) {
   logFile = file;
 }
 
+bool logFileOpen() {
+  std::lock_guard<std::mutex> guard(logMutex);
+  return logFile != nullptr && logFile != stderr;
+}
+
 }  // namespace qintara
