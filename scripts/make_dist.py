@@ -13,6 +13,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import zipfile
 import zlib
 
@@ -33,7 +34,7 @@ class LocalCodePageName(zipfile.ZipInfo):
 
 
 def entry(name):
-    info = LocalCodePageName(name, date_time=(2026, 1, 1, 8, 0, 0))
+    info = LocalCodePageName(name, date_time=time.localtime()[:6])
     info.compress_type = zipfile.ZIP_DEFLATED
     info.external_attr = 0o644 << 16
     if not name.isascii():

@@ -30,6 +30,7 @@ passed=0
 failed=0
 
 cleanup() {
+  exec 2>/dev/null  # no job notices for the helpers ended here
   for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
   wineserver -k 2>/dev/null || true
   rm -rf "$work"
@@ -46,7 +47,7 @@ check() {  # check DESCRIPTION COMMAND...: one counted expectation
     echo "windows: FAILED: $what"
   fi
 }
-contains() { grep -qF -- "$2" "$1"; }
+contains() { grep -qF -- "$2" "$1" 2>/dev/null; }
 json() { python3 -c "import json,sys; d=json.load(sys.stdin); print($1)"; }
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 health_of() { curl -s -m 2 "http://127.0.0.1:$1/api/health"; }
@@ -57,11 +58,8 @@ wait_health() {
   done
   return 1
 }
-# The Linux process id of the program listening on a port: Wine starts a
-# program from another one as a Linux process of its own.
-listener_pid() { ss -Hltnp "sport = :$1" | grep -o 'pid=[0-9]*' | head -1 | cut -d= -f2; }
 interrupt_and_wait() {  # Ctrl+C for the program with this Linux process id
-  kill -INT "$1" 2>/dev/null
+  kill -INT "$1" || return 1
   for _ in $(seq 1 60); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.25; done
   return 1
 }
@@ -113,6 +111,16 @@ file "$work/unzipped/qintara-x64.exe" | grep -q 'PE32+ executable.*x86-64' ; che
 file "$work/unzipped/qintara-x86.exe" | grep -q 'PE32 executable.*Intel 80386' ; check "qintara-x86.exe is 32-bit" test $? -eq 0
 check "使用说明.txt mentions -data D:\\erp_data" contains "$work/unzipped/使用说明.txt" '-data D:\erp_data'
 
+# Wine offers every newer function whatever version it plays, so a program that
+# imports one missing from Windows 7 would start here and not on the teacher's PC.
+for arch in x64 x86; do
+  triple=$([ "$arch" = x86 ] && echo i686 || echo x86_64)
+  newer=$("$triple-w64-mingw32-objdump" -p "$(exe_of "$arch")" |
+    grep -owE 'GetSystemTimePreciseAsFileTime|WaitOnAddress|WakeByAddress(All|Single)|CreateFile2|GetCurrentThreadStackLimits|SetThreadDescription|GetThreadDescription|PrefetchVirtualMemory|SetDefaultDllDirectories|AddDllDirectory' |
+    sort -u | tr '\n' ' ')
+  check "$arch: imports nothing newer than Windows 7: $newer" test -z "$newer"
+done
+
 # --- A class made by the Linux build, in D:\课堂 数据 -------------------------
 data="$work/d/$folder"
 port=$(free_port)
@@ -140,24 +148,36 @@ for arch in "${arches[@]}"; do
   # What a shortcut's target line holds when the folder was typed with a
   # trailing backslash: Windows reads the \" as a quote character.
   printf '"%s" -no-browser -port %s -data "D:\\%s\\"' "$(winepath -w "$exe")" "$port" "$folder" > "$work/line-$arch.txt"
-  out="$work/serve-$arch.out"
+  out="$work/shortcut-$arch.out"
   "$loader" "$work/tools/exact_command_line.exe" "$(winepath -w "$work/line-$arch.txt")" < /dev/null > "$out" 2>&1 &
   pids+=($!)
+  if wait_health "$port"; then
+    health=$(health_of "$port")
+    check "$arch: health names the program" test "$(json 'd["app"]' <<<"$health")" = "$app_name"
+    check "$arch: health names the version" test "$(json 'd["version"]' <<<"$health")" = V2.0
+    check "$arch: banner shows the folder without the stray quote" grep -qxF "  Data Directory  : D:\\$folder" "$out"
+    check "$arch: no stray folder beside the class folder" test "$(ls "$work/d")" = "$folder"
+    reply=$(register "$port" relogin 张三 跨平台公司 4321)
+    check "$arch: the Linux class's student logs in: $reply" test "$(ok_of "$reply")" = True
+  else
+    check "$arch: starts from a shortcut line and answers /api/health" false
+    tail -20 "$out"
+  fi
+  wineserver -k  # a program started by another one cannot be sent Ctrl+C from here
+  wineserver -w
+
+  # Started directly, the program takes Ctrl+C.
+  port=$(free_port)
+  out="$work/serve-$arch.out"
+  "$loader" "$exe" -no-browser -port "$port" -data "D:\\$folder" < /dev/null > "$out" 2>&1 &
+  server=$!
+  pids+=("$server")
   if ! wait_health "$port"; then
     check "$arch: starts and answers /api/health" false
     tail -20 "$out"
     continue
   fi
-  server=$(listener_pid "$port")
-  pids+=("$server")
   base="http://127.0.0.1:$port"
-  health=$(health_of "$port")
-  check "$arch: health names the program" test "$(json 'd["app"]' <<<"$health")" = "$app_name"
-  check "$arch: health names the version" test "$(json 'd["version"]' <<<"$health")" = V2.0
-  check "$arch: banner shows the folder as given" contains "$out" "Data Directory  : D:\\$folder\\"
-  check "$arch: no stray folder beside the class folder" test "$(ls "$work/d")" = "$folder"
-  reply=$(register "$port" relogin 张三 跨平台公司 4321)
-  check "$arch: the Linux class's student logs in: $reply" test "$(ok_of "$reply")" = True
   page=$(curl -s "$base/")
   check "$arch: student page" grep -q '<html' <<<"$page"
   check "$arch: teacher page" test "$(curl -s -o /dev/null -w '%{http_code}' "$base/teacher")" = 200
@@ -213,6 +233,22 @@ status=$?
 check "busy ports: exit status 1 (was $status)" test "$status" -eq 1
 check "busy ports: the reason is printed" contains "$out" "启动失败：端口 $start～$((start + 10)) 均被占用"
 check "busy ports: and logged" contains "$work/d/busy/server.log" "启动失败：端口 $start～$((start + 10)) 均被占用"
+# The same start in a console window of its own, as after a double-click: the
+# reason shows in the console, which then waits for Enter before it closes.
+out="$work/busy-console.out"
+(
+  for _ in $(seq 1 300); do contains "$out" "按回车键退出" && break; sleep 0.2; done
+  date +%s > "$work/prompt-seen"
+  sleep 2
+  printf '\r'
+) | timeout 90 script -qec "$wine64 '$exe64' -no-browser -port $start -data 'D:\\busy'" /dev/null > "$out" 2>&1
+status=$?
+ended=$(date +%s)
+sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g' "$out" | tr -d '\r' > "$work/busy-console.txt"
+check "console window: exit status 1 after Enter (was $status)" test "$status" -eq 1
+check "console window: the reason is shown" contains "$work/busy-console.txt" "启动失败：端口 $start～$((start + 10)) 均被占用"
+check "console window: 按回车键退出" contains "$work/busy-console.txt" "按回车键退出"
+check "console window: stays open until Enter" test "$ended" -ge "$(( $(cat "$work/prompt-seen") + 2 ))"
 kill "${pids[-1]}" 2>/dev/null
 
 # --- Another web program on the start port ------------------------------------
