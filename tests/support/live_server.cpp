@@ -230,9 +230,13 @@ std::optional<std::string> EventStream::nextData(std::chrono::milliseconds timeo
 }
 
 HeldPorts::HeldPorts(int count) {
-  for (int attempt = 0; attempt < 20 && !ok_; ++attempt) {
+  // Below the range the system hands out for outgoing connections, which
+  // tests with thousands of clients fill up.
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int> base(20000, 32000 - count);
+  for (int attempt = 0; attempt < 50 && !ok_; ++attempt) {
     release();
-    first_ = freePort();
+    first_ = base(random);
     for (int port = first_; port < first_ + count; ++port) {
       int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
       sockaddr_in addr{};

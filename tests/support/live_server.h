@@ -130,8 +130,9 @@ class LiveServer {
 // A TCP port that nothing listens on right now.
 int freePort();
 
-// `count` consecutive TCP ports bound on all IPv4 interfaces (and not
-// listening), so that no server can take them; let go on destruction.
+// `count` consecutive TCP ports (below the ephemeral range) bound on all IPv4
+// interfaces and not listening, so that no server can take them; let go on
+// destruction.
 class HeldPorts {
  public:
   explicit HeldPorts(int count);
