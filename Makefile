@@ -5,7 +5,7 @@ ARGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: deps deps-windows deps-fuzz build run test test-sanitize test-tsan fuzz windows dist test-windows bench clean
+.PHONY: deps deps-windows deps-fuzz deps-thread-safety build run test test-sanitize test-tsan test-thread-safety fuzz windows dist test-windows bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -15,6 +15,9 @@ deps-windows:
 
 deps-fuzz:
 	@bash scripts/install-deps.sh fuzz
+
+deps-thread-safety:
+	@bash scripts/install-deps.sh thread-safety
 
 build: deps
 	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQINTARA_TESTS=ON $(CMAKE_FLAGS) > build-configure.log || (cat build-configure.log; exit 1)
@@ -50,6 +53,15 @@ test-tsan: deps
 	     ctest -R "^($$suites)\." --output-on-failure -j $(JOBS) --timeout 900 \
 	  && ! ls tsan-report.* 2>/dev/null \
 	  && echo "make test-tsan: ALL TESTS PASSED" || (cat tsan-report.* 2>/dev/null; echo "make test-tsan: TESTS FAILED"; exit 1)
+
+# The program built with clang's thread-safety analysis: a member guarded by
+# a lock touched without it, a function that requires a lock called without
+# it, or two locks taken against their stated order stops the build.
+test-thread-safety: deps-thread-safety
+	@CC=clang CXX=clang++ cmake -S . -B build-thread-safety -DCMAKE_BUILD_TYPE=Debug -DQINTARA_TESTS=OFF \
+	  -DCMAKE_CXX_FLAGS="-Wthread-safety -Wthread-safety-beta -Werror" $(CMAKE_FLAGS) > build-thread-safety.log || (cat build-thread-safety.log; exit 1)
+	@cmake --build build-thread-safety -j $(JOBS) --target qintara \
+	  && echo "make test-thread-safety: NO FINDINGS" || (echo "make test-thread-safety: FINDINGS"; exit 1)
 
 # libFuzzer harnesses (fuzz/, built with clang), each run for FUZZ_SECONDS.
 FUZZ_SECONDS ?= 60
@@ -88,4 +100,4 @@ bench: build
 	@bash bench/run.sh
 
 clean:
-	rm -rf build build-sanitize build-tsan build-fuzz build-windows build-*.log dist
+	rm -rf build build-sanitize build-tsan build-thread-safety build-fuzz build-windows build-*.log dist

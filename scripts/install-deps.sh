@@ -6,6 +6,7 @@
 #                                      Wine, and Wine's 32-bit half where the machine
 #                                      can run 32-bit programs at all
 #   scripts/install-deps.sh fuzz       adds clang and its libFuzzer runtime
+#   scripts/install-deps.sh thread-safety  adds clang for its thread-safety analysis
 set -euo pipefail
 
 # fonts-wqy-microhei: a Chinese font for the pages drawn in headless Chromium,
@@ -17,6 +18,9 @@ if [ "${1:-}" = windows ]; then
 fi
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang libclang-rt-14-dev)
+fi
+if [ "${1:-}" = thread-safety ]; then
+  packages+=(clang)
 fi
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }

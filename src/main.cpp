@@ -8,7 +8,7 @@
 
 #include "app/options.h"
 #include "app/startup.h"
-#include "engine/timer_watcher.h"
+#include "app/timer_watcher.h"
 #include "handlers/routes.h"
 #include "platform/pin_hash.h"
 #include "platform/platform.h"
@@ -40,7 +40,7 @@ void saveAndExit() {
   ServerContext* ctx = runningContext.load();
   if (!ctx) std::_Exit(1);
   print("\n正在保存课堂存档并安全退出...\n");
-  ctx->state.lock.lock();
+  StateLock locked(ctx->state);
   save(*ctx);
   std::fflush(nullptr);
   std::_Exit(0);
@@ -98,13 +98,17 @@ int main(int argc, char** argv) {
   if (claim.kind == PortClaim::Kind::allTaken) return failStart(allPortsTakenMessage(options.port));
   ctx->port = claim.port;
 
-  ctx->state.game = std::make_unique<Game>(loadActiveClass(*ctx, options.preset));
+  {
+    Game game = loadActiveClass(*ctx, options.preset);
+    StateLock locked(ctx->state);
+    ctx->state.setGame(std::move(game));
+  }
   for (const auto& ip : platform::lanIPv4Addresses()) ctx->studentUrls.push_back(strf("http://%s:%d", ip.c_str(), ctx->port));
 
   runningContext = ctx.get();
   server.start();
   runEvery(io, std::chrono::seconds(5), [&ctx] { autosaveTick(*ctx); });
-  runEvery(io, std::chrono::milliseconds(200), [&ctx] { broadcastTick(*ctx, processEventHub()); });
+  runEvery(io, std::chrono::milliseconds(200), [&ctx] { broadcastTick(*ctx, ctx->events.get()); });
   runEvery(io, std::chrono::seconds(1), [&ctx] { timerWatcherTick(*ctx); });
 
   print(bannerText({ctx->port, ctx->studentUrls, pathToUtf8(ctx->dataDir), ctx->dataDirOnC}));
