@@ -3,7 +3,6 @@
 // then built from it and it is written back, as the server does next.
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string_view>
 
 #include "storage/storage.h"

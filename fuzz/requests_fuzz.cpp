@@ -7,7 +7,6 @@
 // built and the class is written and read back, as the server would next.
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string_view>
 
 #include "handlers/http_common.h"
@@ -58,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     runOne(w, line.front(), line.substr(1));
     w.clock->advanceMillis(200);
   }
-  StateLock locked(w.ctx.state);
+  qintara::StateLock locked(w.ctx.state);
   viewAndSerialize(w);
   return 0;
 }
