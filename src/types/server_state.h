@@ -7,10 +7,11 @@
 //   markChanged(ctx.state);
 //
 // The state lock is taken before the subscriber lock, never while holding it.
-// Nothing does file I/O, hashing or parsing while holding it.
+// Keep file I/O, hashing and parsing out of it: every request waits on it.
 #pragma once
 
 #include <mutex>
+#include <utility>
 
 #include "types/records.h"
 #include "types/state_lock.h"
