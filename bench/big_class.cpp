@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
     for (int k = 0; k < 6; ++k) c.p1Batches.push_back(InventoryBatch{k + 1, 3});
     game.companies.push_back(std::move(c));
   }
-  ctx.state.game = std::make_unique<Game>(std::move(game));
+  StateLock locked(ctx.state);
+  ctx.state.setGame(std::move(game));
   save(ctx);
   std::printf("%s\n", classFilePath(ctx, "bigclass").string().c_str());
   return 0;

@@ -42,7 +42,7 @@ std::shared_ptr<http::Router> buildRouter(ServerContext& ctx) {
   router->add("/api/export.csv", localOnly(handleExport(ctx)), Runs::onWorkers);
   router->setBusy([](const http::Incoming& in) { return reply(in, false, kMsgServerBusy); });
   router->add("/api/qr.svg", [&ctx](const http::Incoming&) { return serveQRCode(ctx); });
-  router->addStream("/events", eventStreamHandler(ctx, processEventHub()));
+  router->addStream("/events", eventStreamHandler(ctx, ctx.events.get()));
   return router;
 }
 

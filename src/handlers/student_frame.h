@@ -12,6 +12,7 @@
 #include "types/outcome.h"
 #include "types/records.h"
 #include "types/seat_table.h"
+#include "types/state_lock.h"
 
 namespace qintara {
 
@@ -28,16 +29,15 @@ struct SeatRef {
   std::string seat;
   Member* member = nullptr;
 };
-// Walks every seat. Requires the state lock.
-std::optional<SeatRef> findSeatByToken(Game& game, std::string_view token);
+std::optional<SeatRef> findSeatByToken(Game& game, std::string_view token) REQUIRES(stateLock);
 // The same through the seat table of the game: one look-up, checked against
 // the seat itself; a table entry that no longer matches its seat falls back
-// to the walk. Requires the state lock.
-std::optional<SeatRef> findSeatByToken(Game& game, const SeatTable& seats, std::string_view token);
+// to the walk.
+std::optional<SeatRef> findSeatByToken(Game& game, const SeatTable& seats, std::string_view token) REQUIRES(stateLock);
 
 // Runs one action request. Refusals change nothing but the company's rate
 // limit time once the request has passed the class-wide gates.
-// Requires the state lock.
-ActionResult runStudentAction(Game& game, const SeatTable& seats, const ActionRequest& request, const Clock& clock);
+ActionResult runStudentAction(Game& game, const SeatTable& seats, const ActionRequest& request, const Clock& clock)
+    REQUIRES(stateLock);
 
 }  // namespace qintara

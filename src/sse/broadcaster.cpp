@@ -13,14 +13,14 @@ void broadcastTick(ServerContext& ctx, EventHub& hub) {
   auto encoded = std::make_shared<EncodedViews>();
   LoadStats::Duration lockHeld{};
   {
-    std::lock_guard<std::mutex> guard(ctx.state.lock);
+    StateLock locked(ctx.state);
     LockTimer timer;
     const bool streamsChanged = hub.takeChanged();
-    if ((!ctx.state.broadcastPending && !streamsChanged) || !ctx.state.game) return;
+    if (!ctx.state.broadcastPending && !streamsChanged) return;
     ctx.state.broadcastPending = false;
     encoded->changes = ctx.state.changes.load(std::memory_order_relaxed);
     EventHub::Listing listing = hub.list();  // the subscriber lock, inside the state lock
-    views.emplace(ctx, *ctx.state.game, std::move(listing.online));
+    views.emplace(ctx, ctx.state.game(), std::move(listing.online));
     for (const auto& subscriber : listing.subscribers) views->request(subscriber->role(), subscriber->token());
     subscribers = std::move(listing.subscribers);
     lockHeld = timer.held();

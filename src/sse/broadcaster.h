@@ -10,8 +10,8 @@ namespace qintara {
 // One tick. When the broadcast-pending flag is set: clears it and, under the
 // state lock, gathers every stream's view (each document at most once); then,
 // after releasing the lock, encodes the views and puts each into its stream's
-// one-slot queue. Changes within one tick reach each stream as one view.
-// Takes the state lock.
-void broadcastTick(ServerContext& ctx, EventHub& hub);
+// one-slot queue (also when streams joined or left). Changes within one tick
+// reach each stream as one view.
+void broadcastTick(ServerContext& ctx, EventHub& hub) EXCLUDES(stateLock);
 
 }  // namespace qintara

@@ -19,6 +19,7 @@
 #include "types/json.h"
 #include "types/records.h"
 #include "types/seat_table.h"
+#include "types/state_lock.h"
 
 namespace qintara {
 
@@ -89,9 +90,9 @@ void to_json(Json& j, const StudentCompanyView& v);
 // The company as its members see it. While the period's report is still to be
 // drawn up (stage 4, report not done) the period's books are hidden: the
 // ledger reads all zeros (under the easy workbook only netProfit is 0) and the
-// history lacks its last row. Requires the state lock.
+// history lacks its last row.
 StudentCompanyView buildStudentCompanyView(const Company& c, const Game& game, const OnlineCounts& online,
-                                           EquityRange range);
+                                           EquityRange range) REQUIRES(stateLock);
 
 // The student documents of one moment of the game, encoded: every key's text
 // is made once and shared by all documents. Needs neither the game nor a
@@ -127,12 +128,11 @@ class StudentViews {
 // many students are served); encode() then writes the JSON texts without it.
 class StudentDocuments {
  public:
-  // Requires the state lock. The game is read only until encode(); `seats` is
-  // the game's seat table.
+  // The game is read only until encode(); `seats` is the game's seat table.
   StudentDocuments(const Game& game, std::shared_ptr<const SeatTable> seats, const OnlineCounts& online,
-                   const std::vector<BoardItem>& board, EquityRange range);
-  // Gathers the document of this login token. Requires the state lock.
-  void request(std::string_view token);
+                   const std::vector<BoardItem>& board, EquityRange range) REQUIRES(stateLock);
+  // Gathers the document of this login token.
+  void request(std::string_view token) REQUIRES(stateLock);
   // Encodes everything gathered; needs no lock and reads no game. Call once,
   // after the last request.
   std::shared_ptr<const StudentViews> encode();
@@ -155,8 +155,9 @@ class StudentDocuments {
 };
 
 // One student document: a token that holds no seat gets `me` null and an
-// empty `myRole`. Requires the state lock.
+// empty `myRole`.
 std::string buildStudentPayload(const Game& game, const std::string& token, const OnlineCounts& online,
-                                const std::vector<BoardItem>& board, int32_t highestEquity, int32_t lowestEquity);
+                                const std::vector<BoardItem>& board, int32_t highestEquity, int32_t lowestEquity)
+    REQUIRES(stateLock);
 
 }  // namespace qintara

@@ -10,26 +10,26 @@ Subscriber::Subscriber(StreamRole role, std::string token, std::function<void()>
 void Subscriber::offer(Payload payload) {
   Payload dropped;  // released outside the slot lock
   {
-    std::lock_guard<std::mutex> guard(slotLock_);
+    MutexLock guard(slotLock_);
     dropped = std::exchange(slot_, std::move(payload));
   }
   if (wake_) wake_();
 }
 
 Payload Subscriber::take() {
-  std::lock_guard<std::mutex> guard(slotLock_);
+  MutexLock guard(slotLock_);
   return std::exchange(slot_, nullptr);
 }
 
 void EventHub::join(const std::shared_ptr<Subscriber>& subscriber) {
-  std::lock_guard<std::mutex> guard(lock_);
+  MutexLock guard(lock_);
   subscribers_.insert(subscriber);
   if (!subscriber->token().empty()) online_[subscriber->token()] += 1;
   changed_ = true;
 }
 
 void EventHub::leave(const std::shared_ptr<Subscriber>& subscriber) {
-  std::lock_guard<std::mutex> guard(lock_);
+  MutexLock guard(lock_);
   if (subscribers_.erase(subscriber) == 0) return;
   changed_ = true;
   if (subscriber->token().empty()) return;
@@ -38,12 +38,12 @@ void EventHub::leave(const std::shared_ptr<Subscriber>& subscriber) {
 }
 
 OnlineCounts EventHub::snapshotOnline() const {
-  std::lock_guard<std::mutex> guard(lock_);
+  MutexLock guard(lock_);
   return online_;
 }
 
 EventHub::Listing EventHub::list() const {
-  std::lock_guard<std::mutex> guard(lock_);
+  MutexLock guard(lock_);
   Listing listing;
   listing.subscribers.assign(subscribers_.begin(), subscribers_.end());
   listing.online = online_;
@@ -52,19 +52,13 @@ EventHub::Listing EventHub::list() const {
 
 void EventHub::keepViews(std::shared_ptr<const EncodedViews> views) {
   std::shared_ptr<const EncodedViews> dropped;  // released outside the lock
-  std::lock_guard<std::mutex> guard(viewsLock_);
+  MutexLock guard(viewsLock_);
   dropped = std::exchange(lastViews_, std::move(views));
 }
 
 std::shared_ptr<const EncodedViews> EventHub::lastViews() const {
-  std::lock_guard<std::mutex> guard(viewsLock_);
+  MutexLock guard(viewsLock_);
   return lastViews_;
-}
-
-EventHub& processEventHub() {
-  // Never destroyed: stream sessions may still end while the process exits.
-  static EventHub* hub = new EventHub();
-  return *hub;
 }
 
 }  // namespace qintara

@@ -170,7 +170,7 @@ TEST(EventsPatches, AStreamGetsTheBoardAgainOnlyAfterItChanged) {
 TEST(EventsPatches, MergedViewEqualsTheWholeViewAndAReconnectGetsItWhole) {
   LiveServer server;
   const std::string token = twoCompaniesPlaying(server);
-  for (const std::string target : {"/events?token=" + token, std::string("/events?role=teacher"),
+  for (const std::string& target : {"/events?token=" + token, std::string("/events?role=teacher"),
                                    std::string("/events?role=screen"), std::string("/events")}) {
     SCOPED_TRACE(target);
     EventStream kept(server.port(), target);

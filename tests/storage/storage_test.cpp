@@ -24,7 +24,7 @@ class StorageTest : public ::testing::Test {
     ctx.clock = std::make_unique<ManualClock>();
     ctx.random = std::make_unique<platform::SystemRandom>();
     initStorage(ctx, dir.path() / "data");
-    ctx.state.game = std::make_unique<Game>(newGame("c1", "一班", "simple"));
+    ctx.state.setGame(newGame("c1", "一班", "simple"));
   }
   void TearDown() override { setLogFile(nullptr); }
 
@@ -57,7 +57,7 @@ TEST(SanitizeFileID, KeepsOnlySafeCharacters) {
 
 TEST_F(StorageTest, SaveWritesClassFileAndActiveClassAndClearsFlag) {
   ctx.state.savePending = true;
-  ctx.state.game->schemaVer = 0;
+  ctx.state.game().schemaVer = 0;
   save(ctx);
   EXPECT_FALSE(ctx.state.savePending);
   EXPECT_EQ(readText(ctx.dataDir / "active_class.txt"), "c1");
@@ -75,7 +75,7 @@ TEST_F(StorageTest, FailedWriteKeepsThePreviousFileAndClearsFlag) {
   std::string before = readText(ctx.dataDir / "classes" / "c1.json");
   // A folder in the way of the temporary file makes the write fail.
   fs::create_directories(ctx.dataDir / "classes" / "c1.json.tmp");
-  ctx.state.game->className = "改名";
+  ctx.state.game().className = "改名";
   ctx.state.savePending = true;
   save(ctx);
   EXPECT_FALSE(ctx.state.savePending);
@@ -93,7 +93,7 @@ TEST_F(StorageTest, NormalizeRepairsOldFiles) {
   Company emptyMarkets = newCompany(2, "solo", "乙", "", simpleRules());
   Json company2 = emptyMarkets;
   company2["markets"] = Json::object();
-  Json game = *ctx.state.game;
+  Json game = ctx.state.game();
   game["schemaVer"] = 1;
   game.erase("customEvents");
   game["companies"] = Json::array({company, company2});
@@ -146,7 +146,7 @@ TEST_F(StorageTest, ListClassesUsesStoredIdsAndSkipsBrokenFiles) {
   writeText(ctx.dataDir / "classes" / "file_name.json", toJsonText(Json(other)));
   writeText(ctx.dataDir / "classes" / "broken.json", "[1,2");
   writeText(ctx.dataDir / "classes" / "c1.json.tmp", "{}");
-  auto list = listClasses(ctx, classMetaOf(*ctx.state.game));
+  auto list = listClasses(ctx, classMetaOf(ctx.state.game()));
   ASSERT_EQ(list.size(), 2u);
   std::map<std::string, ClassMeta> byId;
   for (auto& m : list) byId[m.id] = m;
@@ -156,7 +156,7 @@ TEST_F(StorageTest, ListClassesUsesStoredIdsAndSkipsBrokenFiles) {
   // A changed file is read again.
   other.className = "三班";
   writeText(ctx.dataDir / "classes" / "file_name.json", toJsonText(Json(other)) + "  ");
-  for (auto& m : listClasses(ctx, classMetaOf(*ctx.state.game))) {
+  for (auto& m : listClasses(ctx, classMetaOf(ctx.state.game()))) {
     if (m.id == "stored_id") {
       EXPECT_EQ(m.name, "三班");
     }
@@ -165,9 +165,9 @@ TEST_F(StorageTest, ListClassesUsesStoredIdsAndSkipsBrokenFiles) {
 
 TEST_F(StorageTest, SlotsReplaceInPlaceAndLoadKeepsTheClass) {
   saveSlot(ctx, "A");
-  ctx.state.game->year = 2;
+  ctx.state.game().year = 2;
   saveSlot(ctx, "B");
-  ctx.state.game->year = 3;
+  ctx.state.game().year = 3;
   saveSlot(ctx, "A");
   auto slots = loadSlots(ctx);
   ASSERT_EQ(slots.size(), 2u);
@@ -175,17 +175,17 @@ TEST_F(StorageTest, SlotsReplaceInPlaceAndLoadKeepsTheClass) {
   EXPECT_EQ(slots[0].gameState.year, 3);
   EXPECT_EQ(slots[0].summary, "第3年 · 共0家企业");
   EXPECT_EQ(slots[1].name, "B");
-  auto summaries = listSlotSummaries(ctx, ctx.state.game->classId);
+  auto summaries = listSlotSummaries(ctx, ctx.state.game().classId);
   ASSERT_EQ(summaries.size(), 2u);
   EXPECT_TRUE(summaries[0].gameState.classId.empty());
 
-  ctx.state.game->version = 40;
-  ctx.state.game->className = "改名后";
+  ctx.state.game().version = 40;
+  ctx.state.game().className = "改名后";
   EXPECT_TRUE(loadSlot(ctx, "B"));
-  EXPECT_EQ(ctx.state.game->year, 2);
-  EXPECT_EQ(ctx.state.game->classId, "c1");
-  EXPECT_EQ(ctx.state.game->className, "改名后");
-  EXPECT_EQ(ctx.state.game->version, 41);
+  EXPECT_EQ(ctx.state.game().year, 2);
+  EXPECT_EQ(ctx.state.game().classId, "c1");
+  EXPECT_EQ(ctx.state.game().className, "改名后");
+  EXPECT_EQ(ctx.state.game().version, 41);
   EXPECT_FALSE(loadSlot(ctx, "missing"));
 }
 
