@@ -197,8 +197,9 @@ class Stream : public std::enable_shared_from_this<Stream> {
     body_ = gzip_ ? std::make_unique<GzipBody>() : nullptr;
     socket_.async_connect(ep_, [self = shared_from_this()](beast::error_code ec) {
       if (ec) return;
-      self->request_ = "GET " + self->target_ + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n" +
-                       (self->gzip_ ? "Accept-Encoding: gzip\r\n\r\n" : "\r\n");
+      self->request_ = "GET " + self->target_ + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n";
+      if (self->gzip_) self->request_ += "Accept-Encoding: gzip\r\n";
+      self->request_ += "\r\n";
       asio::async_write(self->socket_, asio::buffer(self->request_), [self](beast::error_code ec2, size_t) {
         if (!ec2) self->read();
       });
