@@ -86,12 +86,16 @@ async function typeWhileTheClassChanges(page, id, digits) {
   await page.keyboard.press('ArrowLeft');
   await sleep(450);
   await page.keyboard.type('9');
+  // On a slow machine the views may lag behind the typing: the typed value
+  // must also survive a view that arrives just after it.
+  const redrawn = await page.waitForFunction((before) => window.redraws > before, redrawsBefore, { timeout: 5000 })
+    .then(() => true, () => false);
   const after = await page.evaluate((field) => ({
-    value: document.getElementById(field).value, focus: document.activeElement.id, redraws: window.redraws,
+    value: document.getElementById(field).value, focus: document.activeElement.id,
   }), id);
   const expected = typed(digits);
   assert.deepStrictEqual({ value: after.value, focus: after.focus }, { value: expected, focus: id }, `typing ${digits} into ${id}`);
-  assert.ok(after.redraws > redrawsBefore, `${id}: the page was redrawn while the student typed`);
+  assert.ok(redrawn, `${id}: the page was redrawn while the student typed`);
 }
 
 const NUMBERS = ['128', '1200', '3456', '907', '2048', '65'];
