@@ -32,6 +32,9 @@ Outcome cmdPause(ServerContext& ctx, const TeacherCommand& c);
 Outcome cmdSetTimer(ServerContext& ctx, const TeacherCommand& c);
 Outcome cmdBroadcast(ServerContext& ctx, const TeacherCommand& c);
 
+// What the classroom screen shows (teacher_screen.cpp).
+Outcome cmdSetScreenView(ServerContext& ctx, const TeacherCommand& c);
+
 // Seats: removing companies, AI rivals and the demonstration company
 // (teacher_seats.cpp).
 Outcome cmdKick(ServerContext& ctx, const TeacherCommand& c);
