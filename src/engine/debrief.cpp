@@ -39,7 +39,7 @@ std::map<PeriodKey, size_t> periodAxis(const DebriefInput& in, std::vector<Debri
   std::map<PeriodKey, size_t> axis;
   for (auto& [key, label] : labels) {
     axis.emplace(key, periods.size());
-    periods.push_back(DebriefPeriod{std::move(label)});
+    periods.push_back(DebriefPeriod{.label = std::move(label)});
   }
   return axis;
 }

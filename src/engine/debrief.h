@@ -51,11 +51,11 @@ struct DebriefInput {
 struct DebriefPeriod {
   std::string label;
   int32_t companies = 0;
-  std::optional<int32_t> avgRevenue;    // null when no company counts
-  std::optional<int32_t> avgNetProfit;
+  std::optional<int32_t> avgRevenue{};    // null when no company counts
+  std::optional<int32_t> avgNetProfit{};
   int32_t reported = 0;                 // companies with a report check in the period
   int32_t firstPassed = 0;              // of them, those whose first check passed
-  std::optional<int32_t> firstPassPct;  // whole percent; null when none reported
+  std::optional<int32_t> firstPassPct{};  // whole percent; null when none reported
 };
 
 // A report item that was wrong at least once.

@@ -124,7 +124,7 @@ var QintaraCharts = (function () {
     var tickValues = ticks(r.lo, r.hi, 5);
     var tickWidth = 0;
     tickValues.forEach(function (v) { tickWidth = Math.max(tickWidth, textWidth(String(v), f)); });
-    var nameWidth = Math.min(f * 7, o.width * 0.22);
+    var nameSize = f * 1.2, nameWidth = Math.min(nameSize * 6.5, o.width * 0.24);
     var box = { left: tickWidth + f, right: o.width - nameWidth - f * 1.6, top: f * 1.8, bottom: o.height - f * 2.2 };
     var current = Math.floor(Number(race.current));
     if (current >= 0 && current < periods.length) {
@@ -145,23 +145,23 @@ var QintaraCharts = (function () {
     for (var k = lead - 1; k >= 0; k--) {
       var colour = o.palette[k % o.palette.length], line = values[k], last = -1;
       svg.appendChild(node('path', { d: pathData(line, axis.x, axis.y), fill: 'none', stroke: colour,
-        'stroke-width': round1(f * 0.2), 'stroke-linejoin': 'round', 'stroke-linecap': 'round' }));
+        'stroke-width': round1(f * 0.22), 'stroke-linejoin': 'round', 'stroke-linecap': 'round' }));
       line.forEach(function (v, i) {
         if (!finite(v)) return;
         last = i;
-        svg.appendChild(node('circle', { cx: round1(axis.x(i)), cy: round1(axis.y(v)), r: round1(f * 0.3), fill: colour }));
+        svg.appendChild(node('circle', { cx: round1(axis.x(i)), cy: round1(axis.y(v)), r: round1(f * 0.34), fill: colour }));
       });
       if (last >= 0) labels.push({ x: axis.x(last), y: axis.y(line[last]), py: axis.y(line[last]), colour: colour, name: series[k].name });
     }
-    spread(labels, f * 1.15, box.top, box.bottom);
+    spread(labels, nameSize * 1.1, box.top, box.bottom);
     labels.forEach(function (l) {
       var tx = l.x + f * 0.8;
       if (Math.abs(l.y - l.py) > f * 0.3) {
         svg.appendChild(node('line', { x1: round1(l.x + f * 0.35), y1: round1(l.py), x2: round1(tx - f * 0.15), y2: round1(l.y),
           stroke: l.colour, 'stroke-width': 1.5 }));
       }
-      svg.appendChild(node('text', { x: round1(tx), y: round1(l.y + f * 0.36), 'font-size': round1(f * 1.05), 'font-weight': 'bold',
-        fill: l.colour }, fitText(l.name, f * 1.05, o.width - tx - f * 0.2)));
+      svg.appendChild(node('text', { x: round1(tx), y: round1(l.y + nameSize * 0.36), 'font-size': round1(nameSize), 'font-weight': 'bold',
+        fill: l.colour }, fitText(l.name, nameSize, o.width - tx - f * 0.2)));
     });
     return svg;
   };
@@ -169,7 +169,9 @@ var QintaraCharts = (function () {
   // A small chart of one figure per period: the line with its points and
   // their values (with many periods, the latest value only). Values that are
   // not numbers are left as gaps; with no value at all the chart says so.
-  // Options: width, height, font, colour, grid, zero, muted, text, empty.
+  // The value axis always covers 0, and o.top too when given (100 for a
+  // percentage). Options: width, height, font, colour, grid, zero, muted,
+  // text, empty, top.
   charts.trend = function (host, labels, values, o) {
     var svg = svgRoot(host, o.width, o.height);
     var names = (Array.isArray(labels) ? labels : []).map(String);
@@ -179,7 +181,7 @@ var QintaraCharts = (function () {
       svg.appendChild(node('text', { x: o.width / 2, y: o.height / 2, 'text-anchor': 'middle', 'font-size': o.font, fill: o.muted }, o.empty));
       return svg;
     }
-    var f = o.font, tickValues = ticks(Math.min(r.lo, 0), Math.max(r.hi, 0), 3);
+    var f = o.font, tickValues = ticks(Math.min(r.lo, 0), Math.max(r.hi, 0, finite(o.top) ? o.top : 0), 3);
     var tickWidth = 0;
     tickValues.forEach(function (v) { tickWidth = Math.max(tickWidth, textWidth(String(v), f)); });
     var box = { left: tickWidth + f * 0.8, right: o.width - f * 1.6, top: f * 1.5, bottom: o.height - f * 2 };
@@ -192,7 +194,8 @@ var QintaraCharts = (function () {
       if (!finite(v)) return;
       svg.appendChild(node('circle', { cx: round1(axis.x(i)), cy: round1(axis.y(v)), r: 3.5, fill: o.colour }));
       if (names.length <= 8 || i === latest) {
-        svg.appendChild(node('text', { x: round1(axis.x(i)), y: round1(axis.y(v) - f * 0.55), 'text-anchor': 'middle',
+        var anchor = names.length < 2 ? 'middle' : i === 0 ? 'start' : i === names.length - 1 ? 'end' : 'middle';
+        svg.appendChild(node('text', { x: round1(axis.x(i)), y: round1(axis.y(v) - f * 0.55), 'text-anchor': anchor,
           'font-size': round1(f * 0.95), 'font-weight': 'bold', fill: o.text }, v));
       }
     });

@@ -37,7 +37,7 @@ function renderPeriods(periods) {
   function pick(key) { return periods.map(function (p) { return p[key] === null || p[key] === undefined ? null : num(p[key]); }); }
   QintaraCharts.trend($('avgRevenue'), labels, pick('avgRevenue'), options({ width: 340, height: 170, font: 12, colour: '#1d4ed8' }));
   QintaraCharts.trend($('avgProfit'), labels, pick('avgNetProfit'), options({ width: 340, height: 170, font: 12, colour: '#15803d' }));
-  QintaraCharts.trend($('firstPassChart'), labels, pick('firstPassPct'), options({ width: 340, height: 170, font: 12, colour: '#d97706' }));
+  QintaraCharts.trend($('firstPassChart'), labels, pick('firstPassPct'), options({ width: 340, height: 170, font: 12, colour: '#d97706', top: 100 }));
   var none = '<tr><td colspan="4" class="name muted">尚未完成任何一期</td></tr>';
   kit.update($('averages'), periods.map(function (p) {
     return '<tr><td class="pos">' + esc(p.label) + '</td><td>' + num(p.companies) + '</td><td>' + orDash(p.avgRevenue) +

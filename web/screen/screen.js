@@ -78,9 +78,11 @@ function renderRace(d) {
   var key = JSON.stringify(d.race) + '@' + width + 'x' + height;
   if (key === drawnRace || width < 50 || height < 50) return;
   drawnRace = key;
-  var font = parseFloat(window.getComputedStyle(document.documentElement).fontSize) || 16;
+  // Axis texts a little above the page's base size, never below 18 px: the
+  // chart is read from the back of the room.
+  var font = Math.max(18, 1.05 * (parseFloat(window.getComputedStyle(document.documentElement).fontSize) || 16));
   QintaraCharts.race(host, d.race, { width: width, height: height, font: font, lead: RACE_LEAD, palette: RACE_COLOURS,
-    grey: '#64748b', grid: '#1e3a8a', zero: '#93a4c8', muted: '#bfdbfe', band: 'rgba(251,191,36,.16)', bandText: '#fbbf24' });
+    grey: '#64748b', grid: '#1e3a8a', zero: '#93a4c8', muted: '#bfdbfe', band: 'rgba(251,191,36,.13)', bandText: '#fbbf24' });
 }
 
 function render(d) {
