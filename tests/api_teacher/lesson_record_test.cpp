@@ -118,10 +118,17 @@ class PlayedClass {
  private:
   static int pieces(int t) { return 1 + t % 3; }
 
+  // One action of team t, spaced beyond the per-company limit of one per
+  // 120 ms; an action refused by that limit on a busy machine is sent again.
   Json act(int t, Json request) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(130));
     request["token"] = tokens[static_cast<size_t>(t - 1)];
-    return server.act(request);
+    Json reply;
+    for (int tries = 0; tries < 5; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(130));
+      reply = server.act(request);
+      if (reply["msg"] != "操作太快，请稍候") break;
+    }
+    return reply;
   }
   void ok(int t, Json request) {
     Json r = act(t, request);

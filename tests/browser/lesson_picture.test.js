@@ -37,13 +37,23 @@ function falsified(i, p) {
   return [fields[(i + p) % fields.length]].concat(i % 4 === 0 ? ['repProfit'] : []);
 }
 
+// A report submission; the server allows one action per company per 120 ms,
+// which a busy machine can make the two submissions of a warned team miss.
+async function submit(i, report) {
+  for (let tries = 0; ; tries++) {
+    const r = await classroom.act('tok' + i, 'submit_report', report);
+    if (r.ok || !/操作太快/.test(r.msg) || tries === 4) return r;
+    await sleep(200);
+  }
+}
+
 async function submitReports(period) {
   for (let i = 1; i <= COMPANIES; i++) {
     const good = await classroom.correctReport(i);
     const wrong = Object.assign({}, good);
     falsified(i, period).forEach((k) => { wrong[k] += 1; });
-    let r = await classroom.act('tok' + i, 'submit_report', wrong);
-    if (!r.ok && /首违不罚/.test(r.msg)) r = await classroom.act('tok' + i, 'submit_report', good);
+    let r = await submit(i, wrong);
+    if (!r.ok && /首违不罚/.test(r.msg)) r = await submit(i, good);
     assert.ok(r.ok || /罚款/.test(r.msg), `company ${i}, period ${period}: ${r.msg}`);
   }
 }
