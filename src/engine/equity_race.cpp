@@ -16,7 +16,6 @@ using PeriodKey = std::pair<int32_t, int32_t>;  // year, half
 void to_json(Json& j, const RaceSeries& s) {
   j = Json::object();
   j["id"] = s.id;
-  j["name"] = s.name;
   Json equity = Json::array();
   for (const auto& value : s.equity) equity.push_back(value ? Json(*value) : Json());
   j["equity"] = std::move(equity);
@@ -57,7 +56,6 @@ EquityRace equityRace(const Game& game) {
     if (!c.registered || c.history.empty()) continue;
     RaceSeries s;
     s.id = c.id;
-    s.name = c.name;
     size_t last = 0;
     int32_t latest = 0;
     for (const PeriodHistory& row : c.history) {

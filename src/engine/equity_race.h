@@ -13,9 +13,10 @@
 
 namespace qintara {
 
+// One company's line; pages take its name from the board or the ranking,
+// so the race changes only with the figures.
 struct RaceSeries {
   int32_t id = 0;
-  std::string name;
   // Equity at the close of each period of the race, null for a period the
   // company has no row for; it ends with the company's last row.
   std::vector<std::optional<int32_t>> equity;
@@ -31,7 +32,7 @@ struct EquityRace {
   std::vector<RaceSeries> series;
 };
 
-// {"periods":[...],"current":n,"series":[{"id","name","equity":[...]}]}
+// {"periods":[...],"current":n,"series":[{"id","equity":[...]}]}
 void to_json(Json& j, const RaceSeries& s);
 void to_json(Json& j, const EquityRace& race);
 

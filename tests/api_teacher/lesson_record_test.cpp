@@ -218,7 +218,7 @@ struct Figures {
   Json firstPass = Json::array();            // [reported, firstPassed, pct] per period
   Json items = Json::array();                // [key, wrong, checked, pct], most often wrong first
   Json ranking = Json::array();              // [name, equity, reportAcc, taxFines]
-  Json race = Json::array();                 // [name, equity per period], leader first
+  Json race = Json::array();                 // [id, equity per period], leader first
 
   explicit Figures(const Json& file) {
     std::vector<const Json*> registered;
@@ -277,7 +277,7 @@ struct Figures {
       ranking.push_back({(*c)["name"], lastEquity(c), total ? std::round(100.0 * pass / total * 10) / 10 : 0.0, (*c)["taxFines"]});
       Json series = Json::array();
       for (const Json& row : (*c)["history"]) series.push_back(row["equity"]);
-      race.push_back({(*c)["name"], series});
+      race.push_back({(*c)["id"], series});
     }
   }
 };
@@ -327,7 +327,7 @@ TEST(LessonRecord, ReportChecksFollowTheVerifierAndTheDebriefMatchesTheClassFile
   for (const Json& r : d["ranking"]) ranking.push_back({r["name"], r["equity"], r["reportAcc"], r["taxFines"]});
   EXPECT_EQ(ranking, want.ranking);
   Json race = Json::array();
-  for (const Json& s : d["race"]["series"]) race.push_back({s["name"], s["equity"]});
+  for (const Json& s : d["race"]["series"]) race.push_back({s["id"], s["equity"]});
   EXPECT_EQ(race, want.race);
   EXPECT_EQ(d["race"]["periods"], Json(want.labels));
 

@@ -120,7 +120,9 @@ test('the screen shows the equity race at 1920x1080 and at 1366x768', async () =
   page.on('pageerror', (e) => errors.push(String(e)));
   await page.goto(server.base + '/screen');
   await page.waitForFunction(() => !!document.querySelector('#race svg'), null, { timeout: 5000 });
-  const leaders = debrief.race.series.slice(0, 8).map((s) => s.name);
+  const names = {};
+  debrief.ranking.forEach((r) => { names[r.id] = r.name; });
+  const leaders = debrief.race.series.slice(0, 8).map((s) => names[s.id]);
   for (const [width, height] of [[1920, 1080], [1366, 768]]) {
     await page.setViewportSize({ width, height });
     await page.waitForFunction((w) => {

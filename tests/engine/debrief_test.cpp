@@ -46,7 +46,7 @@ TEST(EquityRace, PeriodsOfAllRowsGapsForLateCompaniesAndTheLeaderFirst) {
   EXPECT_EQ(race.periods, (std::vector<std::string>{"第1年", "第2年", "第3年"}));
   EXPECT_EQ(race.current, 2);
   ASSERT_EQ(race.series.size(), 2u);
-  EXPECT_EQ(race.series[0].name, "晚");
+  EXPECT_EQ(race.series[0].id, late);
   EXPECT_EQ(race.series[0].equity, values({std::nullopt, 120, 130}));
   EXPECT_EQ(race.series[1].equity, values({100, 90, 95}));
   EXPECT_EQ(Json(race)["series"][0]["equity"], Json::parse("[null,120,130]"));

@@ -107,6 +107,22 @@ var QintaraCharts = (function () {
     return { x: x, y: y };
   }
 
+  // The race of the server ({ periods, current, series: [{ id, equity }] })
+  // with each line's company name taken from `rows` (the board or the
+  // ranking: [{ id, name }]).
+  charts.namedRace = function (race, rows) {
+    var names = {};
+    (Array.isArray(rows) ? rows : []).forEach(function (r) { names[r.id] = r.name; });
+    var series = race && Array.isArray(race.series) ? race.series : [];
+    return {
+      periods: race && Array.isArray(race.periods) ? race.periods : [],
+      current: race ? race.current : -1,
+      series: series.map(function (s) {
+        return { name: Object.prototype.hasOwnProperty.call(names, s.id) ? String(names[s.id]) : '', equity: s.equity };
+      })
+    };
+  };
+
   // The equity race: race = { periods, current, series: [{ name, equity }] }
   // with the series leading first. The first `o.lead` series are drawn in the
   // colours of o.palette with their names at their line ends, the rest as thin

@@ -23,8 +23,8 @@ function renderRanking(rows) {
   }).join('') || '<tr><td colspan="6" class="name muted">本班暂无在册企业</td></tr>');
 }
 
-function renderRace(race) {
-  var series = list(race && race.series);
+function renderRace(d) {
+  var race = QintaraCharts.namedRace(d.race, d.ranking), series = race.series;
   QintaraCharts.race($('race'), race, options({ width: 700, height: 380, font: 13, lead: RACE_LEAD, palette: RACE_COLOURS,
     grey: '#b6c0cc', band: 'rgba(23,101,193,.10)', bandText: '#1765c1' }));
   kit.setText($('raceNote'), !series.length ? '第 1 期结算后显示各企业的净资产走势。' :
@@ -67,7 +67,7 @@ function render(d) {
     list(d.ranking).length + ' 家企业');
   kit.update($('sentences'), list(d.sentences).map(function (s) { return '<li>' + esc(s) + '</li>'; }).join(''));
   renderRanking(list(d.ranking));
-  renderRace(d.race);
+  renderRace(d);
   renderPeriods(list(d.periods));
   renderItems(list(d.items), played);
   kit.show($('status'), false);

@@ -72,16 +72,16 @@ function renderRace(d) {
   kit.show($('feedCard'), !on);
   kit.toggleClass($('main'), 'racing', on);
   if (!on) return;
-  var host = $('race'), series = list(d.race.series);
-  kit.setText($('raceInfo'), series.length > RACE_LEAD ? '前 ' + RACE_LEAD + ' 名彩色 · 共 ' + series.length + ' 家' : '共 ' + series.length + ' 家');
+  var host = $('race'), race = QintaraCharts.namedRace(d.race, d.board), count = race.series.length;
+  kit.setText($('raceInfo'), count > RACE_LEAD ? '前 ' + RACE_LEAD + ' 名彩色 · 共 ' + count + ' 家' : '共 ' + count + ' 家');
   var width = host.clientWidth, height = host.clientHeight;
-  var key = JSON.stringify(d.race) + '@' + width + 'x' + height;
+  var key = JSON.stringify(race) + '@' + width + 'x' + height;
   if (key === drawnRace || width < 50 || height < 50) return;
   drawnRace = key;
   // Axis texts a little above the page's base size, never below 18 px: the
   // chart is read from the back of the room.
   var font = Math.max(18, 1.05 * (parseFloat(window.getComputedStyle(document.documentElement).fontSize) || 16));
-  QintaraCharts.race(host, d.race, { width: width, height: height, font: font, lead: RACE_LEAD, palette: RACE_COLOURS,
+  QintaraCharts.race(host, race, { width: width, height: height, font: font, lead: RACE_LEAD, palette: RACE_COLOURS,
     grey: '#64748b', grid: '#1e3a8a', zero: '#93a4c8', muted: '#bfdbfe', band: 'rgba(251,191,36,.13)', bandText: '#fbbf24' });
 }
 
