@@ -15,8 +15,6 @@
 namespace qintara {
 namespace {
 
-using PeriodKey = std::pair<int32_t, int32_t>;  // year, half
-
 constexpr size_t kNamedLeaders = 3;
 constexpr size_t kNamedItems = 2;
 constexpr const char* kNothingPlayed = "本班尚未完成任何一期经营，暂无可复盘的数据。";
@@ -31,25 +29,18 @@ std::optional<int32_t> averageOf(int64_t sum, int32_t n) {
   return clampToInt32(roundedDiv(sum, n));
 }
 
-// The periods played, oldest first: every period some company has a row for.
-std::map<PeriodKey, size_t> periodAxis(const DebriefInput& in, std::vector<DebriefPeriod>& periods) {
-  std::map<PeriodKey, std::string> labels;
-  for (const DebriefCompany& c : in.companies)
-    for (const PeriodHistory& row : c.history) labels.emplace(PeriodKey{row.year, row.half}, row.label);
-  std::map<PeriodKey, size_t> axis;
-  for (auto& [key, label] : labels) {
-    axis.emplace(key, periods.size());
-    periods.push_back(DebriefPeriod{.label = std::move(label)});
-  }
+PeriodAxis periodAxis(const DebriefInput& in) {
+  PeriodAxis axis;
+  for (const DebriefCompany& c : in.companies) axis.addRows(c.history);
   return axis;
 }
 
-void fillAverages(const DebriefInput& in, const std::map<PeriodKey, size_t>& axis, std::vector<DebriefPeriod>& periods) {
+void fillAverages(const DebriefInput& in, const PeriodAxis& axis, std::vector<DebriefPeriod>& periods) {
   std::vector<int64_t> revenue(periods.size()), profit(periods.size());
   for (const DebriefCompany& c : in.companies) {
     if (c.standing.isAi) continue;
     for (const PeriodHistory& row : c.history) {
-      const size_t at = axis.at(PeriodKey{row.year, row.half});
+      const size_t at = *axis.find(row.year, row.half);
       addClamped(periods[at].companies, 1);
       revenue[at] += row.revenue;
       profit[at] += row.netProfit;
@@ -62,17 +53,14 @@ void fillAverages(const DebriefInput& in, const std::map<PeriodKey, size_t>& axi
 }
 
 // Per period, the companies whose first check of the period passed.
-void fillFirstPasses(const DebriefInput& in, const std::map<PeriodKey, size_t>& axis,
-                     std::vector<DebriefPeriod>& periods) {
+void fillFirstPasses(const DebriefInput& in, const PeriodAxis& axis, std::vector<DebriefPeriod>& periods) {
   for (const DebriefCompany& c : in.companies) {
     std::map<size_t, const ReportCheck*> firstCheck;
-    for (const ReportCheck& check : c.checks) {
-      auto at = axis.find(PeriodKey{check.year, check.half});
-      if (at != axis.end()) firstCheck.emplace(at->second, &check);
-    }
+    for (const ReportCheck& check : c.checks)
+      if (auto at = axis.find(check.year, check.half)) firstCheck.emplace(*at, &check);
     for (const auto& [at, check] : firstCheck) {
       addClamped(periods[at].reported, 1);
-      if (check->outcome == "pass") addClamped(periods[at].firstPassed, 1);
+      if (verdictOf(*check) == ReportVerdict::pass) addClamped(periods[at].firstPassed, 1);
     }
   }
   for (DebriefPeriod& p : periods)
@@ -214,7 +202,8 @@ Debrief computeDebrief(const DebriefInput& in, std::string date) {
   d.periodLabel = in.periodLabel;
   d.ranking = ranking(in);
   d.race = in.race;
-  const auto axis = periodAxis(in, d.periods);
+  const PeriodAxis axis = periodAxis(in);
+  for (std::string& label : axis.labels()) d.periods.push_back(DebriefPeriod{.label = std::move(label)});
   fillAverages(in, axis, d.periods);
   fillFirstPasses(in, axis, d.periods);
   d.items = wrongItems(in);

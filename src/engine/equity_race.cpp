@@ -1,17 +1,28 @@
 #include "engine/equity_race.h"
 
 #include <algorithm>
-#include <map>
-#include <utility>
+#include <iterator>
 
 #include "types/journal.h"
 
 namespace qintara {
-namespace {
 
-using PeriodKey = std::pair<int32_t, int32_t>;  // year, half
+void PeriodAxis::addRows(const std::vector<PeriodHistory>& history) {
+  for (const PeriodHistory& row : history) labels_.emplace(std::make_pair(row.year, row.half), row.label);
+}
 
-}  // namespace
+std::vector<std::string> PeriodAxis::labels() const {
+  std::vector<std::string> out;
+  out.reserve(labels_.size());
+  for (const auto& entry : labels_) out.push_back(entry.second);
+  return out;
+}
+
+std::optional<size_t> PeriodAxis::find(int32_t year, int32_t half) const {
+  auto at = labels_.find(std::make_pair(year, half));
+  if (at == labels_.end()) return std::nullopt;
+  return static_cast<size_t>(std::distance(labels_.begin(), at));
+}
 
 void to_json(Json& j, const RaceSeries& s) {
   j = Json::object();
@@ -29,22 +40,14 @@ void to_json(Json& j, const EquityRace& race) {
 }
 
 EquityRace equityRace(const Game& game) {
-  // The periods on the axis: every period some registered company has a row for.
-  std::map<PeriodKey, size_t> axis;
-  std::map<PeriodKey, std::string> labels;
-  for (const Company& c : game.companies) {
-    if (!c.registered) continue;
-    for (const PeriodHistory& row : c.history) labels.emplace(PeriodKey{row.year, row.half}, row.label);
-  }
+  PeriodAxis axis;
+  for (const Company& c : game.companies)
+    if (c.registered) axis.addRows(c.history);
   EquityRace race;
-  for (auto& [key, label] : labels) {
-    axis.emplace(key, race.periods.size());
-    race.periods.push_back(std::move(label));
-  }
+  race.periods = axis.labels();
   if (game.year > 0) {
-    auto at = axis.find(PeriodKey{game.year, game.half});
-    if (at != axis.end()) {
-      race.current = static_cast<int32_t>(at->second);
+    if (auto at = axis.find(game.year, game.half)) {
+      race.current = static_cast<int32_t>(*at);
     } else {
       race.current = static_cast<int32_t>(race.periods.size());
       race.periods.push_back(periodLabel(game));
@@ -59,7 +62,7 @@ EquityRace equityRace(const Game& game) {
     size_t last = 0;
     int32_t latest = 0;
     for (const PeriodHistory& row : c.history) {
-      const size_t at = axis.at(PeriodKey{row.year, row.half});
+      const size_t at = *axis.find(row.year, row.half);
       if (s.equity.size() <= at) s.equity.resize(at + 1);
       s.equity[at] = row.equity;
       if (at >= last) {

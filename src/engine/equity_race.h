@@ -4,14 +4,30 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "types/json.h"
 #include "types/records.h"
 
 namespace qintara {
+
+// The periods played, oldest first: every period that one of the histories
+// added has a row for, with the label of its rows.
+class PeriodAxis {
+ public:
+  void addRows(const std::vector<PeriodHistory>& history);
+  size_t size() const { return labels_.size(); }
+  std::vector<std::string> labels() const;
+  // The period's position on the axis, if a row for it was added.
+  std::optional<size_t> find(int32_t year, int32_t half) const;
+
+ private:
+  std::map<std::pair<int32_t, int32_t>, std::string> labels_;  // (year, half) -> label
+};
 
 // One company's line; pages take its name from the board or the ranking,
 // so the race changes only with the figures.

@@ -1,5 +1,7 @@
 #include "engine/report_record.h"
 
+#include <utility>
+
 #include "accounting/money.h"
 #include "engine/engine_common.h"
 
@@ -17,23 +19,26 @@ constexpr std::array<ReportItemInfo, kReportItemCount> kItems{{
     {ReportItem::equity, "equity", "所有者权益", true},
 }};
 
-constexpr const char* kOutcomePass = "pass";
-constexpr const char* kOutcomeWarning = "warning";
-constexpr const char* kOutcomeFine = "fine";
+// The verdicts as stored in ReportCheck::outcome.
+constexpr std::pair<ReportVerdict, const char*> kVerdicts[] = {
+    {ReportVerdict::pass, "pass"},
+    {ReportVerdict::warning, "warning"},
+    {ReportVerdict::fine, "fine"},
+};
 
 const char* outcomeKey(ReportVerdict verdict) {
-  switch (verdict) {
-    case ReportVerdict::pass:
-      return kOutcomePass;
-    case ReportVerdict::warning:
-      return kOutcomeWarning;
-    case ReportVerdict::fine:
-      break;
-  }
-  return kOutcomeFine;
+  for (const auto& [v, key] : kVerdicts)
+    if (v == verdict) return key;
+  return "";
 }
 
 }  // namespace
+
+std::optional<ReportVerdict> verdictOf(const ReportCheck& check) {
+  for (const auto& [v, key] : kVerdicts)
+    if (check.outcome == key) return v;
+  return std::nullopt;
+}
 
 const std::array<ReportItemInfo, kReportItemCount>& reportItems() { return kItems; }
 
@@ -60,9 +65,10 @@ void tallyReportChecks(ReportRecord& record, const std::vector<ReportCheck>& che
   const int32_t lastHalf = effectivePeriodsPerYear(rules);
   for (const ReportCheck& check : checks) {
     addClamped(record.checks, 1);
-    if (check.outcome == kOutcomePass) addClamped(record.passes, 1);
-    if (check.outcome == kOutcomeWarning) addClamped(record.warnings, 1);
-    if (check.outcome == kOutcomeFine) addClamped(record.fines, 1);
+    const auto verdict = verdictOf(check);
+    if (verdict == ReportVerdict::pass) addClamped(record.passes, 1);
+    if (verdict == ReportVerdict::warning) addClamped(record.warnings, 1);
+    if (verdict == ReportVerdict::fine) addClamped(record.fines, 1);
     const bool yearEnd = check.half == lastHalf;
     std::array<bool, kReportItemCount> wrong{};
     for (const std::string& key : check.wrong)

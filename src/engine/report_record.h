@@ -32,6 +32,9 @@ std::optional<ReportItem> reportItemByKey(std::string_view key);
 
 enum class ReportVerdict { pass, warning, fine };
 
+// The verdict a stored check names, if it names one.
+std::optional<ReportVerdict> verdictOf(const ReportCheck& check);
+
 // Appends one check of the current period to the company's record.
 void recordReportCheck(Company& c, const Game& game, ReportVerdict verdict, int32_t fine,
                        const std::vector<ReportItem>& wrong);
