@@ -6,7 +6,7 @@
 //   period marked, everything inside the window, the hostile company name as
 //   text, and no redraw for a change that is not a period's;
 // - the console's company detail charts the company's figures per period and
-//   lists its report record;
+//   lists its report record, and its debrief button opens one tab;
 // - the debrief page, emulated for print on A4, fits the page, shows the
 //   server's figures, and prints to a PDF.
 // Screenshots go to SHOT_DIR (or qintara-page-shots in the temporary folder).
@@ -182,6 +182,17 @@ test('the company detail charts the figures per period and lists the report reco
   assert.ok(v.title.indexOf(HOSTILE) === 0, v.title);
   assert.ok(!v.bad);
   assert.deepStrictEqual(await shotProblems(desk, 'teacher-detail-trends'), []);
+
+  // The console's button opens the debrief in one tab, however often it is clicked.
+  await desk.locator('#dlgDetail button[data-close]').click();
+  const before = desk.context().pages().length;
+  const [debriefTab] = await Promise.all([desk.waitForEvent('popup'), desk.locator('#openDebrief').click()]);
+  await debriefTab.waitForLoadState();
+  await desk.locator('#openDebrief').click();
+  await sleep(800);
+  assert.match(debriefTab.url(), /\/teacher\/debrief$/);
+  assert.strictEqual(desk.context().pages().length, before + 1, 'a second click opens no second tab');
+  await debriefTab.close();
   await desk.close();
 });
 
