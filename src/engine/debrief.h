@@ -81,8 +81,8 @@ struct Debrief {
 
 void to_json(Json& j, const Debrief& d);
 
-// Requires the state lock; copies only what the debrief needs.
-DebriefInput gatherDebrief(const Game& game);
+// Copies only what the debrief needs.
+DebriefInput gatherDebrief(const Game& game) REQUIRES(stateLock);
 // Needs no lock. `date` is the local date shown on the page.
 Debrief computeDebrief(const DebriefInput& input, std::string date);
 

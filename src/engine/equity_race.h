@@ -12,6 +12,7 @@
 
 #include "types/json.h"
 #include "types/records.h"
+#include "types/state_lock.h"
 
 namespace qintara {
 
@@ -52,7 +53,6 @@ struct EquityRace {
 void to_json(Json& j, const RaceSeries& s);
 void to_json(Json& j, const EquityRace& race);
 
-// Requires the state lock.
-EquityRace equityRace(const Game& game);
+EquityRace equityRace(const Game& game) REQUIRES(stateLock);
 
 }  // namespace qintara

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "types/records.h"
+#include "types/state_lock.h"
 
 namespace qintara {
 
@@ -37,7 +38,7 @@ std::optional<ReportVerdict> verdictOf(const ReportCheck& check);
 
 // Appends one check of the current period to the company's record.
 void recordReportCheck(Company& c, const Game& game, ReportVerdict verdict, int32_t fine,
-                       const std::vector<ReportItem>& wrong);
+                       const std::vector<ReportItem>& wrong) REQUIRES(stateLock);
 
 // How often one item was compared and how often it was wrong.
 struct ReportItemTally {

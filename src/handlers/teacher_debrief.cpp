@@ -1,7 +1,5 @@
 #include "handlers/teacher_debrief.h"
 
-#include <mutex>
-
 #include "engine/debrief.h"
 #include "handlers/http_common.h"
 #include "types/text.h"
@@ -17,8 +15,8 @@ http::Handler handleTeacherDebrief(ServerContext& ctx) {
   return [&ctx](const http::Incoming& in) {
     DebriefInput input;
     {
-      std::lock_guard<std::mutex> guard(ctx.state.lock);
-      input = gatherDebrief(*ctx.state.game);
+      StateLock locked(ctx.state);
+      input = gatherDebrief(ctx.state.game());
     }
     Json body = envelope(true, "ok");
     const Json figures = computeDebrief(input, debriefDate(*ctx.clock));
