@@ -32,9 +32,11 @@ var QintaraCharts = (function () {
     return s + '…';
   }
 
-  // Round tick values that cover lo..hi with about `count` steps.
+  // Round tick values that cover lo..hi with about `count` steps. A single
+  // value gets room on both sides, a single 0 only above: figures that are
+  // all 0 draw on the floor of the chart, not in the middle of a negative axis.
   function ticks(lo, hi, count) {
-    if (!(hi > lo)) { lo -= 10; hi += 10; }
+    if (!(hi > lo)) { if (lo !== 0) lo -= 10; hi += 10; }
     var raw = (hi - lo) / count, mag = Math.pow(10, Math.floor(Math.log(raw) / Math.LN10)), step = mag;
     [1, 2, 2.5, 5, 10].some(function (m) { step = m * mag; return step >= raw; });
     step = Math.max(1, step);  // the figures are whole 万
@@ -82,6 +84,12 @@ var QintaraCharts = (function () {
     return svg;
   }
 
+  // The chart's words for having nothing to draw, in its middle.
+  function emptyNote(svg, o) {
+    svg.appendChild(node('text', { x: o.width / 2, y: o.height / 2, 'text-anchor': 'middle', 'font-size': o.font, fill: o.muted }, o.empty));
+    return svg;
+  }
+
   // Axis frame shared by both charts: horizontal grid lines with their values
   // on the left, period labels along the bottom (thinned out where they would
   // touch). Returns the x and y mappings.
@@ -126,16 +134,16 @@ var QintaraCharts = (function () {
   // The equity race: race = { periods, current, series: [{ name, equity }] }
   // with the series leading first. The first `o.lead` series are drawn in the
   // colours of o.palette with their names at their line ends, the rest as thin
-  // grey lines beneath; the current period is marked with a band. Options:
-  // width, height, font (px), palette, grey, grid, zero, muted, text, band,
-  // bandText, lead.
+  // grey lines beneath; the current period is marked with a band; with no
+  // figure at all the chart says so. Options: width, height, font (px),
+  // palette, grey, grid, zero, muted, text, empty, band, bandText, lead.
   charts.race = function (host, race, o) {
     var svg = svgRoot(host, o.width, o.height);
     var periods = (race && Array.isArray(race.periods) ? race.periods : []).map(String);
     var series = race && Array.isArray(race.series) ? race.series : [];
     var values = series.map(function (s) { return Array.isArray(s.equity) ? s.equity : []; });
     var r = range(values);
-    if (!periods.length || !r) return svg;
+    if (!periods.length || !r) return emptyNote(svg, o);
     var lead = Math.min(o.lead, series.length), f = o.font;
     var tickValues = ticks(r.lo, r.hi, 5);
     var tickWidth = 0;
@@ -193,10 +201,7 @@ var QintaraCharts = (function () {
     var names = (Array.isArray(labels) ? labels : []).map(String);
     var list = Array.isArray(values) ? values : [];
     var r = range([list]);
-    if (!names.length || !r) {
-      svg.appendChild(node('text', { x: o.width / 2, y: o.height / 2, 'text-anchor': 'middle', 'font-size': o.font, fill: o.muted }, o.empty));
-      return svg;
-    }
+    if (!names.length || !r) return emptyNote(svg, o);
     var f = o.font, tickValues = ticks(Math.min(r.lo, 0), Math.max(r.hi, 0, finite(o.top) ? o.top : 0), 3);
     var tickWidth = 0;
     tickValues.forEach(function (v) { tickWidth = Math.max(tickWidth, textWidth(String(v), f)); });
