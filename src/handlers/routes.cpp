@@ -5,6 +5,7 @@
 #include "handlers/qr_route.h"
 #include "handlers/student_http.h"
 #include "handlers/teacher_csv.h"
+#include "handlers/teacher_debrief.h"
 #include "handlers/teacher_detail.h"
 #include "handlers/teacher_frame.h"
 #include "sse/event_stream.h"
@@ -24,6 +25,7 @@ std::shared_ptr<http::Router> buildRouter(ServerContext& ctx) {
     return servePage(ctx, "student.html");
   });
   router->add("/teacher", localOnly([&ctx](const http::Incoming&) { return servePage(ctx, "teacher.html"); }));
+  router->add("/teacher/debrief", localOnly([&ctx](const http::Incoming&) { return servePage(ctx, "debrief.html"); }));
   router->add("/screen", localOnly([](const http::Incoming&) { return serveHTML(builtinPage("screen.html")); }));
   router->add("/api/health", [](const http::Incoming& in) {
     Json j = Json::object();
@@ -40,6 +42,7 @@ std::shared_ptr<http::Router> buildRouter(ServerContext& ctx) {
   router->add("/api/teacher", teacherAuth(ctx.teacherToken, handleTeacher(ctx)), Runs::onWorkers);
   router->add("/api/teacher/company", localOnly(handleTeacherCompanyDetail(ctx)), Runs::onWorkers);
   router->add("/api/export.csv", localOnly(handleExport(ctx)), Runs::onWorkers);
+  router->add("/api/teacher/debrief", localOnly(handleTeacherDebrief(ctx)), Runs::onWorkers);
   router->setBusy([](const http::Incoming& in) { return reply(in, false, kMsgServerBusy); });
   router->add("/api/qr.svg", [&ctx](const http::Incoming&) { return serveQRCode(ctx); });
   router->addStream("/events", eventStreamHandler(ctx, ctx.events.get()));

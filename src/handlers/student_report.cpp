@@ -7,6 +7,7 @@
 #include "accounting/balance_sheet.h"
 #include "accounting/money.h"
 #include "accounting/non_operating.h"
+#include "engine/report_record.h"
 #include "handlers/student_actions.h"
 #include "types/journal.h"
 #include "types/stages.h"
@@ -65,17 +66,32 @@ Outcome submitReport(ActionContext& ctx) {
   const int64_t nonOp = int64_t{l.nonOpIncome} + l.disposalGain - l.nonOpExpense;
   const int32_t assets = totalAssets(c), liabilities = totalLiabilities(c), ownEquity = bookEquity(c);
   const bool yearEnd = game.half == ctx.periodsPerYear;
-  const bool balanceWrong =
-      yearEnd && (r.repAssets != assets || r.repLiab != liabilities || r.repEquity != ownEquity);
+
+  // Each item the team got wrong, for the class's record of report errors.
+  std::vector<ReportItem> wrongItems;
+  auto compare = [&wrongItems](ReportItem item, int64_t reported, int64_t books) {
+    if (reported != books) wrongItems.push_back(item);
+    return reported != books;
+  };
+  const bool revenueWrong = compare(ReportItem::revenue, r.repRev, l.revenue);
+  const bool cogsWrong = compare(ReportItem::cogs, r.repCogs, l.cogs);
+  const bool expensesWrong = compare(ReportItem::expenses, r.repExp, expenses);
+  const bool nonOpWrong = compare(ReportItem::nonOp, r.repNonOp, nonOp);
+  const bool profitWrong = compare(ReportItem::netProfit, r.repProfit, l.netProfit);
+  bool balanceWrong = false;
+  if (yearEnd) {
+    balanceWrong |= compare(ReportItem::totalAssets, r.repAssets, assets);
+    balanceWrong |= compare(ReportItem::totalLiab, r.repLiab, liabilities);
+    balanceWrong |= compare(ReportItem::equity, r.repEquity, ownEquity);
+  }
 
   std::vector<Mismatch> wrong;
-  if (r.repRev != l.revenue) wrong.push_back({"营业收入", strf("营业收入应为 %d万", l.revenue)});
-  if (r.repCogs != l.cogs) wrong.push_back({"营业成本", strf("营业成本(FIFO历史成本)应为 %d万", l.cogs)});
-  if (r.repExp != expenses) wrong.push_back({"期间费用/研发折旧合计", strf("期间费用合计应为 %d万", expenses)});
-  if (r.repNonOp != nonOp)
+  if (revenueWrong) wrong.push_back({"营业收入", strf("营业收入应为 %d万", l.revenue)});
+  if (cogsWrong) wrong.push_back({"营业成本", strf("营业成本(FIFO历史成本)应为 %d万", l.cogs)});
+  if (expensesWrong) wrong.push_back({"期间费用/研发折旧合计", strf("期间费用合计应为 %d万", expenses)});
+  if (nonOpWrong)
     wrong.push_back({"资产处置及营业外净收支", strf("营业外及处置净额应为 %+lld万", static_cast<long long>(nonOp))});
-  if (r.repProfit != l.netProfit)
-    wrong.push_back({"税后净利润", strf("税后净利润应为 %d万（所得税 %d万）", l.netProfit, l.tax)});
+  if (profitWrong) wrong.push_back({"税后净利润", strf("税后净利润应为 %d万（所得税 %d万）", l.netProfit, l.tax)});
   if (balanceWrong)
     wrong.push_back({"年报资产负债表(资产/负债/所有者权益)",
                      strf("总资产应为 %d万，总负债应为 %d万，所有者权益(实收资本%d+未分配利润%d)应为 %d万", assets,
@@ -83,6 +99,7 @@ Outcome submitReport(ActionContext& ctx) {
 
   if (wrong.empty()) {
     const bool firstTry = c.reportRetries == 0;
+    recordReportCheck(c, game, ReportVerdict::pass, 0, wrongItems);
     closeReport(c);
     if (firstTry) addClamped(c.reportPassCnt, 1);
     applyNonOp(c, game, kReward, "财务报表账实相符，通过税务核验！获得财务规范奖励 +2万（计入营业外收入）");
@@ -94,6 +111,7 @@ Outcome submitReport(ActionContext& ctx) {
 
   if (game.year == 1 && game.half == 1 && c.reportRetries == 0) {
     c.reportRetries = 1;
+    recordReportCheck(c, game, ReportVerdict::warning, 0, wrongItems);
     std::string msg = strf("【首违不罚提示】以下科目核算有误：%s。请结合经营流水重新核对后再提交（本次免予罚款）。",
                            join(wrong, &Mismatch::item, "、").c_str());
     ctx.log(msg);
@@ -105,6 +123,7 @@ Outcome submitReport(ActionContext& ctx) {
   const int32_t fine = serious ? kSeriousFine : kOrdinaryFine;
   const char* label = serious ? kSeriousLabel : kOrdinaryLabel;
   if (serious) c.creditPenalty = true;
+  recordReportCheck(c, game, ReportVerdict::fine, fine, wrongItems);
   const std::string details = join(wrong, &Mismatch::detail, "；");
   ensureCashForMandatoryOutflow(c, game, fine);
   applyNonOp(c, game, -fine, strf("%s 扣除罚款 %d万（计入营业外支出）。核验明细：%s", label, fine, details.c_str()));

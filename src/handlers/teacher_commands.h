@@ -31,6 +31,9 @@ Outcome cmdPause(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock
 Outcome cmdSetTimer(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
 Outcome cmdBroadcast(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
 
+// What the classroom screen shows (teacher_screen.cpp).
+Outcome cmdSetScreenView(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+
 // Seats: removing companies, AI rivals and the demonstration company
 // (teacher_seats.cpp).
 Outcome cmdKick(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);

@@ -4,6 +4,7 @@
 
 #include "accounting/balance_sheet.h"
 #include "accounting/ratios.h"
+#include "engine/report_record.h"
 #include "engine/score.h"
 #include "handlers/http_common.h"
 #include "sse/query.h"
@@ -22,6 +23,21 @@ int32_t parseId(std::string_view text) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size()) return 0;
   return value;
+}
+
+// The company's report checks in sum: verdicts, and per item how often it was
+// compared and wrong; with the fines it has paid in all.
+Json reportRecordJson(const Company& c, const Rules& rules) {
+  ReportRecord record;
+  tallyReportChecks(record, c.reportChecks, rules);
+  Json items = Json::array();
+  for (size_t i = 0; i < kReportItemCount; ++i) {
+    const ReportItemInfo& info = reportItems()[i];
+    items.push_back({{"key", info.key}, {"name", info.name}, {"wrong", record.items[i].wrong},
+                     {"checked", record.items[i].checked}});
+  }
+  return {{"checks", record.checks}, {"passes", record.passes}, {"warnings", record.warnings},
+          {"fines", record.fines}, {"fineTotal", c.taxFines}, {"items", std::move(items)}};
 }
 
 }  // namespace
@@ -51,6 +67,7 @@ Json companyDetailReply(const Game& game, int32_t companyId) {
   j["loans"] = co->loans;
   j["ledger"] = co->ledger;
   j["history"] = co->history;
+  j["reportRecord"] = reportRecordJson(*co, game.rules);
   j["log"] = co->log;
   j["audit"] = co->audit;
   return j;

@@ -40,6 +40,7 @@ constexpr CommandEntry kCommands[] = {
     {"pause", cmdPause, Ending::kMarkAndSave},
     {"set_timer", cmdSetTimer, Ending::kMarkAndSave},
     {"broadcast", cmdBroadcast, Ending::kMarkAndSave},
+    {"set_screen_view", cmdSetScreenView, Ending::kMarkAndSave},
     {"kick", cmdKick, Ending::kMarkAndSave},
     {"add_ai", cmdAddAi, Ending::kMarkAndSave},
     {"rollback", cmdRollback, Ending::kMarkAndSave},

@@ -1,5 +1,6 @@
 #include "sse/screen_view.h"
 
+#include "engine/equity_race.h"
 #include "sse/members.h"
 #include "sse/object_writer.h"
 #include "types/journal.h"
@@ -41,6 +42,10 @@ Json screenDocument(const ServerContext& ctx, const Game& game, const std::vecto
   w("news", lastEntries(game.news, kScreenJournalLines));
   w("marketLog", lastEntries(game.marketLog, kScreenJournalLines));
   w("urls", ctx.studentUrls);
+  w("screenView", game.screenView);
+  // A key of its own: it changes only when a period's figures do, so a stream
+  // that sends changed keys only sends it then.
+  w("race", equityRace(game));
   w("version", game.version);
   return j;
 }

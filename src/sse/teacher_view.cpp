@@ -117,6 +117,7 @@ Json teacherDocument(const ServerContext& ctx, const Game& game, const OnlineCou
   w("marketLog", lastEntries(game.marketLog, kTeacherJournalLines));
   w("urls", ctx.studentUrls);
   w("slots", slots);
+  w("screenView", game.screenView);
   w("version", game.version);
   return j;
 }

@@ -188,6 +188,17 @@ struct PeriodHistory {
   int32_t netProfit = 0;
 };
 
+// One verification of a submitted financial report (every submission, the
+// first-period warning included), kept so the class can see which report
+// items it gets wrong. The item keys are those of engine/report_record.h.
+struct ReportCheck {
+  int32_t year = 0;
+  int32_t half = 0;
+  std::string outcome;             // "pass", "warning" or "fine"
+  int32_t fine = 0;                // omitted when empty
+  std::vector<std::string> wrong;  // keys of the wrong items; omitted when empty
+};
+
 struct AuditEntry {
   std::string at;
   std::string period;
@@ -262,6 +273,7 @@ struct Company {
   int32_t reportPassCnt = 0;
   int32_t reportTotalCnt = 0;
   int32_t taxFines = 0;
+  std::vector<ReportCheck> reportChecks;  // omitted when empty
   int32_t ops = 0;
   std::vector<PeriodHistory> history;
   std::vector<std::string> log;
@@ -306,6 +318,9 @@ struct Game {
   std::vector<Company> companies;
   int32_t nextId = 0;
   int64_t version = 0;
+  // What the classroom screen shows: "" chooses by the market phase, "race"
+  // always the equity race, "board" always the live feed. Omitted when empty.
+  std::string screenView;
 
   // The company with this id, or nullptr.
   Company* findCompany(int32_t companyId);

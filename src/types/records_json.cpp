@@ -99,6 +99,10 @@ class Writer {
   void omitEmpty(const char* key, int64_t field) const {
     if (field != 0) j_[key] = field;
   }
+  template <class T>
+  void omitEmpty(const char* key, const std::vector<T>& field) const {
+    if (!field.empty()) j_[key] = field;
+  }
 
  private:
   Json& j_;
@@ -298,6 +302,15 @@ void visitPeriodHistory(V& v, R& r) {
 }
 
 template <class V, class R>
+void visitReportCheck(V& v, R& r) {
+  v("year", r.year);
+  v("half", r.half);
+  v("outcome", r.outcome);
+  v.omitEmpty("fine", r.fine);
+  v.omitEmpty("wrong", r.wrong);
+}
+
+template <class V, class R>
 void visitAuditEntry(V& v, R& r) {
   v("at", r.at);
   v("period", r.period);
@@ -371,6 +384,7 @@ void visitCompany(V& v, R& r) {
   v("reportPassCnt", r.reportPassCnt);
   v("reportTotalCnt", r.reportTotalCnt);
   v("taxFines", r.taxFines);
+  v.omitEmpty("reportChecks", r.reportChecks);
   v("ops", r.ops);
   v("history", r.history);
   v("log", r.log);
@@ -410,6 +424,7 @@ void visitGame(V& v, R& r) {
   v("companies", r.companies);
   v("nextId", r.nextId);
   v("version", r.version);
+  v.omitEmpty("screenView", r.screenView);
 }
 
 template <class V, class R>
@@ -457,6 +472,10 @@ class TextWriter {
   }
   void omitEmpty(const char* key, int64_t field) {
     if (field != 0) (*this)(key, field);
+  }
+  template <class T>
+  void omitEmpty(const char* key, const std::vector<T>& field) {
+    if (!field.empty()) (*this)(key, field);
   }
 
   void value(const std::string& s) { writeString(s); }
@@ -615,6 +634,7 @@ QINTARA_TEXT_RECORD(LossCarry)
 QINTARA_TEXT_RECORD(Bid)
 QINTARA_TEXT_RECORD(PeriodLedger)
 QINTARA_TEXT_RECORD(PeriodHistory)
+QINTARA_TEXT_RECORD(ReportCheck)
 QINTARA_TEXT_RECORD(AuditEntry)
 QINTARA_TEXT_RECORD(Company)
 QINTARA_TEXT_RECORD(Game)
@@ -646,6 +666,7 @@ QINTARA_JSON_RECORD(LossCarry)
 QINTARA_JSON_RECORD(Bid)
 QINTARA_JSON_RECORD(PeriodLedger)
 QINTARA_JSON_RECORD(PeriodHistory)
+QINTARA_JSON_RECORD(ReportCheck)
 QINTARA_JSON_RECORD(AuditEntry)
 void to_json(Json& j, const Company& r) {
   Writer w(j);

@@ -1,4 +1,4 @@
-// The three web pages built into the program.
+// The web pages built into the program.
 #pragma once
 
 #include <optional>

@@ -66,6 +66,8 @@ TEST(RemoteAccess, OtherComputersGetTheStudentSideOnly) {
   EXPECT_EQ(remote.curl("-X POST -H 'Origin: http://127.0.0.1:1' -d '{}' " + base + "/api/teacher"),
             "教师控制台仅允许在教师机本机打开\n\n403");
   EXPECT_EQ(remote.curl(base + "/api/export.csv"), "教师控制台仅允许在教师机本机打开\n\n403");
+  EXPECT_EQ(remote.curl(base + "/teacher/debrief"), "教师控制台仅允许在教师机本机打开\n\n403");
+  EXPECT_EQ(remote.curl(base + "/api/teacher/debrief"), "教师控制台仅允许在教师机本机打开\n\n403");
   // Asking for the teacher's stream from another computer gives a student
   // stream, without the console token.
   std::string stream = remote.curl("-N -m 2 '" + base + "/events?role=teacher'");

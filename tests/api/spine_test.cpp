@@ -54,6 +54,7 @@ TEST(Spine, PagesAndUnknownPaths) {
   EXPECT_EQ(student.header("x-content-type-options"), "nosniff");
   EXPECT_EQ(server.get("/teacher").status, 200);
   EXPECT_EQ(server.get("/screen").status, 200);
+  EXPECT_EQ(server.get("/teacher/debrief").status, 200);
   for (const char* path : {"/student.html", "/api/nothing", "/api/teacher/", "/teacher/"}) {
     auto res = server.get(path);
     EXPECT_EQ(res.status, 404) << path;

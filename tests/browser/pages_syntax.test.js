@@ -17,7 +17,7 @@ const { servedPages } = require('./lib/live_server');
 const binary = process.env.QINTARA_BINARY || process.argv[2];
 let pages = {};
 test.before(async () => { pages = await servedPages(binary); });
-const PAGE_NAMES = ['screen.html', 'student.html', 'teacher.html'];
+const PAGE_NAMES = ['debrief.html', 'screen.html', 'student.html', 'teacher.html'];
 
 // Inline scripts with the line of the page on which each starts.
 function inlineScripts(html) {

@@ -54,7 +54,8 @@ TEST(TeacherView, DocumentKeysAndProcessValues) {
                                       "className", "classes", "year", "half", "periodLabel", "groupMode",
                                       "marketPhase", "paused", "rules", "customEvents", "rosterCount", "forecast",
                                       "contracts", "draftOrder", "draftIdx", "timerLabel", "timerEndAt",
-                                      "stageCounts", "companies", "news", "marketLog", "urls", "slots", "version"}));
+                                      "stageCounts", "companies", "news", "marketLog", "urls", "slots", "screenView",
+                                      "version"}));
   EXPECT_EQ(doc["csrf"], s.ctx.teacherToken);
   EXPECT_EQ(doc["dataDir"], "/tmp/数据");
   EXPECT_EQ(doc["urls"], Json(s.ctx.studentUrls));
@@ -161,7 +162,7 @@ TEST(ScreenView, DocumentDraftNamesBroadcastAndBoard) {
                                                    "marketPhase", "paused", "timerLabel", "timerEndAt",
                                                    "draftNames", "draftIdx", "contracts", "broadcast",
                                                    "broadcastAt", "board", "news", "marketLog", "urls",
-                                                   "version"}));
+                                                   "screenView", "race", "version"}));
   EXPECT_EQ(doc["draftNames"], Json::parse(R"(["乙","甲"])"));
   EXPECT_EQ(doc["broadcast"], "只给甲");  // the projector shows every notice
   EXPECT_EQ(doc["board"].size(), 2u);

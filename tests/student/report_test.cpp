@@ -3,6 +3,7 @@
 
 #include "accounting/balance_sheet.h"
 #include "student_world.h"
+#include "types/records_json.h"
 
 namespace qintara::testing {
 namespace {
@@ -185,6 +186,72 @@ TEST(Report, AFineBeyondCashIsLentFirst) {
   EXPECT_EQ(c.ledger.nonOpExpense, 3);
   EXPECT_EQ(c.taxFines, 3);
   EXPECT_EQ(c.history.back().cash, 0);
+}
+
+// Every submission leaves one check in the company's record: the verdict, the
+// fine, and the items that differed from the books, each once and in the
+// order of the report form; the balance sheet only counts at a year end.
+TEST(Report, EachSubmissionIsRecordedWithItsVerdictAndWrongItems) {
+  using Keys = std::vector<std::string>;
+  struct Submission {
+    std::vector<const char*> falsified;
+    const char* outcome;
+    int fine;
+    Keys wrong;
+  };
+  struct Case {
+    const char* name;
+    const char* preset;
+    int year, half;
+    std::vector<Submission> submissions;
+  } cases[] = {
+      {"a warning, then a fine for the same errors", "classic", 1, 1,
+       {{{"repProfit", "repRev", "repAssets"}, "warning", 0, {"revenue", "netProfit"}},
+        {{"repRev", "repProfit"}, "fine", 3, {"revenue", "netProfit"}}}},
+      {"a warning, then a pass", "simple", 1, 1,
+       {{{"repEquity"}, "warning", 0, {"equity"}}, {{}, "pass", 0, {}}}},
+      {"balance-sheet items outside the year end are not compared", "classic", 1, 2,
+       {{{"repAssets", "repLiab", "repEquity"}, "pass", 0, {}}}},
+      {"each balance-sheet item on its own at the year end", "simple", 2, 1,
+       {{{"repLiab", "repEquity"}, "fine", 6, {"totalLiab", "equity"}}}},
+      {"every item wrong", "simple", 3, 1,
+       {{{"repEquity", "repLiab", "repAssets", "repProfit", "repNonOp", "repExp", "repCogs", "repRev"}, "fine", 6,
+         {"revenue", "cogs", "expenses", "nonOp", "netProfit", "totalAssets", "totalLiab", "equity"}}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ReportWorld w(k.preset, k.year, k.half);
+    for (const Submission& s : k.submissions) {
+      Json body = w.correct();
+      for (const char* key : s.falsified) body[key] = body[key].get<int>() + 1;
+      w.submit(body);
+    }
+    const auto& checks = w.company(0).reportChecks;
+    ASSERT_EQ(checks.size(), k.submissions.size());
+    for (size_t i = 0; i < checks.size(); ++i) {
+      EXPECT_EQ(checks[i].year, k.year);
+      EXPECT_EQ(checks[i].half, k.half);
+      EXPECT_EQ(checks[i].outcome, k.submissions[i].outcome) << i;
+      EXPECT_EQ(checks[i].fine, k.submissions[i].fine) << i;
+      EXPECT_EQ(checks[i].wrong, k.submissions[i].wrong) << i;
+    }
+  }
+}
+
+TEST(Report, TheRecordLeavesOutEmptyFieldsInTheClassFile) {
+  ReportWorld w("classic", 1, 1);
+  Company& c = w.company(0);
+  EXPECT_EQ(toJsonText(c).find("reportChecks"), std::string::npos);
+  Json wrong = w.correct();
+  wrong["repExp"] = 0;
+  w.submit(wrong);
+  w.submit(w.correct());
+  const Json stored = Json::parse(toJsonText(c));
+  EXPECT_EQ(stored["reportChecks"], Json::parse(R"([{"year":1,"half":1,"outcome":"warning","wrong":["expenses"]},
+                                                     {"year":1,"half":1,"outcome":"pass"}])"));
+  auto decoded = decodeRecord<Company>(stored);
+  ASSERT_TRUE(decoded.ok());
+  EXPECT_EQ(toJsonText(*decoded), toJsonText(c));
 }
 
 TEST(Report, AReportAlreadyVerifiedIsRefused) {

@@ -200,5 +200,30 @@ TEST_F(TeacherTest, BroadcastSetsOrWithdrawsTheNotice) {
   EXPECT_EQ(game().broadcastAt, clock->unixNanos());
 }
 
+// The screen's choice is part of the class: kept in its file, sent to the
+// screen and the console; an unknown choice changes nothing.
+TEST_F(TeacherTest, SetScreenViewHoldsTheScreenOnTheRaceOrTheFeed) {
+  const struct {
+    const char* view;
+    const char* msg;
+  } accepted[] = {{"race", "投影大屏已切换为净资产走势图"},
+                  {"board", "投影大屏已切换为实时播报与排行"},
+                  {"", "投影大屏已设为自动：休市与财务编报期显示净资产走势，开盘后显示实时播报"}};
+  for (const auto& a : accepted) {
+    Outcome out = run({{"cmd", "set_screen_view"}, {"text", a.view}});
+    EXPECT_TRUE(out.ok) << a.view;
+    EXPECT_EQ(out.msg, a.msg);
+    EXPECT_EQ(game().screenView, a.view);
+    EXPECT_EQ(gameOnDisk().screenView, a.view);
+  }
+  run({{"cmd", "set_screen_view"}, {"text", "race"}});
+  const int64_t version = game().version;
+  Outcome refused = run({{"cmd", "set_screen_view"}, {"text", "chart"}});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.msg, "未知的大屏显示方式");
+  EXPECT_EQ(game().screenView, "race");
+  EXPECT_EQ(game().version, version);
+}
+
 }  // namespace
 }  // namespace qintara

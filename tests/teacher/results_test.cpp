@@ -112,7 +112,7 @@ TEST_F(ResultsTest, DetailReplyCarriesTheFiguresInOrder) {
   EXPECT_EQ(keys, (std::vector<std::string>{"ok", "msg", "id", "name", "mode", "bankrupt", "stage", "paidInCapital",
                                             "retained", "cash", "ar", "invValue", "fixedNet", "totalAssets",
                                             "totalLiab", "equity", "score", "ratios", "lines", "loans", "ledger",
-                                            "history", "log", "audit"}));
+                                            "history", "reportRecord", "log", "audit"}));
   EXPECT_EQ(j["ok"], true);
   EXPECT_EQ(j["msg"], "ok");
   EXPECT_EQ(j["fixedNet"], 12);
@@ -122,6 +122,31 @@ TEST_F(ResultsTest, DetailReplyCarriesTheFiguresInOrder) {
   EXPECT_EQ(j["lines"].size(), 1u);
   EXPECT_EQ(j["log"], Json({"a", "b"}));
   EXPECT_TRUE(j["ratios"].contains("reportAcc"));
+}
+
+// The record tallies every stored check: items named twice in one check count
+// once, keys that name no item are passed over, and the balance-sheet items
+// are counted only in checks of a year's last quarter.
+TEST_F(ResultsTest, DetailReplyTalliesTheReportRecord) {
+  run({{"cmd", "switch_preset"}, {"preset", "classic"}});
+  const int32_t id = add("甲", 50);
+  company(id).taxFines = 9;
+  company(id).reportChecks = {{1, 1, "warning", 0, {"revenue", "revenue", "totalAssets"}},
+                              {1, 1, "fine", 3, {"revenue", "bogus"}},
+                              {1, 4, "fine", 6, {"totalAssets", "equity", "expenses"}},
+                              {2, 1, "pass", 0, {}}};
+  const Json record = companyDetailReply(game(), id)["reportRecord"];
+  EXPECT_EQ(record["checks"], 4);
+  EXPECT_EQ(record["passes"], 1);
+  EXPECT_EQ(record["warnings"], 1);
+  EXPECT_EQ(record["fines"], 2);
+  EXPECT_EQ(record["fineTotal"], 9);
+  std::vector<std::string> shown;
+  for (const Json& item : record["items"])
+    shown.push_back(item["name"].get<std::string>() + " " + std::to_string(item["wrong"].get<int>()) + "/" +
+                    std::to_string(item["checked"].get<int>()));
+  EXPECT_EQ(shown, (std::vector<std::string>{"营业收入 2/4", "营业成本 0/4", "期间费用 1/4", "营业外及处置净额 0/4",
+                                             "税后净利润 0/4", "总资产 1/1", "总负债 0/1", "所有者权益 1/1"}));
 }
 
 }  // namespace

@@ -4,6 +4,13 @@ var MAX_ROWS = 15;
 var PHASES = { idle: '市场休市', draft: '轮流挑单中', bidding: '尾货自由竞价', closed: '财务编报期' };
 var stream = null;
 var rows = [];
+// Between markets the screen shows the equity race, unless the teacher holds
+// it on the race or on the live feed.
+var RACE_PHASES = { idle: 1, closed: 1 };
+// Eight colours that stand apart on the dark background, leader first.
+var RACE_COLOURS = ['#facc15', '#38bdf8', '#4ade80', '#f472b6', '#fb923c', '#a78bfa', '#f87171', '#2dd4bf'];
+var RACE_LEAD = 8;
+var drawnRace = '';  // the race data and the size it was last drawn for
 
 // Bar length in percent of the scale: the largest equity, but at least 100.
 function barPercent(equity, scale) {
@@ -53,6 +60,31 @@ function renderDraft(d) {
   kit.setText($('nextUp'), next.length ? '接下来：' + next.join(' → ') : '本轮即将进入尾货自由竞价');
 }
 
+function raceShown(d) {
+  var view = kit.str(d.screenView);
+  if (view === 'board' || !list(d.race && d.race.series).length) return false;
+  return view === 'race' || kit.has(RACE_PHASES, d.marketPhase);
+}
+// Draws the race again only when its data or the room it has changed.
+function renderRace(d) {
+  var on = raceShown(d);
+  kit.show($('raceCard'), on);
+  kit.show($('feedCard'), !on);
+  kit.toggleClass($('main'), 'racing', on);
+  if (!on) return;
+  var host = $('race'), race = QintaraCharts.namedRace(d.race, d.board), count = race.series.length;
+  kit.setText($('raceInfo'), count > RACE_LEAD ? '前 ' + RACE_LEAD + ' 名彩色 · 共 ' + count + ' 家' : '共 ' + count + ' 家');
+  var width = host.clientWidth, height = host.clientHeight;
+  var key = JSON.stringify(race) + '@' + width + 'x' + height;
+  if (key === drawnRace || width < 50 || height < 50) return;
+  drawnRace = key;
+  // Axis texts a little above the page's base size, never below 18 px: the
+  // chart is read from the back of the room.
+  var font = Math.max(18, 1.05 * (parseFloat(window.getComputedStyle(document.documentElement).fontSize) || 16));
+  QintaraCharts.race(host, race, { width: width, height: height, font: font, lead: RACE_LEAD, palette: RACE_COLOURS,
+    grey: '#64748b', grid: '#1e3a8a', zero: '#93a4c8', muted: '#bfdbfe', band: 'rgba(251,191,36,.13)', bandText: '#fbbf24' });
+}
+
 function render(d) {
   kit.show($('bc'), !!d.broadcast);
   kit.setText($('bc'), d.broadcast ? '教师广播：' + d.broadcast : '');
@@ -62,6 +94,7 @@ function render(d) {
   kit.toggleClass($('phase'), 'warn', !!d.paused);
   kit.setText($('url'), list(d.urls)[0] || '');
   renderDraft(d);
+  renderRace(d);
   var lines = list(d.marketLog).concat(list(d.news)).reverse();
   kit.update($('feed'), lines.length ? lines.map(function (l) { return '<div>' + kit.esc(l) + '</div>'; }).join('') :
     '<div class="empty">暂无动态</div>');
@@ -78,4 +111,5 @@ function tick() {
 }
 
 kit.everyHalfSecond(tick);
+window.addEventListener('resize', function () { var d = stream ? stream.view() : null; if (d) renderRace(d); });
 stream = kit.liveView('/events?role=screen', { delay: 200, render: render, connection: function () {} });

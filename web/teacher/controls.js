@@ -41,6 +41,11 @@ on('newClass', 'click', function () {
   command('create_class', this, { cmd: 'create_class', className: name, preset: classic ? 'classic' : 'simple' });
 });
 on('openScreen', 'click', function () { window.open('/screen', '_blank'); });
+on('openDebrief', 'click', function () { window.open('/teacher/debrief', 'qintara-debrief'); });
+on('screenSel', 'change', function () {
+  var sel = this;
+  command('set_screen_view', sel, { cmd: 'set_screen_view', text: sel.value }, function (r) { if ((!r || !r.ok) && doc) sel.value = kit.str(doc.screenView); });
+});
 on('openRules', 'click', openRules);
 on('saveRules', 'click', function () { saveRules(this); });
 on('openRoster', 'click', function () { openDialog('dlgRoster'); });

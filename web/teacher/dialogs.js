@@ -11,6 +11,7 @@ function openDetail(id) {
   kit.request('GET', '/api/teacher/company?id=' + encodeURIComponent(id), null, {}, function (r, text) {
     if (seq !== detailSeq) return;
     body.innerHTML = r ? detailHTML(r) : '<p class="bankrupt">' + esc(text || REQUEST_FAILED) + '</p>';
+    if (r && r.ok) drawTrends(body, list(r.history));
   });
 }
 function detailHTML(r) {
@@ -23,12 +24,44 @@ function detailHTML(r) {
       '权益 ' + num(r.equity) + '万 (实收' + num(r.paidInCapital) + '+未分' + num(r.retained) + ')',
       '负债率 ' + num(ra.debtRatio) + '%', 'ROE ' + num(ra.roe) + '%', '平账率 ' + num(ra.reportAcc) + '%'
     ].map(function (t) { return '<span class="badge">' + t + '</span>'; }).join('') +
-    '</div><h3>经营流水（共 ' + log.length + ' 条）</h3><div class="lines">' +
+    '</div><h3>经营趋势（每期期末，单位：万）</h3><div class="trends">' + TREND_FIGURES.map(function (f) {
+      return '<div class="trend"><div class="cap">' + f[1] + '</div><div class="chart" data-figure="' + f[0] + '"></div></div>';
+    }).join('') + '</div>' + reportRecordHTML(r.reportRecord) + '<h3>经营流水（共 ' + log.length + ' 条）</h3><div class="lines">' +
     log.map(function (l) { return '<div>' + esc(l) + '</div>'; }).join('') +
     '</div><h3>操作审计轨迹（最近30条）</h3><div class="lines">' +
     audit.map(function (a) {
       return '<div>[' + esc(a.at) + '] ' + esc(a.role) + '(' + esc(a.actor) + ') ' + esc(a.action) + ' - ' + esc(a.detail) + '</div>';
     }).join('') + '</div>';
+}
+
+// The verdicts of the company's report checks and, per report item, how
+// often it was wrong.
+function reportRecordHTML(rec) {
+  var head = '<h3>报表核验记录</h3>';
+  if (!rec || !(num(rec.checks) > 0)) return head + '<p class="muted">暂无报表核验记录</p>';
+  var badges = ['提交核验 ' + num(rec.checks) + ' 次', '通过 ' + num(rec.passes) + ' 次', '首违提示 ' + num(rec.warnings) + ' 次',
+    '罚款 ' + num(rec.fines) + ' 次（累计 ' + num(rec.fineTotal) + '万）'];
+  return head + '<div class="row">' + badges.map(function (t) { return '<span class="badge">' + t + '</span>'; }).join('') +
+    '</div><table class="ct items"><thead><tr><th>报表科目</th><th>填错次数</th><th>核验次数</th><th>填错率</th></tr></thead><tbody>' +
+    list(rec.items).map(function (it) {
+      var checked = num(it.checked), wrong = num(it.wrong);
+      return '<tr' + (wrong > 0 ? ' class="miss"' : '') + '><td>' + esc(it.name) + '</td><td>' + wrong + '</td><td>' + checked +
+        '</td><td>' + (checked > 0 ? kit.pct(wrong, checked) + '%' : '—') + '</td></tr>';
+    }).join('') + '</tbody></table>';
+}
+
+// Small charts of the company's figures at each period end, from its history rows.
+function drawTrends(body, history) {
+  var dark = document.body.classList.contains('dark');
+  var labels = history.map(function (h) { return kit.str(h.label); });
+  Array.prototype.forEach.call(body.querySelectorAll('.chart[data-figure]'), function (el, i) {
+    var figure = el.getAttribute('data-figure');
+    QintaraCharts.trend(el, labels, history.map(function (h) { return kit.has(h, figure) ? num(h[figure]) : null; }), {
+      width: Math.max(120, el.clientWidth), height: 130, font: 11, colour: TREND_COLOURS[i % TREND_COLOURS.length],
+      grid: dark ? '#39424d' : '#e3e8ee', zero: dark ? '#9aa5b0' : '#66727f', muted: dark ? '#9aa5b0' : '#66727f',
+      text: dark ? '#e1e6eb' : '#1f2933', empty: '结算后显示'
+    });
+  });
 }
 
 function openRules() {

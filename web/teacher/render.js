@@ -41,6 +41,7 @@ function render(d) {
 
   kit.setText($('flow'), flowCaption(d));
   syncSelect($('groupSel'), kit.str(d.groupMode));
+  syncSelect($('screenSel'), kit.str(d.screenView));
   kit.update($('events'), list(d.customEvents).map(function (e) {
     return '<button class="sm" data-ev="' + esc(e.id) + '"' + (kit.busy('run_event:' + e.id) ? ' disabled' : '') + '>' + esc(e.name) + '</button>';
   }).join(''));

@@ -68,9 +68,9 @@ async function routeStatus(base, route, init = {}) {
   }
 }
 
-// The three built-in pages exactly as the server sends them (the page kit
-// and the section files joined in, the default PIN filled in), by file name.
-const PAGE_ROUTES = { 'student.html': '/', 'teacher.html': '/teacher', 'screen.html': '/screen' };
+// The built-in pages exactly as the server sends them (the page kit and the
+// section files joined in, the default PIN filled in), by file name.
+const PAGE_ROUTES = { 'student.html': '/', 'teacher.html': '/teacher', 'screen.html': '/screen', 'debrief.html': '/teacher/debrief' };
 const servedCache = new Map();
 async function servedPages(binary = process.env.QINTARA_BINARY || process.argv[2], pin = '5068') {
   const cacheKey = `${binary}\n${pin}`;
