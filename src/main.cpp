@@ -89,15 +89,18 @@ int main(int argc, char** argv) {
   ctx->teacherToken = randHex(*ctx->random, 16);
   ctx->state.game = std::make_unique<Game>(loadActiveClass(*ctx, options.preset));
 
+  const auto lanAddresses = platform::lanIPv4Addresses();
+  ctx->ownAddresses = lanAddresses;
+
   asio::io_context io;
-  http::Server server(io, buildRouter(*ctx));
+  http::Server server(io, buildRouter(*ctx), serverLimits(platform::openFileLimit()));
   auto port = server.tryListen(options.port);
   if (!port) {
     logLine(strf("启动失败：%s", port.error().c_str()));
     return 1;
   }
   ctx->port = *port;
-  for (const auto& ip : platform::lanIPv4Addresses()) ctx->studentUrls.push_back(strf("http://%s:%d", ip.c_str(), *port));
+  for (const auto& ip : lanAddresses) ctx->studentUrls.push_back(strf("http://%s:%d", ip.c_str(), *port));
 
   runningContext = ctx.get();
   server.start();

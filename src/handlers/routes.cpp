@@ -17,8 +17,9 @@ std::shared_ptr<http::Router> buildRouter(ServerContext& ctx) {
     if (in.path() != "/") return http::plainText(bhttp::status::not_found, "404 page not found");
     return servePage(ctx, "student.html");
   });
-  router->add("/teacher", localOnly([&ctx](const http::Incoming&) { return servePage(ctx, "teacher.html"); }));
-  router->add("/screen", localOnly([](const http::Incoming&) { return serveHTML(builtinPage("screen.html")); }));
+  router->setBodyTooLarge([](const http::Incoming& in) { return reply(in, false, kMsgBadRequest); });
+  router->add("/teacher", localOnly(ctx, [&ctx](const http::Incoming&) { return servePage(ctx, "teacher.html"); }));
+  router->add("/screen", localOnly(ctx, [](const http::Incoming&) { return serveHTML(builtinPage("screen.html")); }));
   router->add("/api/health", [](const http::Incoming& in) {
     Json j = Json::object();
     j["ok"] = true;
@@ -29,9 +30,9 @@ std::shared_ptr<http::Router> buildRouter(ServerContext& ctx) {
   router->add("/api/register", [&ctx](const http::Incoming& in) { return handleRegister(ctx, in); });
   router->add("/api/act", [&ctx](const http::Incoming& in) { return handleAct(ctx, in); });
   router->add("/api/logs", [&ctx](const http::Incoming& in) { return handleStudentLogs(ctx, in); });
-  router->add("/api/teacher", teacherAuth(ctx.teacherToken, handleTeacher(ctx)));
-  router->add("/api/teacher/company", localOnly(handleTeacherCompanyDetail(ctx)));
-  router->add("/api/export.csv", localOnly(handleExport(ctx)));
+  router->add("/api/teacher", teacherAuth(ctx, handleTeacher(ctx)));
+  router->add("/api/teacher/company", localOnly(ctx, handleTeacherCompanyDetail(ctx)));
+  router->add("/api/export.csv", localOnly(ctx, handleExport(ctx)));
   router->add("/api/qr.svg", [&ctx](const http::Incoming&) { return serveQRCode(ctx); });
   router->addStream("/events", eventStreamHandler(ctx, processEventHub()));
   return router;

@@ -5,7 +5,6 @@
 
 #include "handlers/http_common.h"
 #include "handlers/student_frame.h"
-#include "handlers/student_login_throttle.h"
 #include "handlers/student_logs.h"
 #include "handlers/student_registration.h"
 #include "handlers/student_requests.h"
@@ -13,12 +12,6 @@
 
 namespace qintara {
 namespace {
-
-// The re-login attempt counts of this process, used under the state lock.
-LoginThrottle& loginThrottle() {
-  static LoginThrottle throttle;
-  return throttle;
-}
 
 http::Response replyOutcome(const http::Incoming& in, const Outcome& outcome) {
   return reply(in, outcome.ok, outcome.msg, outcome.extra);
@@ -31,8 +24,9 @@ http::Response handleRegister(ServerContext& ctx, const http::Incoming& in) {
   if (!body) return reply(in, false, kMsgBadRequest);
   auto request = decodeRegisterRequest(*body);
   if (!request) return reply(in, false, kMsgBadRequest);
+  const std::string peer = http::peerKey(in.peer).to_string();
   std::lock_guard<std::mutex> guard(ctx.state.lock);
-  RegistrationEnv env{*ctx.clock, *ctx.random, ctx.defaultPin, loginThrottle()};
+  RegistrationEnv env{*ctx.clock, *ctx.random, ctx.defaultPin, ctx.registrationLimits, peer, in.isLoopbackPeer()};
   Outcome outcome = registerStudent(*ctx.state.game, *request, env);
   if (outcome.ok) markChanged(ctx.state);
   return replyOutcome(in, outcome);

@@ -2,12 +2,14 @@
 // exact-path route table. Request handling itself lives in handlers/.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "http/asio.h"
+#include "http/connections.h"
 #include "types/result.h"
 
 namespace qintara::http {
@@ -26,10 +28,16 @@ struct Incoming {
   bool isLoopbackPeer() const;
 };
 
+// The largest request body the server reads: the JSON handlers need no more.
+// A longer body is answered by the router's body-too-large handler and the
+// connection is closed, without reading the body into memory.
+inline constexpr uint64_t kMaxBodyBytes = 262144;
+
 // Answers a request with a complete response.
 using Handler = std::function<Response(const Incoming&)>;
-// Takes over the connection for a long-lived response (the event stream).
-using StreamHandler = std::function<void(Incoming&&, asio::ip::tcp::socket&&)>;
+// Takes over the connection for a long-lived response (the event stream); the
+// lease counts the connection for as long as the handler keeps it.
+using StreamHandler = std::function<void(Incoming&&, asio::ip::tcp::socket&&, ConnectionLease&&)>;
 
 // Exact-path routes; the fallback receives every path that no route names.
 class Router {
@@ -37,22 +45,39 @@ class Router {
   void add(std::string path, Handler handler);
   void addStream(std::string path, StreamHandler handler);
   void setFallback(Handler handler);
+  // Answers a request whose body is longer than kMaxBodyBytes; it gets the
+  // request's head with an empty body.
+  void setBodyTooLarge(Handler handler);
 
   const Handler* findHandler(std::string_view path) const;
   const StreamHandler* findStream(std::string_view path) const;
+  const Handler& bodyTooLarge() const { return bodyTooLarge_; }
 
  private:
   std::map<std::string, Handler, std::less<>> handlers_;
   std::map<std::string, StreamHandler, std::less<>> streams_;
   Handler fallback_;
+  Handler bodyTooLarge_;
 };
 
 // A plain-text answer: "text\n" with the nosniff header.
 Response plainText(bhttp::status status, std::string_view text);
 
+// What one connection may take of the server. Event streams have no
+// timeouts of their own here (their heartbeat notices a dead peer).
+struct ServerLimits {
+  // From a connection's opening, or a kept-alive connection's next request's
+  // first byte, until that request has arrived in full (head and body).
+  std::chrono::milliseconds requestTimeout{10'000};
+  // A kept-alive connection waiting for its next request, and a client not
+  // taking in an answer.
+  std::chrono::milliseconds idleTimeout{60'000};
+  ConnectionLimits connections;
+};
+
 class Server {
  public:
-  Server(asio::io_context& io, std::shared_ptr<const Router> router);
+  Server(asio::io_context& io, std::shared_ptr<const Router> router, ServerLimits limits = {});
 
   // Listens on the first free port of startPort .. startPort+10, on all
   // interfaces; returns the port bound.
@@ -66,6 +91,8 @@ class Server {
 
   asio::io_context& io_;
   std::shared_ptr<const Router> router_;
+  const ServerLimits limits_;
+  std::shared_ptr<ConnectionTable> connections_;
   asio::ip::tcp::acceptor acceptor_;
   asio::steady_timer acceptRetry_;  // pause after a failed accept
 };

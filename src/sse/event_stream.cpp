@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "http/local_request.h"
 #include "sse/query.h"
 #include "sse/views.h"
 
@@ -14,31 +15,46 @@ using namespace std::chrono_literals;
 
 constexpr auto kHeartbeatEvery = 15s;
 
-// The response head. The body is chunked so that every block reaches the
-// browser as soon as it is written, on a connection that stays open.
-constexpr std::string_view kResponseHead =
-    "HTTP/1.1 200 OK\r\n"
+// The response head. To an HTTP/1.1 client the body is chunked so that every
+// block reaches the browser as soon as it is written, on a connection that
+// stays open; to an HTTP/1.0 client, which knows no chunks, the body simply
+// runs until the connection closes.
+constexpr std::string_view kHeadFields =
     "Content-Type: text/event-stream\r\n"
     "Cache-Control: no-cache\r\n"
+    "X-Accel-Buffering: no\r\n";
+constexpr std::string_view kChunkedFields =
     "Connection: keep-alive\r\n"
-    "X-Accel-Buffering: no\r\n"
-    "Transfer-Encoding: chunked\r\n"
-    "\r\n";
+    "Transfer-Encoding: chunked\r\n";
+
+std::string responseHead(bool chunked) {
+  std::string head = chunked ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.0 200 OK\r\n";
+  head += kHeadFields;
+  if (chunked) head += kChunkedFields;
+  head += "\r\n";
+  return head;
+}
 
 // Blocks of the stream. The first message tells the browser to wait 2 s
 // before reconnecting after a drop. Payloads never contain a line break.
 constexpr std::string_view kFirstMessageStart = "retry: 2000\ndata: ";
 constexpr std::string_view kMessageStart = "data: ";
+constexpr std::string_view kMessageEnd = "\n\n";  // the blank line that ends a message
 constexpr std::string_view kHeartbeat = ": hb\n\n";
 constexpr std::string_view kChunkEnd = "\r\n";
-constexpr std::string_view kMessageEnd = "\n\n\r\n";  // the block's blank line, then the chunk's end
 
 // One open stream. Every handler runs on the socket's strand; the broadcaster
 // reaches the stream only through the subscriber's one-slot queue.
 class EventSession : public std::enable_shared_from_this<EventSession> {
  public:
-  EventSession(ServerContext& ctx, EventHub& hub, asio::ip::tcp::socket socket)
-      : ctx_(ctx), hub_(hub), socket_(std::move(socket)), heartbeat_(socket_.get_executor()) {}
+  EventSession(ServerContext& ctx, EventHub& hub, asio::ip::tcp::socket socket, http::ConnectionLease lease,
+               bool chunked)
+      : ctx_(ctx),
+        hub_(hub),
+        socket_(std::move(socket)),
+        lease_(std::move(lease)),
+        chunked_(chunked),
+        heartbeat_(socket_.get_executor()) {}
 
   void start(StreamRole role, std::string token) {
     std::weak_ptr<EventSession> weak = weak_from_this();
@@ -50,7 +66,7 @@ class EventSession : public std::enable_shared_from_this<EventSession> {
     });
     hub_.join(subscriber_);
     Payload first = firstView();
-    write(std::string(kResponseHead), kFirstMessageStart, std::move(first));
+    write(responseHead(chunked_), kFirstMessageStart, std::move(first));
     armHeartbeat();
     watchForClose();
   }
@@ -83,24 +99,27 @@ class EventSession : public std::enable_shared_from_this<EventSession> {
     }
   }
 
-  // One chunk holding one block: `before` (the response head on the first
-  // write), the chunk size, the block start and, for a message, the payload
-  // and the blank line that ends the block.
+  // One block: `before` (the response head on the first write), the block
+  // start and, for a message, the payload and the blank line that ends it;
+  // on a chunked stream the block is one chunk.
   void write(std::string before, std::string_view blockStart, Payload payload) {
-    const std::string_view end = payload ? kMessageEnd : kChunkEnd;
-    const size_t size = blockStart.size() + (payload ? payload->size() : 0) + end.size() - kChunkEnd.size();
-    char sizeLine[24];
-    char* sizeEnd = std::to_chars(sizeLine, sizeLine + sizeof sizeLine - 2, size, 16).ptr;
-    *sizeEnd++ = '\r';
-    *sizeEnd++ = '\n';
+    const std::string_view end = payload ? kMessageEnd : std::string_view();
     framing_ = std::move(before);
-    framing_.append(sizeLine, sizeEnd);
+    if (chunked_) {
+      const size_t size = blockStart.size() + (payload ? payload->size() : 0) + end.size();
+      char sizeLine[24];
+      char* sizeEnd = std::to_chars(sizeLine, sizeLine + sizeof sizeLine - 2, size, 16).ptr;
+      *sizeEnd++ = '\r';
+      *sizeEnd++ = '\n';
+      framing_.append(sizeLine, sizeEnd);
+    }
     framing_ += blockStart;
     inFlight_ = std::move(payload);
     std::vector<asio::const_buffer> buffers{asio::buffer(framing_)};
     if (inFlight_)
       for (const auto& piece : inFlight_->pieces()) buffers.push_back(asio::buffer(*piece));
     buffers.push_back(asio::buffer(end.data(), end.size()));
+    if (chunked_) buffers.push_back(asio::buffer(kChunkEnd.data(), kChunkEnd.size()));
     writing_ = true;
     asio::async_write(socket_, buffers, [self = shared_from_this()](beast::error_code ec, size_t) {
       self->writing_ = false;
@@ -145,6 +164,8 @@ class EventSession : public std::enable_shared_from_this<EventSession> {
   ServerContext& ctx_;
   EventHub& hub_;
   asio::ip::tcp::socket socket_;
+  http::ConnectionLease lease_;
+  const bool chunked_;
   asio::steady_timer heartbeat_;
   std::shared_ptr<Subscriber> subscriber_;
   std::string framing_;
@@ -155,18 +176,35 @@ class EventSession : public std::enable_shared_from_this<EventSession> {
   bool closed_ = false;
 };
 
+// A HEAD request gets the stream's head alone; the connection then closes.
+void answerHeadOnly(asio::ip::tcp::socket socket, http::ConnectionLease lease, bool chunked) {
+  struct Pending {
+    asio::ip::tcp::socket socket;
+    http::ConnectionLease lease;
+    std::string head;
+  };
+  auto pending = std::make_shared<Pending>(Pending{std::move(socket), std::move(lease), responseHead(chunked)});
+  asio::async_write(pending->socket, asio::buffer(pending->head), [pending](beast::error_code, size_t) {
+    beast::error_code ignored;
+    pending->socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+  });
+}
+
 }  // namespace
 
-StreamRole chooseRole(std::string_view asked, bool loopbackPeer) {
-  if (loopbackPeer && asked == "teacher") return StreamRole::teacher;
-  if (loopbackPeer && asked == "screen") return StreamRole::screen;
+StreamRole chooseRole(std::string_view asked, bool localRequest) {
+  if (localRequest && asked == "teacher") return StreamRole::teacher;
+  if (localRequest && asked == "screen") return StreamRole::screen;
   return StreamRole::student;
 }
 
 http::StreamHandler eventStreamHandler(ServerContext& ctx, EventHub& hub) {
-  return [&ctx, &hub](http::Incoming&& in, asio::ip::tcp::socket&& socket) {
-    const StreamRole role = chooseRole(queryValue(in.query(), "role"), in.isLoopbackPeer());
-    auto session = std::make_shared<EventSession>(ctx, hub, std::move(socket));
+  return [&ctx, &hub](http::Incoming&& in, asio::ip::tcp::socket&& socket, http::ConnectionLease&& lease) {
+    const bool chunked = in.msg.version() >= 11;
+    if (in.msg.method() == bhttp::verb::head) return answerHeadOnly(std::move(socket), std::move(lease), chunked);
+    const bool local = http::isLocalRequest(in, ctx.ownAddresses);
+    const StreamRole role = chooseRole(queryValue(in.query(), "role"), local);
+    auto session = std::make_shared<EventSession>(ctx, hub, std::move(socket), std::move(lease), chunked);
     session->start(role, queryValue(in.query(), "token"));
   };
 }

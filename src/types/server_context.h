@@ -9,6 +9,7 @@
 
 #include "types/clock.h"
 #include "types/random.h"
+#include "types/registration_limits.h"
 #include "types/server_state.h"
 
 namespace qintara {
@@ -25,9 +26,14 @@ struct ServerContext {
   std::string teacherToken;               // 32 hex characters, per process run
   int port = 0;                           // the port actually bound
   std::vector<std::string> studentUrls;   // "http://<lan ip>:<port>", may be empty
+  std::vector<std::string> ownAddresses;  // the machine's LAN addresses, as in studentUrls
   std::string defaultPin = "5068";        // default four-digit PIN (setting)
   std::filesystem::path dataDir;          // as chosen at start-up, not made absolute
   bool dataDirOnC = false;
+
+  // Per-address and per-seat counts of the registration route; they keep
+  // their own lock and may be used with or without the state lock.
+  RegistrationLimits registrationLimits;
 
   // The first student address, or the loopback address when there is none.
   std::string primaryStudentUrl() const;

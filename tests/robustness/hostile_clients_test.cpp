@@ -8,7 +8,7 @@
 #include <random>
 
 #include "robustness/classroom.h"
-#include "robustness/raw_client.h"
+#include "support/raw_client.h"
 #include "robustness/server_process.h"
 #include "support/live_server.h"
 
