@@ -72,6 +72,7 @@ test-windows: windows
 
 bench: build
 	@bash bench/run.sh
+	@bash bench/hostile.sh
 
 clean:
 	rm -rf build build-sanitize build-tsan build-fuzz build-windows build-*.log

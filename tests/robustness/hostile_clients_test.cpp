@@ -209,6 +209,29 @@ TEST(HostileClients, ATenMebibyteBody) {
   EXPECT_TRUE(logs["audit"].empty()) << logs.dump();
 }
 
+TEST(HostileClients, ARosterAsLongAsABodyMayBeKeepsTheClassAnswering) {
+  Lesson lesson;
+  Bystander bystander(lesson.server);
+  // Close to 30,000 rows, each of which gets a salted PIN hash: seconds of
+  // work, none of it under the state lock.
+  std::string csv;
+  int rows = 0;
+  while (csv.size() < 230000) csv += std::to_string(++rows) + ",甲\n";  // within the body limit as JSON
+  Json imported;
+  HttpOptions patient;
+  patient.headers["X-CSRF-Token"] = lesson.server.teacherToken();
+  patient.timeout = 120s;  // hashing takes its time, the more so in a busy or sanitizer build
+  std::thread teacher([&] {
+    imported = lesson.server.post("/api/teacher", Json{{"cmd", "import_roster"}, {"csvText", csv}}, patient).json();
+  });
+  for (int i = 0; i < 6; ++i) {
+    std::this_thread::sleep_for(300ms);
+    bystander.expectServed("while the roster is imported, check " + std::to_string(i));
+  }
+  teacher.join();
+  EXPECT_EQ(imported["msg"], "已导入 " + std::to_string(rows) + " 名学生名单") << imported;
+}
+
 TEST(HostileClients, TenThousandRequestsOfRandomBytes) {
   Lesson lesson;
   Bystander bystander(lesson.server);
