@@ -23,16 +23,17 @@ void AttemptLimiter::count(std::string_view key, int64_t nowNanos, std::string_v
     it = entries_.emplace(std::string(key), Entry{}).first;
   }
   Entry& e = it->second;
-  if (e.attempts == 0 || stale(e, nowNanos)) {
-    e.attempts = 0;
-    e.windowStart = nowNanos;
-    e.waitUntil = 0;
-  }
-  e.attempts += 1;
-  if (e.attempts >= policy_.limit) {
-    // The wait starts now; afterwards the key begins a new window.
-    e.waitUntil = nowNanos + policy_.waitNanos;
-    e.attempts = 0;
+  if (nowNanos >= e.waitUntil) {  // an attempt while waiting adds nothing
+    if (e.attempts == 0 || nowNanos - e.windowStart >= policy_.windowNanos) {
+      e.attempts = 0;
+      e.windowStart = nowNanos;
+    }
+    e.attempts += 1;
+    if (e.attempts >= policy_.limit) {
+      // The wait starts now; afterwards the key begins a new window.
+      e.waitUntil = nowNanos + policy_.waitNanos;
+      e.attempts = 0;
+    }
   }
   if (!source.empty()) {
     std::erase(e.sources, source);

@@ -31,8 +31,9 @@ class AttemptLimiter {
 
   // Nanoseconds the key must still wait; 0 when it may try now.
   int64_t waitLeft(std::string_view key, int64_t nowNanos) const;
-  // Counts one attempt of the key; `source` (for example the address that
-  // made it) is remembered with the last few attempts.
+  // Counts one attempt of the key (one made while it waits adds nothing);
+  // `source` (for example the address that made it) is remembered with the
+  // last few attempts.
   void count(std::string_view key, int64_t nowNanos, std::string_view source = {});
   // Forgets the key; returns the sources of its last attempts.
   std::vector<std::string> forget(std::string_view key);

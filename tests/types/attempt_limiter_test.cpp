@@ -22,6 +22,7 @@ TEST(AttemptLimiter, TheLimitWithinTheWindowStartsTheWait) {
   EXPECT_EQ(limiter.waitLeft("a", 62 * kSecond), 0);
   limiter.count("a", 63 * kSecond);
   EXPECT_EQ(limiter.waitLeft("a", 63 * kSecond), 30 * kSecond);
+  limiter.count("a", 70 * kSecond);  // while waiting: neither shorter nor longer
   EXPECT_EQ(limiter.waitLeft("a", 80 * kSecond), 13 * kSecond);
   EXPECT_EQ(limiter.waitLeft("b", 80 * kSecond), 0);
   EXPECT_EQ(limiter.waitLeft("a", 93 * kSecond), 0);
