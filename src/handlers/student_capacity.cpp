@@ -13,7 +13,6 @@
 namespace qintara {
 namespace {
 
-
 struct LineKind {
   const char* kind;
   const char* label;

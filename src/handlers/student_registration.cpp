@@ -29,6 +29,7 @@ constexpr const char* kMsgCodeWait = "邀请码输错次数过多，请 %lld 分
 constexpr const char* kMsgPinWait = "口令输错次数过多，请 %lld 分钟后再试，或请老师重置口令";
 constexpr const char* kMsgSeatLocked = "该席位口令输错次数过多，已暂停重登，请联系老师重置口令";
 constexpr size_t kTokenBytes = 12;
+constexpr int64_t kNanosPerSecond = 1'000'000'000;
 
 // The request after the common preparation: cleaned texts and the PIN to use.
 struct Prepared {
@@ -112,7 +113,6 @@ Member seatMember(const std::string& role, const Prepared& p, const std::string&
 long long wholeUnits(int64_t nanos, int64_t unitNanos) {
   return static_cast<long long>((nanos + unitNanos - 1) / unitNanos);
 }
-constexpr int64_t kNanosPerSecond = 1'000'000'000;
 
 // A refusal when the sender must still wait before founding another company.
 std::optional<Outcome> foundingRefusal(const RegistrationEnv& env) {
