@@ -38,10 +38,20 @@ void expectHealthPromptly(int port, const std::string& situation) {
   EXPECT_LT(secondsSince(start), 1.0) << situation;
 }
 
+// Sanitizer builds start the server at tens of MB of their own and keep freed
+// memory aside (AddressSanitizer's quarantine, here turned off); there the
+// growth under the attack is held to the bound instead of the whole.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerBuild = true;
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
+
 TEST(NetworkLimits, BigBodiesThatNeverEndTakeLittleMemory) {
-  LiveServer server;
+  LiveServer server(LiveServer::Config{{}, {{"ASAN_OPTIONS", "quarantine_size_mb=0"}}, std::nullopt});
   const pid_t pid = childServerPid();
   ASSERT_GT(pid, 0);
+  const double before = peakMemoryMiB(pid);
   const std::string eightMiB(8 << 20, 'x');
   const std::string underLimit(262143, ' ');
   // A hundred connections, each sending a big body without its last byte in
@@ -72,8 +82,9 @@ TEST(NetworkLimits, BigBodiesThatNeverEndTakeLittleMemory) {
   for (auto& t : senders) t.join();
   expectHealthPromptly(server.port(), "with 100 big bodies held open");
   const double peak = peakMemoryMiB(pid);
-  std::cout << "[ robustness ] peak server memory with " << kConnections << " big bodies: " << peak << " MiB\n";
-  EXPECT_LT(peak, 100.0);
+  std::cout << "[ robustness ] peak server memory with " << kConnections << " big bodies: " << peak << " MiB (" << before
+            << " MiB before)\n";
+  EXPECT_LT(kSanitizerBuild ? peak - before : peak, 100.0);
   EXPECT_TRUE(server.running());
 }
 
