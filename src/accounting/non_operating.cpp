@@ -11,8 +11,8 @@ namespace {
 
 constexpr const char* kEmergencyLoanLog = "资金链紧张，自动触发高息紧急贷款 %d 万（利率 %d%%/期）";
 
-// After settlement has struck the period's profit, the period's history row
-// mirrors the books; a late gain or loss refreshes it.
+}  // namespace
+
 void refreshLastHistoryRow(Company& c) {
   if (c.history.empty()) return;
   PeriodHistory& row = c.history.back();
@@ -22,8 +22,6 @@ void refreshLastHistoryRow(Company& c) {
   row.equity = equity(c);
   row.netProfit = c.ledger.netProfit;
 }
-
-}  // namespace
 
 void applyNonOp(Company& c, const Game& game, int32_t amount, std::string_view message) {
   if (amount == 0) return;

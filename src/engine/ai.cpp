@@ -23,7 +23,7 @@ constexpr int32_t kOpsPerPeriod = 3;
 
 constexpr const char* kAiDraftEndLog = "【轮流挑单】结束，进入第二轮【尾货自由竞价】。";
 
-bool isActiveAi(const Company& c) { return c.isAi && isActive(c); }
+bool isAiInPeriod(const Company& c) { return c.isAi && inOpenPeriod(c); }
 
 void borrowIfShort(Company& c, const Game& g) {
   const Rules& rules = g.rules;
@@ -129,7 +129,7 @@ void playDraftTurn(Company& c, Game& g) {
 
 void runAITurnsBeforeMarket(Game& g, const Clock& clock) {
   for (Company& c : g.companies) {
-    if (!isActiveAi(c)) continue;
+    if (!isAiInPeriod(c)) continue;
     borrowIfShort(c, g);
     c.stage = kStageProduction;
     produceP1(c);
@@ -149,13 +149,13 @@ void runAIDraftIfCurrent(Game& g, const Clock& clock) {
     if (!c || !c->isAi) return;
     playDraftTurn(*c, g);
 
-    // The next turn, passing silently over companies removed or bankrupted
-    // since the opening, as a human turn change does; otherwise the draft
-    // would wait on a company that can never pick.
+    // The next turn, passing silently over companies removed, bankrupted or
+    // out of the period since the opening, as a human turn change does;
+    // otherwise the draft would wait on a company that can never pick.
     size_t idx = static_cast<size_t>(g.draftIdx) + 1;
     while (idx < g.draftOrder.size()) {
       const Company* next = g.findCompany(g.draftOrder[idx]);
-      if (next && isActive(*next)) break;
+      if (next && inOpenPeriod(*next)) break;
       ++idx;
     }
     g.draftIdx = static_cast<int32_t>(std::min<size_t>(idx, INT32_MAX));
@@ -172,7 +172,7 @@ void runAIDraftIfCurrent(Game& g, const Clock& clock) {
 
 void runAIBids(Game& g, const Clock& clock) {
   for (Company& c : g.companies) {
-    if (!isActiveAi(c)) continue;
+    if (!isAiInPeriod(c)) continue;
     const int32_t stock = stockQty(c.p1Batches);
     if (stock <= 0) continue;
     c.bids["P1"] = Bid{stock, clampToInt32(int64_t{g.rules.p1MaxPrice} - 1), clock.unixNanos()};

@@ -32,7 +32,7 @@ struct RankItem {
 void startMarketPhase(Game& g, const Clock& clock) {
   std::vector<RankItem> ranking;
   for (Company& c : g.companies) {
-    if (!isActive(c)) continue;
+    if (!inOpenPeriod(c)) continue;
     if (c.stage < kStageMarketing) {
       c.stage = kStageMarketing;
       saveSnapshot(c, kStageMarketing);
@@ -81,7 +81,7 @@ void advanceDraftTurn(Game& g, const Clock& clock) {
   const int64_t size = static_cast<int64_t>(g.draftOrder.size());
   for (; idx < size; ++idx) {
     const Company* next = g.findCompany(g.draftOrder[static_cast<size_t>(idx)]);
-    if (next && isActive(*next)) {
+    if (next && inOpenPeriod(*next)) {
       g.draftIdx = static_cast<int32_t>(idx);
       resetDraftTimer(g, clock);
       runAIDraftIfCurrent(g, clock);

@@ -4,12 +4,23 @@
 #include <cstdint>
 
 #include "types/records.h"
+#include "types/stages.h"
 
 namespace qintara {
 
 // Registered and not bankrupt: the companies the period, the market and the
 // AI act on.
 inline bool isActive(const Company& c) { return c.registered && !c.bankrupt; }
+
+// An active company in stages 1 to 3: its period's books are open. Only such a
+// company takes part in the market and the settlement. It got there at the
+// period advance, or was seated before the period's market opened; a company
+// rescued from bankruptcy or founded once the market is open waits at stage 5
+// and joins at the next advance, and after the settlement every participant is
+// at stage 4 or 5, so no period is ever closed twice.
+inline bool inOpenPeriod(const Company& c) {
+  return isActive(c) && c.stage >= kStageFinancing && c.stage <= kStageMarketing;
+}
 
 // The rules' periodsPerYear when it is 1, 2 or 4; any other value counts as 1.
 inline int32_t effectivePeriodsPerYear(const Rules& rules) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "accounting/balance_sheet.h"
 #include "accounting/fifo.h"
 #include "accounting/money.h"
 #include "engine/ai.h"
@@ -127,7 +128,20 @@ void advanceMarketDevelopment(Company& c, const Game& g) {
   }
 }
 
-void resetStage(Company& c) {
+// A company that reaches the advance still in stages 1 to 3 joined after the
+// settlement in a class kept by an earlier version, which let it start at
+// once; its period was never closed. What it booked is carried into retained
+// earnings, and its result into the year's taxable result, before the ledger
+// is cleared, so nothing it did drops out of its books.
+void carryUnsettledResult(Company& c, const Game& g) {
+  if (!inOpenPeriod(c)) return;
+  const int32_t net = currentPeriodNetProfit(c);
+  addClamped(c.periodAccum, currentPeriodPreTax(c));
+  addClamped(c.retained, net);
+  if (net != 0) addLog(c, g, strf("未经结算的上期经营损益 %+d万已结转未分配利润", net));
+}
+
+void resetStage(Company& c) REQUIRES(stateLock) {
   c.stage = kStageFinancing;
   c.usedCap = 0;
   c.adSpend = 0;
@@ -180,7 +194,13 @@ void startNextPeriod(Game& g, const Clock& clock) {
 
   int64_t active = 0;
   for (Company& c : g.companies) {
-    if (!isActive(c)) continue;
+    if (!isActive(c)) {
+      // Snapshots belong to the current period: a company left out of it keeps
+      // none it could be rolled back into.
+      c.snapshots.clear();
+      continue;
+    }
+    carryUnsettledResult(c, g);
     if (!firstStart) {
       collectReceivables(c, g);
       receiveTransit(c, g);

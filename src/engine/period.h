@@ -1,17 +1,19 @@
 // The period advance: ages receivables, transit, work in progress, line
 // installation and development by one period, puts every active company back
-// at stage 1, resets the market, draws the new forecast, plays the AI
-// companies' pre-market turn and announces the period in the news.
+// at stage 1 with a clean period (so a company that waited at stage 5, rescued
+// or founded once the market was open, joins here), resets the market, draws
+// the new forecast, plays the AI companies' pre-market turn and announces the
+// period in the news.
 #pragma once
 
 #include "types/clock.h"
 #include "types/records.h"
+#include "types/state_lock.h"
 
 namespace qintara {
 
 // Moves the game to its next period (from preparation to year 1, half 1).
 // The caller marks the game changed.
-// Requires the state lock.
-void startNextPeriod(Game& game, const Clock& clock);
+void startNextPeriod(Game& game, const Clock& clock) REQUIRES(stateLock);
 
 }  // namespace qintara

@@ -25,6 +25,7 @@ constexpr int32_t kFactoryFloorValue = 4;
 
 constexpr const char* kBankruptLog = "企业资不抵债（所有者权益为负），已触发破产保护！请联系老师决定注资续玩或出局。";
 constexpr const char* kSettledNews = "市场竞标已结算，请各企业进入第 4 阶段编制财务报表";
+constexpr const char* kLateTaxLog = "年末所得税汇算：本年度已结算各期利润补缴所得税 %d万";
 
 struct ProductMarket {
   const char* product;
@@ -50,7 +51,7 @@ struct BidEntry {
 std::vector<BidEntry> collectOffers(Game& g, const ProductMarket& m) {
   std::vector<BidEntry> entries;
   for (Company& c : g.companies) {
-    if (!isActive(c)) continue;
+    if (!inOpenPeriod(c)) continue;
     auto bid = c.bids.find(m.product);
     if (bid == c.bids.end() || bid->second.qty <= 0) continue;
     const int32_t offer = std::min(bid->second.qty, stockQty(c.*m.stock));
@@ -155,7 +156,7 @@ std::string chargesSuffix(int32_t rent, int32_t tax, int64_t duePrincipal) {
   return suffix;
 }
 
-void closePeriod(Company& c, Game& g, const Clock& clock, bool yearEnd) {
+void closePeriod(Company& c, Game& g, const Clock& clock, bool yearEnd) REQUIRES(stateLock) {
   const Rules& rules = g.rules;
   PeriodLedger& ledger = c.ledger;
 
@@ -222,6 +223,25 @@ void closePeriod(Company& c, Game& g, const Clock& clock, bool yearEnd) {
   }
 }
 
+// A company outside a year-end settlement (bankrupt, or waiting for the next
+// period) still ends its tax year, so the results of the quarters it settled
+// are never taxed as another year's: a loss is carried forward as this
+// year's, and a tax is paid and booked on its last closed period.
+void endTaxYearOutsideMarket(Company& c, const Game& g) REQUIRES(stateLock) {
+  if (c.periodAccum == 0) return;
+  const int32_t tax = calcAnnualTax(c, c.periodAccum, g.year, g.rules.taxRatePct);
+  c.periodAccum = 0;
+  if (tax <= 0) return;
+  ensureCashForMandatoryOutflow(c, g, tax);
+  addClamped(c.cash, -int64_t{tax});
+  addClamped(c.ledger.opCashOut, tax);
+  addClamped(c.ledger.tax, tax);
+  addClamped(c.ledger.netProfit, -int64_t{tax});
+  addClamped(c.retained, -int64_t{tax});
+  refreshLastHistoryRow(c);
+  addLog(c, g, strf(kLateTaxLog, tax));
+}
+
 }  // namespace
 
 void settleMarketAndEnterReport(Game& g, const Clock& clock) {
@@ -230,7 +250,11 @@ void settleMarketAndEnterReport(Game& g, const Clock& clock) {
 
   const bool yearEnd = g.half == effectivePeriodsPerYear(g.rules);
   for (Company& c : g.companies) {
-    if (isActive(c)) closePeriod(c, g, clock, yearEnd);
+    if (inOpenPeriod(c)) {
+      closePeriod(c, g, clock, yearEnd);
+    } else if (yearEnd) {
+      endTaxYearOutsideMarket(c, g);
+    }
   }
 
   g.marketPhase = "closed";

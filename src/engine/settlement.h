@@ -5,12 +5,14 @@
 
 #include "types/clock.h"
 #include "types/records.h"
+#include "types/state_lock.h"
 
 namespace qintara {
 
-// Settles the current market and closes the period for every active company;
-// the market ends "closed". The caller marks the game changed.
-// Requires the state lock.
-void settleMarketAndEnterReport(Game& game, const Clock& clock);
+// Settles the current market and closes the period for every company in it
+// (active, stages 1 to 3); at a year end a company outside the market still
+// ends its tax year. The market ends "closed". The caller marks the game
+// changed.
+void settleMarketAndEnterReport(Game& game, const Clock& clock) REQUIRES(stateLock);
 
 }  // namespace qintara

@@ -7,11 +7,6 @@
 
 namespace qintara {
 
-int effectivePeriodsPerYear(const Rules& rules) {
-  int p = rules.periodsPerYear;
-  return (p == 1 || p == 2 || p == 4) ? p : 1;
-}
-
 bool ActionContext::roleAllowed(const std::string& role) const {
   return company.mode == "solo" || !game.rules.strictRoleLock || seat == role;
 }

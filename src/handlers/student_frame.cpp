@@ -1,5 +1,6 @@
 #include "handlers/student_frame.h"
 
+#include "engine/engine_common.h"
 #include "handlers/student_action_context.h"
 #include "handlers/student_actions.h"
 
@@ -13,6 +14,7 @@ constexpr const char* kStage3 = "当前不在第 3 阶段";
 constexpr const char* kStage4 = "当前不在第 4 阶段（财务编报）";
 constexpr const char* kDraft = "当前不是【轮流挑单】阶段";
 constexpr const char* kBidding = "当前不是【自由竞价】阶段";
+constexpr const char* kNotInMarket = "本公司未参加本期市场，请等待老师开启下一期";
 
 struct ActionSpec {
   const char* name;
@@ -98,6 +100,9 @@ ActionResult runStudentAction(Game& game, const ActionRequest& request, const Cl
   if (spec->classicRefusal && !game.rules.enableClassic) return refused(spec->classicRefusal);
   bool gateOpen = spec->phase ? game.marketPhase == spec->phase : company.stage == spec->stage;
   if (!gateOpen) return refused(spec->gateRefusal);
+  // The market is this period's participants' alone: a company waiting for
+  // the next period would have its picks and bids booked in no settlement.
+  if (spec->phase && !inOpenPeriod(company)) return refused(kNotInMarket);
   if (!ctx.roleAllowed(spec->role)) return ActionResult{ActionContext::roleRefusal(spec->role), false};
   Outcome outcome = spec->run(ctx);
   return ActionResult{std::move(outcome), ctx.audited};

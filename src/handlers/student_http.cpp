@@ -1,6 +1,5 @@
 #include "handlers/student_http.h"
 
-#include <mutex>
 #include <string>
 
 #include "handlers/http_common.h"
@@ -25,9 +24,9 @@ http::Response handleRegister(ServerContext& ctx, const http::Incoming& in) {
   auto request = decodeRegisterRequest(*body);
   if (!request) return reply(in, false, kMsgBadRequest);
   const std::string peer = http::peerKey(in.peer).to_string();
-  std::lock_guard<std::mutex> guard(ctx.state.lock);
+  StateLock locked(ctx.state);
   RegistrationEnv env{*ctx.clock, *ctx.random, ctx.defaultPin, ctx.registrationLimits, peer, in.isLoopbackPeer()};
-  Outcome outcome = registerStudent(*ctx.state.game, *request, env);
+  Outcome outcome = registerStudent(ctx.state.game(), *request, env);
   if (outcome.ok) markChanged(ctx.state);
   return replyOutcome(in, outcome);
 }
@@ -37,16 +36,16 @@ http::Response handleAct(ServerContext& ctx, const http::Incoming& in) {
   if (!body) return reply(in, false, kMsgBadRequest);
   auto request = decodeActionRequest(*body);
   if (!request) return reply(in, false, kMsgBadRequest);
-  std::lock_guard<std::mutex> guard(ctx.state.lock);
-  ActionResult result = runStudentAction(*ctx.state.game, *request, *ctx.clock);
+  StateLock locked(ctx.state);
+  ActionResult result = runStudentAction(ctx.state.game(), *request, *ctx.clock);
   if (result.changed) markChanged(ctx.state);
   return replyOutcome(in, result.outcome);
 }
 
 http::Response handleStudentLogs(ServerContext& ctx, const http::Incoming& in) {
   std::string token = queryValue(in.query(), "token");
-  std::lock_guard<std::mutex> guard(ctx.state.lock);
-  return replyOutcome(in, studentLogs(*ctx.state.game, token));
+  StateLock locked(ctx.state);
+  return replyOutcome(in, studentLogs(ctx.state.game(), token));
 }
 
 }  // namespace qintara

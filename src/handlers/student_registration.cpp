@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/admission.h"
 #include "engine/new_game.h"
-#include "engine/snapshots.h"
 #include "handlers/http_common.h"
 #include "handlers/student_bookings.h"
 #include "platform/pin_hash.h"
@@ -140,17 +140,19 @@ Outcome tokenReply(std::string msg, const std::string& token, Json extra = Json:
   return Outcome::success(std::move(msg), std::move(keys));
 }
 
-// A company founded after preparation starts at once in stage 1.
-void enterFirstStageIfStarted(const Game& game, Company& company) {
-  if (game.year > 0) {
-    company.stage = kStageFinancing;
-    saveSnapshot(company, kStageFinancing);
-  }
+// Appends a newly founded company to the class and announces it; one that
+// starts next period says so after its founding news.
+void addFoundedCompany(Game& game, Company company, FirstPeriod start, const std::string& news, const Clock& clock)
+    REQUIRES(stateLock) {
+  game.nextId += 1;
+  game.companies.push_back(std::move(company));
+  addNews(game, clock, news);
+  if (start == FirstPeriod::kNextPeriod) announceStartNextPeriod(game, game.companies.back(), clock);
 }
 
 bool classFull(const Game& game) { return game.companies.size() >= kMaxCompaniesPerClass; }
 
-Outcome createSolo(Game& game, const Prepared& p, const RegistrationEnv& env) {
+Outcome createSolo(Game& game, const Prepared& p, const RegistrationEnv& env) REQUIRES(stateLock) {
   if (auto refusal = foundingRefusal(env)) return *refusal;
   if (game.groupMode == "trio") return Outcome::refuse("老师当前设置为仅限【三人有限责任公司】模式");
   if (p.personName.empty() || p.compName.empty()) return Outcome::refuse("请填写法定代表人姓名和企业字号名称");
@@ -163,19 +165,17 @@ Outcome createSolo(Game& game, const Prepared& p, const RegistrationEnv& env) {
   Company c = newCompany(game.nextId, "solo", p.compName, p.motto, game.rules);
   c.registered = true;
   c.members["CEO"] = seatMember("CEO", p, token, env.random);
-  enterFirstStageIfStarted(game, c);
+  const FirstPeriod start = admitToPeriodCycle(game, c);
   addLog(c, game,
          strf("一人有限责任公司「%s」工商注册成立！实收资本 %d万（现金 %d万 + 初始产线）", c.name.c_str(),
               c.paidInCapital, c.cash));
   addAudit(c, game, env.clock, "CEO", p.personName, "register", "注册一人公司：" + c.name);
-  game.nextId += 1;
-  game.companies.push_back(std::move(c));
-  addNews(game, env.clock, strf("「%s」（一人公司）正式注册成立", p.compName.c_str()));
+  addFoundedCompany(game, std::move(c), start, strf("「%s」（一人公司）正式注册成立", p.compName.c_str()), env.clock);
   countFounding(env);
   return tokenReply("公司注册成功", token);
 }
 
-Outcome createTrio(Game& game, const Prepared& p, const RegistrationEnv& env) {
+Outcome createTrio(Game& game, const Prepared& p, const RegistrationEnv& env) REQUIRES(stateLock) {
   if (auto refusal = foundingRefusal(env)) return *refusal;
   if (game.groupMode == "solo") return Outcome::refuse("老师当前设置为仅限【一人有限责任公司】模式");
   if (p.personName.empty()) return Outcome::refuse("请填写你的姓名");
@@ -199,21 +199,19 @@ Outcome createTrio(Game& game, const Prepared& p, const RegistrationEnv& env) {
   c.inviteCode = code;
   c.registered = true;
   c.members[p.role] = seatMember(p.role, p, token, env.random);
-  enterFirstStageIfStarted(game, c);
+  const FirstPeriod start = admitToPeriodCycle(game, c);
   addLog(c, game,
          strf("%s（%s）创建了小组公司「%s」（1~3人弹性组队，邀请码：%s，队友可随时加入）", titleOf(p.role).c_str(),
               p.personName.c_str(), name.c_str(), code.c_str()));
   addAudit(c, game, env.clock, p.role, p.personName, "create_trio", "创建小组公司：" + name);
-  game.nextId += 1;
-  game.companies.push_back(std::move(c));
-  addNews(game, env.clock, strf("「%s」（小组公司）正式注册成立", name.c_str()));
+  addFoundedCompany(game, std::move(c), start, strf("「%s」（小组公司）正式注册成立", name.c_str()), env.clock);
   countFounding(env);
   Json extra = Json::object();
   extra["inviteCode"] = code;
   return tokenReply("小组公司已成立，可直接开始经营；邀请码可发给队友随时加入", token, std::move(extra));
 }
 
-Outcome joinTrio(Game& game, const Prepared& p, const RegistrationEnv& env) {
+Outcome joinTrio(Game& game, const Prepared& p, const RegistrationEnv& env) REQUIRES(stateLock) {
   if (auto refusal = guessRefusal(env.limits.codeGuesses, kMsgCodeWait, env)) return *refusal;
   if (p.personName.empty() || p.inviteCode.empty()) return Outcome::refuse("请填写你的姓名和 4 位邀请码");
   if (!p.pinWellFormed) return Outcome::refuse(kMsgPinShort);
@@ -243,9 +241,12 @@ Outcome joinTrio(Game& game, const Prepared& p, const RegistrationEnv& env) {
   company->members[p.role] = seatMember(p.role, p, token, env.random);
   addLog(*company, game, strf("%s（%s）加入了本公司团队", titleOf(p.role).c_str(), p.personName.c_str()));
   addAudit(*company, game, env.clock, p.role, p.personName, "join_trio", "加入小组公司");
+  // The first member of a company that was not registered yet founds it.
   if (!company->registered) {
     company->registered = true;
-    if (game.year > 0 && company->stage == kStageUnregistered) enterFirstStageIfStarted(game, *company);
+    if (company->stage == kStageUnregistered &&
+        admitToPeriodCycle(game, *company) == FirstPeriod::kNextPeriod)
+      announceStartNextPeriod(game, *company, env.clock);
   }
   return tokenReply("加入团队成功", token);
 }

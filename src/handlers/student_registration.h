@@ -10,6 +10,7 @@
 #include "types/random.h"
 #include "types/records.h"
 #include "types/registration_limits.h"
+#include "types/state_lock.h"
 
 namespace qintara {
 
@@ -30,7 +31,6 @@ struct RegistrationEnv {
 // login token in `token` (and `inviteCode` for a new group company) and has
 // changed the game; a refusal has changed nothing in the game. Wrong codes
 // and PINs, and companies founded, are counted in the limits.
-// Requires the state lock.
-Outcome registerStudent(Game& game, const RegisterRequest& request, const RegistrationEnv& env);
+Outcome registerStudent(Game& game, const RegisterRequest& request, const RegistrationEnv& env) REQUIRES(stateLock);
 
 }  // namespace qintara

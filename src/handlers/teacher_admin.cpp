@@ -6,6 +6,7 @@
 #include "accounting/balance_sheet.h"
 #include "accounting/money.h"
 #include "accounting/non_operating.h"
+#include "engine/admission.h"
 #include "engine/snapshots.h"
 #include "handlers/http_common.h"
 #include "handlers/teacher_commands.h"
@@ -41,7 +42,7 @@ constexpr int64_t kRescueEquity = 30;
 }  // namespace
 
 Outcome cmdRollback(ServerContext& ctx, const TeacherCommand& c) {
-  Game& g = *ctx.state.game;
+  Game& g = ctx.state.game();
   Company* co = g.findCompany(c.compId);
   if (!co) return Outcome::refuse(kMsgNoCompany);
   // Once contracts are drawn or the books closed, a company may only go back
@@ -53,7 +54,7 @@ Outcome cmdRollback(ServerContext& ctx, const TeacherCommand& c) {
 }
 
 Outcome cmdResetPin(ServerContext& ctx, const TeacherCommand& c) {
-  Company* co = ctx.state.game->findCompany(c.compId);
+  Company* co = ctx.state.game().findCompany(c.compId);
   if (!co) return Outcome::refuse(kMsgNoCompany);
   const std::string& pin = isPlainPin(c.pin) ? c.pin : ctx.defaultPin;
   auto seat = co->members.find(c.role);
@@ -64,7 +65,7 @@ Outcome cmdResetPin(ServerContext& ctx, const TeacherCommand& c) {
 }
 
 Outcome cmdAdjustCash(ServerContext& ctx, const TeacherCommand& c) {
-  Game& g = *ctx.state.game;
+  Game& g = ctx.state.game();
   Company* co = g.findCompany(c.compId);
   if (!co) return Outcome::refuse(kMsgNoCompany);
   if (c.n == 0 || c.n < -kMaxAdjustment || c.n > kMaxAdjustment) return Outcome::refuse(kMsgBadAdjustment);
@@ -76,7 +77,7 @@ Outcome cmdAdjustCash(ServerContext& ctx, const TeacherCommand& c) {
 }
 
 Outcome cmdConvertSolo(ServerContext& ctx, const TeacherCommand& c) {
-  Game& g = *ctx.state.game;
+  Game& g = ctx.state.game();
   Company* co = g.findCompany(c.compId);
   if (!co) return Outcome::refuse(kMsgNoCompany);
   co->mode = "solo";
@@ -88,16 +89,15 @@ Outcome cmdConvertSolo(ServerContext& ctx, const TeacherCommand& c) {
     co->members["CEO"] = std::move(m);
   }
   co->registered = true;
-  if (g.year > 0 && co->stage == kStageUnregistered) {
-    co->stage = kStageFinancing;
-    saveSnapshot(*co, kStageFinancing);
-  }
+  const bool startsNextPeriod =
+      co->stage == kStageUnregistered && admitToPeriodCycle(g, *co) == FirstPeriod::kNextPeriod;
   addLog(*co, g, kLogConvertedSolo);
+  if (startsNextPeriod) announceStartNextPeriod(g, *co, *ctx.clock);
   return Outcome::success(strf(kMsgConvertedSolo, co->name.c_str()));
 }
 
 Outcome cmdRescueBankrupt(ServerContext& ctx, const TeacherCommand& c) {
-  Game& g = *ctx.state.game;
+  Game& g = ctx.state.game();
   Company* co = g.findCompany(c.compId);
   if (!co || !co->bankrupt) return Outcome::refuse(kMsgNotBankrupt);
   // Without an amount the injection lifts equity to exactly 30.

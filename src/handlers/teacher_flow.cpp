@@ -19,6 +19,7 @@ constexpr const char* kMsgConfirmNextPeriod =
     "本期市场尚未完成结算，直接开启下一期将自动按当前状态结算本期损益以保证账目平衡，确认继续吗？";
 constexpr const char* kMsgEnteredPeriod = "已进入 ";
 constexpr const char* kMsgStartFirstPeriod = "请先开启第 1 期";
+constexpr const char* kMsgMarketAlreadyOpened = "本期市场已开启过，不能重复开盘";
 constexpr const char* kMsgConfirmMarket = "仍有 %d 家企业停留在阶段1/2（%s），确认要强制开盘吗？";
 constexpr const char* kMsgMarketOpened = "已开启市场【轮流挑单】";
 constexpr const char* kLogForcedBidding = "老师提前结束了轮流挑单，全班进入【尾货自由竞价】";
@@ -51,7 +52,7 @@ void clearCountdown(Game& g) {
 }  // namespace
 
 Outcome cmdNextPeriod(ServerContext& ctx, const TeacherCommand& c) {
-  Game& g = *ctx.state.game;
+  Game& g = ctx.state.game();
   if (g.year > 0 && g.marketPhase != "closed") {
     if (!c.force) return Outcome::refuse(kMsgConfirmNextPeriod, needConfirm());
     settleMarketAndEnterReport(g, *ctx.clock);
@@ -61,8 +62,10 @@ Outcome cmdNextPeriod(ServerContext& ctx, const TeacherCommand& c) {
 }
 
 Outcome cmdStartMarket(ServerContext& ctx, const TeacherCommand& c) {
-  Game& g = *ctx.state.game;
+  Game& g = ctx.state.game();
   if (g.year == 0) return Outcome::refuse(kMsgStartFirstPeriod);
+  // Opening again would deal a new contract pool over the picks already booked.
+  if (g.marketPhase != "idle") return Outcome::refuse(kMsgMarketAlreadyOpened);
   if (!c.force) {
     int lagging = 0;
     std::string names;
@@ -78,7 +81,7 @@ Outcome cmdStartMarket(ServerContext& ctx, const TeacherCommand& c) {
 }
 
 Outcome cmdForceBidding(ServerContext& ctx, const TeacherCommand&) {
-  Game& g = *ctx.state.game;
+  Game& g = ctx.state.game();
   if (g.marketPhase != "draft") return Outcome::success(kMsgDone);
   g.marketPhase = "bidding";
   clearCountdown(g);
@@ -88,21 +91,21 @@ Outcome cmdForceBidding(ServerContext& ctx, const TeacherCommand&) {
 }
 
 Outcome cmdSkipDraftTurn(ServerContext& ctx, const TeacherCommand&) {
-  Game& g = *ctx.state.game;
+  Game& g = ctx.state.game();
   if (g.marketPhase != "draft") return Outcome::success(kMsgDone);
   advanceDraftTurn(g, *ctx.clock);
   return Outcome::success(kMsgDraftTurnSkipped);
 }
 
 Outcome cmdSettleMarket(ServerContext& ctx, const TeacherCommand&) {
-  Game& g = *ctx.state.game;
+  Game& g = ctx.state.game();
   if (g.marketPhase != "draft" && g.marketPhase != "bidding") return Outcome::refuse(kMsgMarketNotOpen);
   settleMarketAndEnterReport(g, *ctx.clock);
   return Outcome::success(kMsgSettled);
 }
 
 Outcome cmdPause(ServerContext& ctx, const TeacherCommand&) {
-  Game& g = *ctx.state.game;
+  Game& g = ctx.state.game();
   const int64_t now = ctx.clock->unixSeconds();
   if (!g.paused) {
     g.paused = true;
@@ -123,7 +126,7 @@ Outcome cmdPause(ServerContext& ctx, const TeacherCommand&) {
 }
 
 Outcome cmdSetTimer(ServerContext& ctx, const TeacherCommand& c) {
-  Game& g = *ctx.state.game;
+  Game& g = ctx.state.game();
   if (c.n <= 0) {
     clearCountdown(g);
     return Outcome::success(kMsgTimerCleared);
@@ -135,7 +138,7 @@ Outcome cmdSetTimer(ServerContext& ctx, const TeacherCommand& c) {
 }
 
 Outcome cmdBroadcast(ServerContext& ctx, const TeacherCommand& c) {
-  Game& g = *ctx.state.game;
+  Game& g = ctx.state.game();
   g.broadcast = cleanText(c.text, kBroadcastLimit);
   g.broadcastTo = c.compId;
   g.broadcastPop = c.popup;

@@ -1,6 +1,5 @@
 #include "handlers/teacher_frame.h"
 
-#include <mutex>
 #include <string_view>
 
 #include "handlers/http_common.h"
@@ -67,13 +66,13 @@ const CommandEntry* findCommand(std::string_view name) {
 // takes the text to save; the caller writes it. A command that replaced the
 // game (a new class, a switch, a reset, a loaded slot) also clears the
 // registration limits, which belong to the game they were counted in.
-// Requires the state lock.
-Outcome runCommand(ServerContext& ctx, const TeacherCommand& command, std::optional<PendingSave>& toWrite) {
+Outcome runCommand(ServerContext& ctx, const TeacherCommand& command, std::optional<PendingSave>& toWrite)
+    REQUIRES(stateLock) {
   const CommandEntry* entry = findCommand(command.cmd);
   if (!entry) return Outcome::refuse(kMsgUnknownCommand);
-  const Game* before = ctx.state.game.get();
+  const uint64_t gamesBefore = ctx.state.gamesSet();
   Outcome out = entry->run(ctx, command);
-  if (ctx.state.game.get() != before) ctx.registrationLimits.clear();
+  if (ctx.state.gamesSet() != gamesBefore) ctx.registrationLimits.clear();
   if (out.ok && entry->ending == Ending::kMarkAndSave) {
     markChanged(ctx.state);
     toWrite = prepareSave(ctx);
@@ -94,12 +93,12 @@ Outcome runTeacherCommand(ServerContext& ctx, TeacherCommand command) {
   Outcome out;
   std::optional<PendingSave> toWrite;
   {
-    std::lock_guard<std::mutex> guard(ctx.state.lock);
+    StateLock locked(ctx.state);
     out = runCommand(ctx, command, toWrite);
   }
   // The class file is written and flushed before the reply, so an answered
   // command is on disk; the other requests need not wait for the disk.
-  if (toWrite) writeSave(*toWrite);
+  if (toWrite) writeSave(ctx, *toWrite);
   return out;
 }
 

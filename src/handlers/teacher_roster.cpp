@@ -64,7 +64,7 @@ std::vector<RosterStudent> parseRoster(std::string_view csvText, std::string_vie
 }
 
 Outcome cmdImportRoster(ServerContext& ctx, const TeacherCommand& c) {
-  Game& g = *ctx.state.game;
+  Game& g = ctx.state.game();
   g.roster = c.roster;
   return Outcome::success(strf(kMsgRosterImported, static_cast<int>(g.roster.size())));
 }

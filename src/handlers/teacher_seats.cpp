@@ -4,11 +4,11 @@
 #include <climits>
 #include <string_view>
 
+#include "engine/admission.h"
 #include "engine/ai.h"
 #include "engine/draft.h"
 #include "engine/new_game.h"
 #include "engine/period.h"
-#include "engine/snapshots.h"
 #include "handlers/teacher_commands.h"
 #include "platform/pin_hash.h"
 #include "types/text.h"
@@ -35,33 +35,31 @@ constexpr int kDemoAiCompanies = 3;
 bool idsLeft(const Game& g, int64_t count) { return int64_t{g.nextId} + count <= INT32_MAX; }
 
 // Seats a new solo company with its CEO at the end of the company list, under
-// the game's next id; after preparation it starts at stage 1.
-Company& seatCompany(Game& g, std::string_view name, std::string_view motto, bool isAi, Member ceo) {
+// the game's next id, at the stage it starts from.
+void seatCompany(Game& g, const Clock& clock, std::string_view name, std::string_view motto, bool isAi,
+                 Member ceo) REQUIRES(stateLock) {
   Company co = newCompany(g.nextId, "solo", name, motto, g.rules);
   co.isAi = isAi;
   co.registered = true;
   ceo.role = "CEO";
   co.members["CEO"] = std::move(ceo);
-  if (g.year > 0) {
-    co.stage = 1;
-    saveSnapshot(co, 1);
-  }
+  const FirstPeriod start = admitToPeriodCycle(g, co);
   g.nextId += 1;
   g.companies.push_back(std::move(co));
-  return g.companies.back();
+  if (start == FirstPeriod::kNextPeriod) announceStartNextPeriod(g, g.companies.back(), clock);
 }
 
-void seatAiCompany(ServerContext& ctx) {
-  Game& g = *ctx.state.game;
+void seatAiCompany(ServerContext& ctx) REQUIRES(stateLock) {
+  Game& g = ctx.state.game();
   Member ceo;
   ceo.name = kAiMemberName;
   ceo.token = "ai_" + randHex(*ctx.random, 6);
-  seatCompany(g, strf(kAiNameFormat, g.nextId), kAiMotto, true, std::move(ceo));
+  seatCompany(g, *ctx.clock, strf(kAiNameFormat, g.nextId), kAiMotto, true, std::move(ceo));
 }
 
 // Takes the removed company out of the draft order and keeps the turn with
 // the company that held it, or hands it on when the removed one held it.
-void repairDraft(Game& g, int32_t removedId, const Clock& clock) {
+void repairDraft(Game& g, int32_t removedId, const Clock& clock) REQUIRES(stateLock) {
   if (g.draftOrder.empty()) return;
   const bool wasCurrent = g.marketPhase == "draft" && g.draftIdx >= 0 &&
                           g.draftIdx < static_cast<int32_t>(g.draftOrder.size()) &&
@@ -92,7 +90,7 @@ void repairDraft(Game& g, int32_t removedId, const Clock& clock) {
 }  // namespace
 
 Outcome cmdKick(ServerContext& ctx, const TeacherCommand& c) {
-  Game& g = *ctx.state.game;
+  Game& g = ctx.state.game();
   std::erase_if(g.companies, [&](const Company& co) { return co.id == c.compId; });
   repairDraft(g, c.compId, *ctx.clock);
   return Outcome::success(kMsgKicked);
@@ -100,13 +98,13 @@ Outcome cmdKick(ServerContext& ctx, const TeacherCommand& c) {
 
 Outcome cmdAddAi(ServerContext& ctx, const TeacherCommand& c) {
   const int count = std::clamp(c.n, 1, kMaxAiPerCommand);
-  if (!idsLeft(*ctx.state.game, count)) return Outcome::refuse(kMsgIdsExhausted);
+  if (!idsLeft(ctx.state.game(), count)) return Outcome::refuse(kMsgIdsExhausted);
   for (int i = 0; i < count; ++i) seatAiCompany(ctx);
   return Outcome::success(strf(kMsgAiAdded, count));
 }
 
 Outcome cmdDemoSetup(ServerContext& ctx, const TeacherCommand&) {
-  Game& g = *ctx.state.game;
+  Game& g = ctx.state.game();
   if (!idsLeft(g, 1 + kDemoAiCompanies)) return Outcome::refuse(kMsgIdsExhausted);
   std::string token;
   auto demo = std::find_if(g.companies.begin(), g.companies.end(),
@@ -120,7 +118,7 @@ Outcome cmdDemoSetup(ServerContext& ctx, const TeacherCommand&) {
     ceo.name = kDemoMemberName;
     ceo.pin = hashPin(ctx.defaultPin, *ctx.random);
     ceo.token = token;
-    seatCompany(g, kDemoCompanyName, kDemoMotto, false, std::move(ceo));
+    seatCompany(g, *ctx.clock, kDemoCompanyName, kDemoMotto, false, std::move(ceo));
   }
   auto aiCount = std::count_if(g.companies.begin(), g.companies.end(), [](const Company& co) { return co.isAi; });
   for (; aiCount < kDemoAiCompanies; ++aiCount) seatAiCompany(ctx);

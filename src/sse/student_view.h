@@ -18,6 +18,7 @@
 #include "sse/view_text.h"
 #include "types/json.h"
 #include "types/records.h"
+#include "types/state_lock.h"
 
 namespace qintara {
 
@@ -88,9 +89,9 @@ void to_json(Json& j, const StudentCompanyView& v);
 // The company as its members see it. While the period's report is still to be
 // drawn up (stage 4, report not done) the period's books are hidden: the
 // ledger reads all zeros (under the easy workbook only netProfit is 0) and the
-// history lacks its last row. Requires the state lock.
+// history lacks its last row.
 StudentCompanyView buildStudentCompanyView(const Company& c, const Game& game, const OnlineCounts& online,
-                                           EquityRange range);
+                                           EquityRange range) REQUIRES(stateLock);
 
 // The student documents of one moment of the game, made in two steps so that
 // the state lock is held only while the game is read: request() gathers, under
@@ -107,11 +108,11 @@ class StudentDocuments {
     std::string after;               // myRole
   };
 
-  // Requires the state lock. The game is read only until encode().
+  // The game is read only until encode().
   StudentDocuments(const Game& game, const OnlineCounts& online, const std::vector<BoardItem>& board,
-                   EquityRange range);
-  // The document for this login token. Requires the state lock.
-  Request request(const std::string& token);
+                   EquityRange range) REQUIRES(stateLock);
+  // The document for this login token.
+  Request request(const std::string& token) REQUIRES(stateLock);
   // Encodes the shared pieces; needs no lock and reads no game. Call once, after
   // the last request.
   void encode();
@@ -137,8 +138,9 @@ class StudentDocuments {
 };
 
 // One student document: a token that holds no seat gets `me` null and an
-// empty `myRole`. Requires the state lock.
+// empty `myRole`.
 std::string buildStudentPayload(const Game& game, const std::string& token, const OnlineCounts& online,
-                                const std::vector<BoardItem>& board, int32_t highestEquity, int32_t lowestEquity);
+                                const std::vector<BoardItem>& board, int32_t highestEquity, int32_t lowestEquity)
+    REQUIRES(stateLock);
 
 }  // namespace qintara

@@ -71,6 +71,8 @@ TEST(TeacherApi, AWholePeriodIsPlayableThroughTheApi) {
 
   // The AI company advertised and picks first; then the student's turn.
   EXPECT_EQ(server.teacher({{"cmd", "start_market"}})["msg"], "已开启市场【轮流挑单】");
+  Json again = server.teacher({{"cmd", "start_market"}, {"force", true}});
+  EXPECT_EQ(again, Json({{"ok", false}, {"msg", "本期市场已开启过，不能重复开盘"}})) << "no second pool over the first picks";
   Json skipped = act({{"action", "skip_draft"}});
   ASSERT_EQ(skipped["ok"], true) << skipped;
   Json bid = act({{"action", "submit_bids"}, {"qtyP1", 0}, {"priceP1", 0}});

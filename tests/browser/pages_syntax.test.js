@@ -1,15 +1,23 @@
-// Every built-in page must run on the lab computers' old browsers (Chrome 49):
-// its inline scripts parse as ES2015 and call no browser API that Chrome 49
-// lacks. Pages are self-contained: no script, style or image is fetched.
+// Every built-in page, checked as the server sends it (joined with the page
+// kit and its section files), must run on the lab computers' old browsers
+// (Chrome 49): its inline scripts parse as ES2015 and call no browser API
+// that Chrome 49 lacks, and its colours show without CSS custom properties.
+// Pages are self-contained: no script, style or image is fetched, and nothing
+// of the build's joining or the server's filling-in is left.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const fs = require('fs');
-const path = require('path');
 const acorn = require('acorn');
+const { spawnSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { servedPages } = require('./lib/live_server');
 
-const WEB = path.join(__dirname, '..', '..', 'web');
-const pages = fs.readdirSync(WEB).filter((f) => f.endsWith('.html')).sort();
+const binary = process.env.QINTARA_BINARY || process.argv[2];
+let pages = {};
+test.before(async () => { pages = await servedPages(binary); });
+const PAGE_NAMES = ['screen.html', 'student.html', 'teacher.html'];
 
 // Inline scripts with the line of the page on which each starts.
 function inlineScripts(html) {
@@ -78,9 +86,30 @@ function missingApis(ast) {
   return found;
 }
 
-for (const file of pages) {
+// Declarations that use a custom property without a plain declaration of the
+// same property just before it, which an engine without custom properties
+// would need to show the colour.
+function unguardedVariables(html) {
+  const found = [];
+  const styles = html.match(/<style\b[^>]*>[\s\S]*?<\/style>/gi) || [];
+  for (const style of styles) {
+    const blocks = style.replace(/\/\*[\s\S]*?\*\//g, '').match(/\{[^{}]*\}/g) || [];
+    for (const block of blocks) {
+      const decls = block.slice(1, -1).split(';').map((d) => d.trim()).filter(Boolean);
+      decls.forEach((d, i) => {
+        if (!/var\(--/.test(d) || /^--/.test(d)) return;
+        const prop = d.slice(0, d.indexOf(':')).trim();
+        const before = decls[i - 1] || '';
+        if (before.slice(0, before.indexOf(':')).trim() !== prop || /var\(--/.test(before)) found.push(d);
+      });
+    }
+  }
+  return found;
+}
+
+for (const file of PAGE_NAMES) {
   test(`${file}: inline scripts are ES2015 and use only what Chrome 49 has`, () => {
-    const html = fs.readFileSync(path.join(WEB, file), 'utf8');
+    const html = pages[file];
     const scripts = inlineScripts(html);
     const problems = [];
     for (const s of scripts) {
@@ -100,12 +129,58 @@ for (const file of pages) {
     assert.deepStrictEqual(problems, [], `${file}:\n  ${problems.join('\n  ')}`);
   });
 
+  test(`${file}: is one whole file, with the page kit and no marker of the build or the server left`, () => {
+    const html = pages[file];
+    assert.deepStrictEqual(html.match(/<!--@include[^>]*-->|\{\{[A-Z_]+\}\}/g), null);
+    assert.match(html, /var QintaraKit = /);
+    assert.match(html, /^<!DOCTYPE html>[\s\S]*<\/html>\s*$/);
+  });
+
+  test(`${file}: every colour taken from a custom property has a plain colour before it`, () => {
+    assert.deepStrictEqual(unguardedVariables(pages[file]), []);
+  });
+
   test(`${file}: fetches nothing from elsewhere`, () => {
-    const html = fs.readFileSync(path.join(WEB, file), 'utf8');
+    const html = pages[file];
     const external = html.match(/<(?:script|img|iframe)\b[^>]*\bsrc\s*=\s*["']?(?:https?:)?\/\/[^>]*>|<link\b[^>]*\bhref\s*=\s*["']?(?:https?:)?\/\/[^>]*>|@import\b|url\(\s*["']?(?:https?:)?\/\//gi) || [];
     assert.deepStrictEqual(external, []);
   });
 }
+
+// Runs the build's page joining on a page of its own in a temporary folder.
+function joinPage(page, parts) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'qintara-join-'));
+  try {
+    fs.writeFileSync(path.join(dir, 'page.html'), page);
+    for (const [name, text] of Object.entries(parts)) {
+      fs.mkdirSync(path.dirname(path.join(dir, name)), { recursive: true });
+      fs.writeFileSync(path.join(dir, name), text);
+    }
+    const run = spawnSync('cmake', [`-DOUT=${dir}/pages.cpp`, `-DJOINED_DIR=${dir}/joined`, `-DPAGES=${dir}/page.html`,
+      '-P', path.join(__dirname, '..', '..', 'cmake', 'embed_pages.cmake')], { encoding: 'utf8' });
+    const joined = path.join(dir, 'joined', 'page.html');
+    return { ok: run.status === 0, output: run.stderr, joined: fs.existsSync(joined) ? fs.readFileSync(joined, 'utf8') : null };
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+test('the build joins included files into the page and stops at a missing or nested include', () => {
+  const page = '<style>\n<!--@include kit.css-->\n</style><script>\n<!--@include part/a.js-->\n</script>\n';
+  const joined = joinPage(page, { 'kit.css': 'b{color:red}\n', 'part/a.js': 'var a = "<b>;[x]";\n' });
+  assert.strictEqual(joined.joined, '<style>\nb{color:red}\n\n</style><script>\nvar a = "<b>;[x]";\n\n</script>\n');
+  const missing = joinPage(page, { 'kit.css': '' });
+  assert.strictEqual(missing.ok, false);
+  assert.match(missing.output, /part\/a\.js does not exist/);
+  const nested = joinPage(page, { 'kit.css': '', 'part/a.js': '<!--@include kit.css-->\n' });
+  assert.strictEqual(nested.ok, false);
+  assert.match(nested.output, /include marker is left/);
+});
+
+test('the colour check finds a custom property without a plain colour before it', () => {
+  const css = '<style>a{color:#111;color:var(--fg)}b{border:1px solid var(--line)}c{--x:1;background:#fff;color:var(--fg)}</style>';
+  assert.deepStrictEqual(unguardedVariables(css), ['border:1px solid var(--line)', 'color:var(--fg)']);
+});
 
 test('the syntax check rejects what Chrome 49 cannot run', () => {
   const rejected = ['async function f() {}', 'a?.b', 'a ?? b', 'x = 2 ** 3', 'x = {...y}', 'for await (const a of b) {}'];

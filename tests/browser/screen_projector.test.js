@@ -48,7 +48,7 @@ async function main() {
     await page.screenshot({ path: shotPath('screen-1920x1080.png') });
 
     const v = await page.evaluate(() => {
-      const rows = Array.prototype.filter.call(document.querySelectorAll('.bar-row'), (r) => !r.classList.contains('hidden'));
+      const rows = Array.prototype.filter.call(document.querySelectorAll('.bar-row'), (r) => r.style.display !== 'none');
       const root = document.documentElement;
       const text = (id) => document.getElementById(id).textContent;
       return {

@@ -8,6 +8,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const { launchBrowser, openPage, maybeShot } = require('./lib/browser');
 const { startServer, routeStatus } = require('./lib/live_server');
+const { Classroom } = require('./lib/classroom');
 
 const binary = process.env.QINTARA_BINARY || process.argv[2];
 // Angle brackets never reach a stored name (registration drops them), so the
@@ -33,32 +34,6 @@ async function missingRoutes(routes) {
     if (await routeStatus(server.base, route, init) === 404) missing.push(route);
   }
   return missing;
-}
-
-// The first document of an event stream.
-async function firstDocument(query) {
-  const ctrl = new AbortController();
-  const res = await fetch(`${server.base}/events?${query}`, { signal: ctrl.signal });
-  const reader = res.body.getReader();
-  let buf = '';
-  try {
-    for (;;) {
-      const { value, done } = await reader.read();
-      if (done) return null;
-      buf += Buffer.from(value).toString('utf8');
-      const m = /^data: (.*)\n\n/m.exec(buf);
-      if (m) return JSON.parse(m[1]);
-    }
-  } finally {
-    ctrl.abort();
-  }
-}
-
-async function teacher(cmd) {
-  const { csrf } = await firstDocument('role=teacher');
-  const res = await fetch(`${server.base}/api/teacher`, {
-    method: 'POST', headers: { 'Content-Type': 'application/json', 'X-CSRF-Token': csrf }, body: JSON.stringify(cmd) });
-  return res.json();
 }
 
 async function register(page, name) {
@@ -125,7 +100,7 @@ test('an action sent from the page comes back through the event stream', async (
   await page.goto(`${server.base}/`);
   await page.waitForFunction(() => document.getElementById('connMark').textContent === '实时连接');
   await register(page, '远航贸易');
-  const started = await teacher({ cmd: 'next_period', force: true });
+  const started = await new Classroom(server.base).teacher({ cmd: 'next_period', force: true });
   assert.strictEqual(started.ok, true, started.msg);
   await page.waitForSelector('#f_amt');
   assert.strictEqual(await page.locator('.step.cur').innerText(), '1. 筹资预算 (CFO)');

@@ -108,10 +108,13 @@ test('the pick button is enabled only on the company\'s own draft turn', async (
 });
 
 test('the countdown follows timerEndAt and hides at zero', async () => {
-  const doc = view({ timerLabel: '挑单倒计时', timerEndAt: Math.floor(Date.now() / 1000) + 65 });
+  const doc = view({ timerLabel: '挑单倒计时' });
   const page = await open(doc);
-  await until(page, () => /\d:\d\d$/.test(document.getElementById('countdown').textContent));
-  assert.match(await text(page, '#countdown'), /^挑单倒计时 1:0[45]$/);
+  await page.waitForSelector('#coView', { state: 'visible' });
+  // The end is set once the page is up, so a slow start does not eat the seconds.
+  await pushAndWait(page, { ...doc, timerEndAt: Math.floor(Date.now() / 1000) + 65 },
+    () => /\d:\d\d$/.test(document.getElementById('countdown').textContent));
+  assert.match(await text(page, '#countdown'), /^挑单倒计时 1:0[345]$/);
   await pushAndWait(page, { ...doc, timerEndAt: 0 }, () => document.getElementById('countdown').style.display === 'none');
   await pushAndWait(page, { ...doc, timerLabel: '', timerEndAt: Math.floor(Date.now() / 1000) + 9 }, () => document.getElementById('countdown').style.display === '');
   assert.match(await text(page, '#countdown'), /^倒计时 0:0[89]$/);
@@ -152,6 +155,25 @@ test('stage 4 asks for the balance sheet only at a year end and withholds the st
   assert.strictEqual(await visible(page, '#modalPrint'), true);
   assert.ok((await text(page, '#modalBody')).includes('库存积压偏高'));
   await maybeShot(page, 'student-statements');
+  await page.context().close();
+});
+
+test('stage 5 tells a company that sat the period out that it starts next period', async () => {
+  const lastYear = [{ label: '第1年', year: 1, half: 1, cash: 80, totalAssets: 120, totalLiab: 10, equity: 110, revenue: 30, netProfit: 5 }];
+  const cases = [
+    { name: 'founded after the market opened', history: [], waiting: true },
+    { name: 'rescued, last settled a year ago', history: lastYear, waiting: true },
+    { name: 'settled this period', history: lastYear, year: 1, waiting: false },
+  ];
+  const page = await open(view({}, company({ stage: 1 })));
+  let version = 10;
+  for (const c of cases) {
+    const doc = view({ year: c.year || 2, half: 1, periodLabel: c.name, version: version++ }, company({ stage: 5, reportDone: true, history: c.history }));
+    await pushAndWait(page, doc, (l) => document.getElementById('coPanel').textContent.indexOf(l) >= 0, c.name);
+    const panel = await text(page, '#coPanel');
+    assert.strictEqual(panel.includes('将从下一期开始参与经营'), c.waiting, c.name);
+    assert.strictEqual(panel.includes('本期经营已完结'), !c.waiting, c.name);
+  }
   await page.context().close();
 });
 

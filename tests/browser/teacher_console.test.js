@@ -54,7 +54,7 @@ async function main() {
       targets: Array.prototype.map.call(document.querySelectorAll('#bcTarget option'), (o) => o.textContent),
       pwned: window.__pwned,
       countdown: document.getElementById('cd').textContent,
-      countdownShown: !document.getElementById('cd').classList.contains('hidden'),
+      countdownShown: document.getElementById('cd').style.display !== 'none',
       flow: document.getElementById('flow').textContent,
     }));
     t.check(view.scrollWidth <= view.clientWidth, `no horizontal scroll at 1366 px (page is ${view.scrollWidth} px wide)`);
@@ -110,7 +110,7 @@ async function main() {
     }));
     t.check((detail.title || '').indexOf(HOSTILE + '（综合分 ') === 0 && detail.images === 0, 'detail title shows the name as text: ' + detail.title);
     await page.mouse.click(5, 760);
-    t.check(await page.$eval('#dlgDetail', (e) => e.classList.contains('hidden')), 'a click on the dimmed background closes the dialog');
+    t.check(await page.$eval('#dlgDetail', (e) => e.style.display === 'none'), 'a click on the dimmed background closes the dialog');
     t.check(errors.length === 0, 'no script errors: ' + errors.join('; '));
   } finally {
     if (browser) await browser.close();

@@ -9,6 +9,7 @@ const http = require('http');
 const net = require('net');
 const os = require('os');
 const path = require('path');
+const { shotPath } = require('./lib/browser');
 
 function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }
 
@@ -125,13 +126,6 @@ function checker(name) {
       else if (checks) console.log(`PASS ${name} (${checks} checks)`);
     },
   };
-}
-
-// Where screenshots go, so that a person can look at them after a run.
-function shotPath(file) {
-  const dir = path.join(os.tmpdir(), 'qintara-page-shots');
-  fs.mkdirSync(dir, { recursive: true });
-  return path.join(dir, file);
 }
 
 module.exports = { startServer, prepareClass, company, firstDocument, checker, shotPath, sleep };

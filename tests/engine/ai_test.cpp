@@ -161,6 +161,8 @@ TEST(AiCompanies, ClassicMarketsAndCertificatesLimitThePick) {
 
 TEST(AiCompanies, ConsecutiveAiTurnsPlayAtOnceAndAHumanInheritsTheCountdown) {
   EngineFixture f;
+  f.game.year = 1;
+  f.game.half = 1;
   const int32_t ai1 = f.add("AI-1", true), ai2 = f.add("AI-2", true), human = f.add("人类");
   f.co(ai1).adSpend = 3;
   f.co(ai2).adSpend = 2;

@@ -22,10 +22,12 @@ struct EngineFixture {
     game.companies.reserve(32);  // references to companies stay valid while a test adds more
   }
 
-  // A registered company appended to the class; returns its id.
+  // A registered company appended to the class, in stage 1 of the current
+  // period (stage 0 before the first period); returns its id.
   int32_t add(const std::string& name, bool ai = false) {
     Company c = newCompany(game.nextId++, ai ? "ai" : "solo", name, "", game.rules);
     c.registered = true;
+    c.stage = game.year > 0 ? 1 : 0;
     c.isAi = ai;
     c.members["CEO"] = Member{"CEO", name, "", "", "", 0};
     game.companies.push_back(std::move(c));

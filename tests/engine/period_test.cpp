@@ -85,6 +85,7 @@ TEST(PeriodAdvance, AgesReceivablesTransitWorkInProgressLinesAndDevelopment) {
   c.bidSubmitted = true;
   c.reportDone = true;
   c.reportRetries = 2;
+  c.stage = 5;
   startNextPeriod(f.game, f.clock);
 
   EXPECT_EQ(c.cash, f.game.rules.initCash + 12);

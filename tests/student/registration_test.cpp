@@ -1,6 +1,10 @@
 // Founding, joining and re-login, run directly against a game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "accounting/fifo.h"
+#include "engine/period.h"
 #include "platform/pin_hash.h"
 #include "student_world.h"
 #include "types/records_json.h"
@@ -91,6 +95,52 @@ TEST(Registration, SoloFoundingBooksLogAuditNewsAndStage) {
   EXPECT_TRUE(snap->log.empty());
   EXPECT_TRUE(snap->audit.empty());
   EXPECT_EQ(late.log.size(), 1u);
+}
+
+// Once the period's market has opened, a new company (founded, or registered
+// by its first member) waits at stage 5 and starts at the next advance: it is
+// in no draft, bid or settlement of the period it arrived in.
+TEST(Registration, ACompanyFoundedOnceTheMarketIsOpenStartsNextPeriod) {
+  for (const char* phase : {"draft", "bidding", "closed"}) {
+    SCOPED_TRACE(phase);
+    StudentWorld w;
+    w.game.groupMode = "mixed";
+    w.game.marketPhase = phase;
+    ASSERT_TRUE(w.registerWith(solo("张三", "迟到公司")).ok);
+    auto founded = w.registerWith(trio("李四", "CFO", "迟到小组"));
+    ASSERT_TRUE(founded.ok);
+    Company& pending = w.addCompany("未注册小组", 0, {"CMO"}, "trio");
+    pending.registered = false;
+    pending.inviteCode = "4321";
+    ASSERT_TRUE(w.registerWith(join("王五", "CEO", "4321")).ok);
+
+    for (size_t i = 0; i < 3; ++i) {
+      const Company& c = w.company(i);
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(c.stage, 5);
+      EXPECT_TRUE(c.snapshots.empty()) << "no stage of this period to roll back into";
+      EXPECT_EQ(c.log.back(), "[第1年] 本期市场已开盘，本公司将从下一期开始参与经营，请等待老师开启下一期");
+      const std::string news = "「" + c.name + "」于本期市场开盘后成立，将从下一期开始参与经营";
+      EXPECT_EQ(std::count_if(w.game.news.begin(), w.game.news.end(),
+                              [&](const std::string& line) { return line.find(news) != std::string::npos; }),
+                1);
+    }
+    EXPECT_NE(w.game.news[0].find("「迟到公司」（一人公司）正式注册成立"), std::string::npos) << "founding news first";
+
+    // Nothing of this period can be booked: not the stage actions, not a bid.
+    Company& c = w.company(0);
+    c.members.at("CEO").token = "迟到公司-CEO";
+    EXPECT_EQ(w.act("迟到公司-CEO", {{"action", "invest_rd"}, {"strParam", "P2"}}).outcome.msg, "当前不在第 2 阶段");
+    if (std::string(phase) == "bidding") {
+      addLayer(c.p1Batches, 2, 3);
+      auto bid = w.act("迟到公司-CEO", {{"action", "submit_bids"}, {"qtyP1", 2}, {"priceP1", 6}});
+      EXPECT_EQ(bid.outcome.msg, "本公司未参加本期市场，请等待老师开启下一期");
+      EXPECT_TRUE(c.bids.empty());
+    }
+
+    startNextPeriod(w.game, w.clock);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(w.company(i).stage, 1) << w.company(i).name;
+  }
 }
 
 TEST(Registration, NamesAreCleanedAndUniqueAfterCleaning) {

@@ -6,6 +6,18 @@
 namespace qintara {
 namespace {
 
+class FlowTest : public TeacherTest {
+ protected:
+  // Two companies ready in stage 3 of the first period, and the market opened.
+  void openMarketForTwoCompanies() {
+    addCompany("甲");
+    addCompany("乙");
+    ASSERT_TRUE(run({{"cmd", "next_period"}}).ok);
+    for (auto& c : game().companies) c.stage = 3;
+    ASSERT_TRUE(run({{"cmd", "start_market"}}).ok);
+  }
+};
+
 TEST_F(TeacherTest, NextPeriodAsksBeforeSettlingAnOpenMarket) {
   addCompany("甲");
   Outcome first = run({{"cmd", "next_period"}});
@@ -55,6 +67,33 @@ TEST_F(TeacherTest, StartMarketNamesOnlyActiveLaggingCompanies) {
   EXPECT_EQ(company(lagging).stage, 3);
 }
 
+TEST_F(FlowTest, StartMarketOpensTheMarketOnlyOnceAPeriod) {
+  ASSERT_NO_FATAL_FAILURE(openMarketForTwoCompanies());
+  ASSERT_FALSE(game().contracts.empty());
+  game().contracts[0].takenBy = game().companies[0].id;  // a pick already booked
+  game().contracts[0].takenStr = "甲";
+  const Json pool = game().contracts;
+  const std::vector<int32_t> order = game().draftOrder;
+  const int32_t picker = game().draftIdx;
+  for (const char* phase : {"draft", "bidding", "closed"}) {
+    if (game().marketPhase != phase) {
+      ASSERT_TRUE(run({{"cmd", std::string(phase) == "bidding" ? "force_bidding" : "settle_market"}}).ok) << phase;
+    }
+    ASSERT_EQ(game().marketPhase, phase);
+    for (bool force : {false, true}) {
+      const int64_t version = game().version;
+      Outcome again = run({{"cmd", "start_market"}, {"force", force}});
+      EXPECT_FALSE(again.ok) << phase;
+      EXPECT_EQ(again.msg, "本期市场已开启过，不能重复开盘") << phase;
+      EXPECT_EQ(game().version, version) << phase;
+      EXPECT_EQ(game().marketPhase, phase);
+    }
+  }
+  EXPECT_EQ(Json(game().contracts), pool) << "the contract pool and its picks are kept";
+  EXPECT_EQ(game().draftOrder, order);
+  EXPECT_EQ(game().draftIdx, picker);
+}
+
 TEST_F(TeacherTest, DraftBiddingAndSettlementCommandsFollowThePhase) {
   addCompany("甲").stage = 3;
   ASSERT_TRUE(run({{"cmd", "next_period"}}).ok);
@@ -88,12 +127,8 @@ TEST_F(TeacherTest, DraftBiddingAndSettlementCommandsFollowThePhase) {
   EXPECT_TRUE(next.ok) << "no question once the market is closed";
 }
 
-TEST_F(TeacherTest, SkipDraftTurnMovesThePicker) {
-  addCompany("甲").stage = 3;
-  addCompany("乙").stage = 3;
-  ASSERT_TRUE(run({{"cmd", "next_period"}}).ok);
-  for (auto& c : game().companies) c.stage = 3;
-  ASSERT_TRUE(run({{"cmd", "start_market"}}).ok);
+TEST_F(FlowTest, SkipDraftTurnMovesThePicker) {
+  ASSERT_NO_FATAL_FAILURE(openMarketForTwoCompanies());
   ASSERT_EQ(game().draftOrder.size(), 2u);
   ASSERT_EQ(game().draftIdx, 0);
   EXPECT_EQ(run({{"cmd", "skip_draft_turn"}}).msg, "已强制跳过当前挑单小组");

@@ -1,5 +1,6 @@
 // Removing companies with the draft repaired around them, AI rivals, and the
 // demonstration company.
+#include "accounting/fifo.h"
 #include "engine/draft.h"
 #include "platform/pin_hash.h"
 #include "teacher_fixture.h"
@@ -38,6 +39,39 @@ TEST_F(TeacherTest, AddAiSeatsOneToFiveRivalsNamedByTheirId) {
   game().nextId = INT32_MAX - 1;
   EXPECT_FALSE(run({{"cmd", "add_ai"}, {"n", 2}}).ok) << "ids never pass the 32-bit range";
   EXPECT_EQ(game().companies.size(), 6u);
+}
+
+// Rivals seated, or a team turned into a one-person company, once the market
+// has opened wait for the next period: no bid of theirs enters this market.
+TEST_F(TeacherTest, CompaniesSeatedOnceTheMarketIsOpenStartNextPeriod) {
+  game().year = 1;
+  game().half = 1;
+  game().marketPhase = "draft";
+  ASSERT_TRUE(run({{"cmd", "add_ai"}, {"n", 1}}).ok);
+  Company& ai = game().companies.back();
+  EXPECT_EQ(ai.stage, 5);
+  EXPECT_TRUE(ai.snapshots.empty());
+  EXPECT_EQ(ai.log.back(), "[第1年] 本期市场已开盘，本公司将从下一期开始参与经营，请等待老师开启下一期");
+  EXPECT_NE(game().news.back().find("「AI竞品企业01」于本期市场开盘后成立，将从下一期开始参与经营"), std::string::npos);
+  addLayer(ai.p1Batches, 3, 3);
+  ai.paidInCapital += 9;
+  ASSERT_TRUE(run({{"cmd", "force_bidding"}}).ok);
+  EXPECT_TRUE(ai.bids.empty());
+
+  Company& team = addCompany("甲", {"CMO"}, "trio");
+  team.registered = false;
+  ASSERT_TRUE(run({{"cmd", "convert_solo"}, {"compId", team.id}}).ok);
+  EXPECT_EQ(company(team.id).stage, 5);
+  EXPECT_EQ(company(team.id).log.back(), "[第1年] 本期市场已开盘，本公司将从下一期开始参与经营，请等待老师开启下一期");
+
+  ASSERT_TRUE(run({{"cmd", "settle_market"}}).ok);
+  for (const Company& c : game().companies) {
+    EXPECT_TRUE(c.history.empty()) << c.name << " was in no settlement";
+    EXPECT_EQ(c.stage, 5) << c.name;
+  }
+  ASSERT_TRUE(run({{"cmd", "next_period"}}).ok);
+  EXPECT_EQ(game().companies[0].stage, 3) << "the rival plays its first period";
+  EXPECT_EQ(game().companies[1].stage, 1);
 }
 
 class KickTest : public TeacherTest {

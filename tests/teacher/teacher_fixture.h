@@ -26,11 +26,11 @@ class TeacherTest : public ::testing::Test {
     ctx.random = std::make_unique<platform::SystemRandom>();
     ctx.defaultPin = "2468";
     initStorage(ctx, dir.path() / "data");
-    ctx.state.game = std::make_unique<Game>(newGame("c1", "一班", "simple"));
+    ctx.state.setGame(newGame("c1", "一班", "simple"));
   }
   void TearDown() override { setLogFile(nullptr); }
 
-  Game& game() { return *ctx.state.game; }
+  Game& game() { return ctx.state.game(); }
 
   // Decodes and runs one command as the endpoint does.
   Outcome run(const Json& command) {

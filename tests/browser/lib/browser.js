@@ -2,6 +2,8 @@
 // checks run under (no sandbox in containers, nothing that phones home).
 'use strict';
 const fs = require('fs');
+const os = require('os');
+const path = require('path');
 const { chromium } = require('playwright-core');
 
 const CHROMIUM = '/usr/bin/chromium';
@@ -27,12 +29,50 @@ async function openPage(browser) {
   return page;
 }
 
-// Saves a screenshot when SHOT_DIR is set, for a person to look at.
-async function maybeShot(page, name) {
-  const dir = process.env.SHOT_DIR;
-  if (!dir) return;
+// Where a screenshot goes, for a person to look at after a run: SHOT_DIR, or
+// qintara-page-shots in the temporary folder.
+function shotPath(file) {
+  const dir = process.env.SHOT_DIR || path.join(os.tmpdir(), 'qintara-page-shots');
   fs.mkdirSync(dir, { recursive: true });
-  await page.screenshot({ path: `${dir}/${name}.png`, fullPage: true });
+  return path.join(dir, file);
 }
 
-module.exports = { launchBrowser, openPage, maybeShot };
+// Saves a screenshot when SHOT_DIR is set.
+async function maybeShot(page, name) {
+  if (process.env.SHOT_DIR) await page.screenshot({ path: shotPath(`${name}.png`), fullPage: true });
+}
+
+// Saves a whole-page screenshot and returns what a person would object to in
+// it: a page wider than the window, or "undefined" or "NaN" shown as text or
+// in a field.
+async function shotProblems(page, name) {
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await page.screenshot({ path: shotPath(`${name}.png`), fullPage: true });
+  return page.evaluate(() => {
+    const problems = [];
+    const root = document.documentElement;
+    if (root.scrollWidth > root.clientWidth) problems.push(`the page is ${root.scrollWidth} px wide in a ${root.clientWidth} px window`);
+    const shown = [document.body.innerText].concat(Array.prototype.map.call(document.querySelectorAll('input, select, textarea'), (e) => e.value));
+    shown.forEach((t) => { const m = /undefined|NaN/.exec(t); if (m) problems.push(`shows "${m[0]}" in: ${t.slice(Math.max(0, m.index - 40), m.index + 40)}`); });
+    return problems;
+  });
+}
+
+// Keeps the JSON body of every request the page sends to a path ending in
+// `path`, in page.sent.
+function recordRequests(page, path) {
+  page.sent = [];
+  page.on('request', (r) => { if (new URL(r.url()).pathname === path) page.sent.push(JSON.parse(r.postData() || '{}')); });
+}
+
+// Double-clicks the element and returns the bodies of the requests it sent,
+// collected until its guard let go again (at most 1 s after the last reply)
+// and a little longer.
+async function doubleClickSends(page, locator) {
+  const before = page.sent.length;
+  await locator.dblclick();
+  await new Promise((r) => setTimeout(r, 1400));
+  return page.sent.slice(before);
+}
+
+module.exports = { launchBrowser, openPage, maybeShot, shotPath, shotProblems, recordRequests, doubleClickSends };

@@ -20,10 +20,14 @@ function freePort() {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-async function startServer(binary, env = {}) {
+// Starts the server on a free port with a fresh data directory, or on the
+// given port with the given data directory (which the caller then owns), so
+// that a check can stop the server and start it again where it was.
+async function startServer(binary, env = {}, at = {}) {
   if (!binary || !fs.existsSync(binary)) throw new Error(`qintara binary not found: ${binary}`);
-  const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'qintara-page-'));
-  const port = await freePort();
+  const ownData = !at.dataDir;
+  const dataDir = at.dataDir || fs.mkdtempSync(path.join(os.tmpdir(), 'qintara-page-'));
+  const port = at.port || await freePort();
   const child = spawn(binary, ['-no-browser', '-port', String(port), '-data', dataDir],
     { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
@@ -38,7 +42,7 @@ async function startServer(binary, env = {}) {
       for (let i = 0; i < 50 && !exited; i++) await sleep(100);
       if (!exited) child.kill('SIGKILL');
     }
-    fs.rmSync(dataDir, { recursive: true, force: true });
+    if (ownData) fs.rmSync(dataDir, { recursive: true, force: true });
   };
   for (let i = 0; i < 150; i++) {
     if (exited) break;
@@ -64,4 +68,26 @@ async function routeStatus(base, route, init = {}) {
   }
 }
 
-module.exports = { startServer, routeStatus };
+// The three built-in pages exactly as the server sends them (the page kit
+// and the section files joined in, the default PIN filled in), by file name.
+const PAGE_ROUTES = { 'student.html': '/', 'teacher.html': '/teacher', 'screen.html': '/screen' };
+const servedCache = new Map();
+async function servedPages(binary = process.env.QINTARA_BINARY || process.argv[2], pin = '5068') {
+  const cacheKey = `${binary}\n${pin}`;
+  if (servedCache.has(cacheKey)) return servedCache.get(cacheKey);
+  const server = await startServer(binary, { QINTARA_DEFAULT_PIN: pin });
+  try {
+    const pages = {};
+    for (const [name, route] of Object.entries(PAGE_ROUTES)) {
+      const res = await fetch(server.base + route);
+      if (res.status !== 200) throw new Error(`${route} answered ${res.status}`);
+      pages[name] = await res.text();
+    }
+    servedCache.set(cacheKey, pages);
+    return pages;
+  } finally {
+    await server.stop();
+  }
+}
+
+module.exports = { startServer, routeStatus, servedPages };

@@ -1,16 +1,13 @@
-// A small stand-in for the server side of the student page: it serves the
-// page from web/ and hands the page exactly the views a check pushes, so each
-// stage and market phase can be drawn without playing a class up to it.
-// It also records every API request the page sends.
+// A small stand-in for the server side of a page: it serves the page as the
+// real server serves it and hands the page exactly the views a check pushes,
+// whole or as patches, so each stage and market phase can be drawn without
+// playing a class up to it. It also records every API request the page sends.
 'use strict';
-const fs = require('fs');
 const http = require('http');
-const path = require('path');
+const { servedPages } = require('./live_server');
 
-const WEB = path.join(__dirname, '..', '..', '..', 'web');
-
-function startViewServer({ page = 'student.html', pin = '5068' } = {}) {
-  const html = fs.readFileSync(path.join(WEB, page), 'utf8').split('{{DEFAULT_PIN}}').join(pin);
+async function startViewServer({ page = 'student.html', pin = '5068' } = {}) {
+  const html = (await servedPages(undefined, pin))[page];
   const streams = new Set();
   const state = {
     doc: null,          // the view every stream receives
@@ -60,6 +57,10 @@ function startViewServer({ page = 'student.html', pin = '5068' } = {}) {
         push(doc) {
           state.doc = doc;
           for (const res of streams) res.write(`data: ${JSON.stringify(doc)}\n\n`);
+        },
+        // A patch message: the given top-level keys, and $drop for keys to remove.
+        pushPatch(patch) {
+          for (const res of streams) res.write(`event: patch\ndata: ${JSON.stringify(patch)}\n\n`);
         },
         dropStreams() { for (const res of streams) res.socket.destroy(); streams.clear(); },
         lastRequest(p) { return state.requests.filter((r) => r.path === p).pop(); },

@@ -1,0 +1,82 @@
+// The page kit's live view on each page: a plain message replaces the view,
+// a "patch" message assigns its top-level keys into it and removes the keys
+// listed under "$drop", and the page draws the merged view; a patch with no
+// whole view of its own connection (before the first one, or after a
+// reconnect) is ignored. Views come from a stand-in server that sends exactly
+// the messages a check writes.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const { launchBrowser, openPage } = require('./lib/browser');
+const { startViewServer } = require('./lib/view_server');
+const { company, view } = require('./lib/views');
+
+let browser;
+test.before(async () => { browser = await launchBrowser(); });
+test.after(async () => { if (browser) await browser.close(); });
+
+const PAGES = [
+  {
+    page: 'student.html',
+    whole: view({ broadcast: '请注意', version: 5 }, company({ stage: 1, cash: 100 })),
+    patch: { version: 6, className: '高一(4)班', me: company({ stage: 1, cash: 77 }), $drop: ['broadcast'] },
+    drawn: () => document.getElementById('classBadge').textContent === '高一(4)班' && document.body.innerText.indexOf('77万') >= 0 &&
+      document.getElementById('broadcast').style.display === 'none',
+  },
+  {
+    page: 'teacher.html',
+    whole: { appName: 'Qintara', appVersion: 'V2.0', version: 5, year: 0, marketPhase: 'idle', periodLabel: '筹备期', paused: true, csrf: 'c'.repeat(32),
+      companies: [{ id: 1, name: '甲', members: [], stage: 0, registered: true }] },
+    patch: { version: 6, companies: [{ id: 1, name: '乙', members: [], stage: 0, registered: true }], $drop: ['paused'] },
+    drawn: () => (document.querySelector('#rows b') || {}).textContent === '乙' && document.getElementById('badges').textContent.indexOf('已暂停') < 0,
+  },
+  {
+    page: 'screen.html',
+    whole: { appName: 'Qintara', className: '一班', version: 5, marketPhase: 'idle', board: [{ id: 1, name: '甲', equity: 50 }], broadcast: '安静' },
+    patch: { version: 6, className: '二班', $drop: ['broadcast'] },
+    drawn: () => document.getElementById('title').textContent === 'Qintara · 二班' && document.getElementById('bc').style.display === 'none',
+  },
+];
+
+for (const p of PAGES) {
+  test(`${p.page}: whole views and patches merge into the view the page draws`, async () => {
+    const server = await startViewServer({ page: p.page });
+    const page = await openPage(browser);
+    try {
+      const kept = () => page.evaluate(() => window.QintaraKit.view);
+      await page.goto(server.base + '/');
+      await page.waitForFunction(() => window.QintaraKit);
+      // No whole view yet: a patch is ignored.
+      server.pushPatch(p.patch);
+      await page.waitForTimeout(400);
+      assert.strictEqual(await kept(), null);
+
+      server.push(p.whole);
+      await page.waitForFunction((v) => window.QintaraKit.view && window.QintaraKit.view.version === v, p.whole.version);
+      server.pushPatch(p.patch);
+      const merged = { ...p.whole, ...p.patch };
+      delete merged.$drop;
+      for (const key of p.patch.$drop) delete merged[key];
+      await page.waitForFunction(p.drawn, null, { timeout: 5000 });
+      assert.deepStrictEqual(await kept(), merged);
+
+      // A reconnect that brings no whole view: later patches do not touch the view kept.
+      server.state.doc = null;
+      server.dropStreams();
+      for (let i = 0; i < 100 && server.state.streamTokens.length < 2; i++) await page.waitForTimeout(50);
+      await page.waitForTimeout(300);
+      server.pushPatch({ version: 7, className: '不应出现' });
+      await page.waitForTimeout(400);
+      assert.deepStrictEqual(await kept(), merged);
+      // The next whole view replaces it, and patches apply again.
+      server.push({ ...p.whole, version: 8 });
+      server.pushPatch({ version: 9, extra: [1, 2] });
+      await page.waitForFunction(() => window.QintaraKit.view && window.QintaraKit.view.version === 9);
+      assert.deepStrictEqual(await kept(), { ...p.whole, version: 9, extra: [1, 2] });
+      assert.deepStrictEqual(page.pageErrors, []);
+    } finally {
+      await page.context().close();
+      await server.close();
+    }
+  });
+}

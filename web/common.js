@@ -1,0 +1,310 @@
+// The page kit shared by the built-in pages, as the global QintaraKit:
+// text and number helpers, element updates that leave alone what the user is
+// typing, the notice box, the colour theme, JSON requests, guards for command
+// buttons, the countdown clock and the live view kept from the event stream.
+// The pages run on old lab browsers: ES2015 syntax at most, and only what
+// Chrome 49 offers.
+//
+// A page takes it in through the build's include lines: common.js in a
+// script of its own before its sections, common.css in its style. It then
+// opens kit.liveView(url, { delay, render, connection }) and draws each view
+// with kit.update / kit.setText / kit.show into elements that stay; it sends
+// commands inside kit.guard(key, button, task), draws the buttons of a key
+// that kit.busy reports as disabled and redraws on kit.onRelease; kit.notice
+// writes into its element #notice.
+var QintaraKit = (function () {
+  'use strict';
+  var kit = {};
+
+  // ---- text and numbers ----
+  var ESC = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
+  // HTML-escapes any value; null and undefined become ''.
+  kit.esc = function (v) { return kit.str(v).replace(/[&<>"']/g, function (c) { return ESC[c]; }); };
+  kit.str = function (v) { return v === undefined || v === null ? '' : String(v); };
+  // A finite number, or 0 for anything else.
+  kit.num = function (v) { var x = Number(v); return isFinite(x) ? x : 0; };
+  kit.list = function (v) { return Array.isArray(v) ? v : []; };
+  kit.has = function (o, key) { return !!o && Object.prototype.hasOwnProperty.call(o, key); };
+  kit.two = function (x) { return (x < 10 ? '0' : '') + x; };
+  // a as a whole percentage of b, held between 0 and 100; 0 when b is not positive.
+  kit.pct = function (a, b) {
+    if (!(b > 0)) return 0;
+    var p = Math.round(a * 100 / b);
+    return p < 0 ? 0 : (p > 100 ? 100 : p);
+  };
+  // Seconds as minutes, a colon and two digits: 65 -> "1:05".
+  kit.clock = function (seconds) { return Math.floor(seconds / 60) + ':' + kit.two(seconds % 60); };
+  // Whole seconds left until a Unix time in seconds; 0 when none is set or it has passed.
+  kit.secondsLeft = function (endAt) {
+    var end = kit.num(endAt), left = end - Math.floor(Date.now() / 1000);
+    return end > 0 && left > 0 ? left : 0;
+  };
+
+  // ---- elements ----
+  kit.byId = function (id) { return document.getElementById(id); };
+  kit.show = function (el, on) { if (el) el.style.display = on ? '' : 'none'; };
+  kit.setText = function (el, text) {
+    var t = kit.str(text);
+    if (el && el.textContent !== t) el.textContent = t;
+  };
+  kit.toggleClass = function (el, name, on) { if (el) el.classList.toggle(name, !!on); };
+
+  // Brings an element's content to the given markup while keeping every node
+  // that stays the same: only changed text, attributes and rows are touched.
+  // Form controls are never replaced or refilled while they stay in the markup
+  // (matched by position, tag and id), so their value, caret, selection and
+  // focus survive whatever the redraw brings. A control with an id that moved
+  // behind new nodes is kept in place and the nodes before it are rebuilt.
+  kit.update = function (el, html) {
+    if (!el) return;
+    var source = document.createElement(el.nodeName);
+    source.innerHTML = html;
+    morphChildren(el, source);
+  };
+
+  // What the user chose lives in these properties; a redraw leaves them alone.
+  var LIVE_ATTRIBUTES = { INPUT: { value: 1, checked: 1 }, OPTION: { selected: 1 }, TEXTAREA: { value: 1 } };
+
+  function sameNode(a, b) {
+    if (a.nodeType !== b.nodeType || a.nodeName !== b.nodeName) return false;
+    if (a.nodeType !== 1) return true;
+    return a.id === b.id && a.getAttribute('type') === b.getAttribute('type');
+  }
+
+  function laterSibling(parent, from, id) {
+    for (var i = from; i < parent.childNodes.length; i++) {
+      if (parent.childNodes[i].id === id) return parent.childNodes[i];
+    }
+    return null;
+  }
+
+  function morphChildren(target, source) {
+    var index = 0, incoming = source.firstChild;
+    while (incoming) {
+      var next = incoming.nextSibling, current = target.childNodes[index] || null;
+      if (current && sameNode(current, incoming)) {
+        morphNode(current, incoming);
+      } else {
+        var kept = incoming.nodeType === 1 && incoming.id ? laterSibling(target, index + 1, incoming.id) : null;
+        if (kept && sameNode(kept, incoming)) {
+          while (target.childNodes[index] !== kept) target.removeChild(target.childNodes[index]);
+          morphNode(kept, incoming);
+        } else {
+          target.insertBefore(incoming, current);
+        }
+      }
+      index++;
+      incoming = next;
+    }
+    while (target.childNodes.length > index) target.removeChild(target.lastChild);
+  }
+
+  function morphNode(current, incoming) {
+    if (current.nodeType !== 1) {
+      if (current.nodeValue !== incoming.nodeValue) current.nodeValue = incoming.nodeValue;
+      return;
+    }
+    syncAttributes(current, incoming);
+    if (current.nodeName !== 'TEXTAREA') morphChildren(current, incoming);
+  }
+
+  function syncAttributes(current, incoming) {
+    var live = LIVE_ATTRIBUTES[current.nodeName] || {}, i, a;
+    for (i = current.attributes.length - 1; i >= 0; i--) {
+      a = current.attributes[i].name;
+      if (!live[a] && !incoming.hasAttribute(a)) current.removeAttribute(a);
+    }
+    for (i = 0; i < incoming.attributes.length; i++) {
+      a = incoming.attributes[i];
+      if (!live[a.name] && current.getAttribute(a.name) !== a.value) current.setAttribute(a.name, a.value);
+    }
+  }
+
+  // ---- local storage (absent or blocked storage lasts for this visit only) ----
+  kit.storeGet = function (key) { try { return window.localStorage.getItem(key) || ''; } catch (e) { return ''; } };
+  kit.storeSet = function (key, v) { try { window.localStorage.setItem(key, v); } catch (e) { /* kept in memory only */ } };
+  kit.storeDel = function (key) { try { window.localStorage.removeItem(key); } catch (e) { /* nothing stored */ } };
+
+  // ---- colour theme: body class "dark", remembered under erp_theme ----
+  kit.applyStoredTheme = function () { kit.toggleClass(document.body, 'dark', kit.storeGet('erp_theme') === 'dark'); };
+  kit.toggleTheme = function () {
+    var dark = !document.body.classList.contains('dark');
+    kit.toggleClass(document.body, 'dark', dark);
+    kit.storeSet('erp_theme', dark ? 'dark' : 'light');
+  };
+
+  // ---- notice box (#notice): the newest message for a few seconds ----
+  var noticeTimer = 0;
+  kit.noticeMillis = 5000;
+  kit.notice = function (msg, isError) {
+    var box = kit.byId('notice');
+    box.textContent = kit.str(msg);
+    box.className = 'notice' + (isError ? ' err' : '');
+    kit.show(box, true);
+    clearTimeout(noticeTimer);
+    noticeTimer = setTimeout(function () { kit.show(box, false); }, kit.noticeMillis);
+  };
+
+  // ---- requests ----
+  // Sends a request with a JSON body (none when body is null) and calls
+  // done(reply) with the reply envelope, or done(null, text) when no envelope
+  // came back: text is the server's own plain-text answer to a refused
+  // request, '' when the request failed on the way.
+  kit.request = function (method, url, body, headers, done) {
+    var x = new XMLHttpRequest();
+    x.open(method, url, true);
+    x.timeout = 20000;
+    if (body !== null) x.setRequestHeader('Content-Type', 'application/json');
+    for (var h in headers) if (kit.has(headers, h)) x.setRequestHeader(h, headers[h]);
+    x.onreadystatechange = function () {
+      if (x.readyState !== 4) return;
+      var reply = null;
+      if (x.status === 200) { try { reply = JSON.parse(x.responseText); } catch (e) { reply = null; } }
+      if (reply && typeof reply === 'object') done(reply);
+      else done(null, x.status && x.status !== 200 ? kit.str(x.responseText).trim() : '');
+    };
+    x.send(body === null ? null : JSON.stringify(body));
+  };
+
+  // ---- guards for command buttons ----
+  // A command in flight holds its key from the click until its reply has
+  // arrived and then a view with a higher version than the one shown at the
+  // reply has been rendered, or one second has passed: a double click or an
+  // impatient second click sends nothing more. Pages draw the buttons of a
+  // key held here as disabled (kit.busy) and redraw when a key is released.
+  var inFlight = {}, renderedVersion = null, releaseHooks = [];
+  kit.busy = function (key) { return kit.has(inFlight, key); };
+  kit.onRelease = function (fn) { releaseHooks.push(fn); };
+
+  // Runs task(settled) unless the key is already in flight; the task calls
+  // settled() once the command's last reply (or failure) is in. The element,
+  // when given, is disabled at once. Returns whether the task was started.
+  kit.guard = function (key, el, task) {
+    if (kit.busy(key)) return false;
+    var entry = { el: el || null, replied: false, after: null, timer: 0 };
+    inFlight[key] = entry;
+    if (entry.el) entry.el.disabled = true;
+    task(function settled() {
+      if (inFlight[key] !== entry || entry.replied) return;
+      entry.replied = true;
+      entry.after = renderedVersion;
+      entry.timer = setTimeout(function () { release(key); }, 1000);
+    });
+    return true;
+  };
+
+  function release(key) {
+    var entry = inFlight[key];
+    if (!entry) return;
+    clearTimeout(entry.timer);
+    delete inFlight[key];
+    if (entry.el) entry.el.disabled = false;
+    for (var i = 0; i < releaseHooks.length; i++) releaseHooks[i]();
+  }
+
+  function noteRendered(version) {
+    renderedVersion = version;
+    for (var key in inFlight) {
+      var e = inFlight[key];
+      if (kit.has(inFlight, key) && e.replied && (e.after === null || version > e.after)) release(key);
+    }
+  }
+
+  // ---- timers ----
+  // Returns schedule(): the first call runs fn after the delay, later calls
+  // meanwhile do nothing, so a burst of messages is drawn once, with the newest.
+  kit.throttle = function (fn, delay) {
+    var pending = false;
+    return function schedule() {
+      if (pending) return;
+      pending = true;
+      setTimeout(function () { pending = false; fn(); }, delay);
+    };
+  };
+  kit.everyHalfSecond = function (fn) { fn(); return setInterval(fn, 500); };
+
+  // ---- the live view from the event stream ----
+  // A plain message carries the whole view; a "patch" message carries the
+  // top-level keys whose text changed since the last message, with the keys
+  // to remove listed under "$drop". The first message of every connection is
+  // whole; a patch that finds no whole view of its own connection is ignored,
+  // so a view is never patched across a reconnect. Rendering is throttled.
+  var current = null;
+
+  // Opens the stream at url; options: delay (ms between renders), render(view)
+  // and connection(isUp). Returns { view(), close() }.
+  kit.liveView = function (url, options) {
+    var es = null, view = null, whole = false, closed = false, reopenTimer = 0;
+    var scheduleRender = kit.throttle(function () {
+      if (closed || !view) return;
+      options.render(view);
+      noteRendered(kit.num(view.version));
+    }, options.delay);
+
+    function receive(data, isPatch) {
+      var doc;
+      try { doc = JSON.parse(data); } catch (e) { return; }
+      if (!doc || typeof doc !== 'object' || Array.isArray(doc)) return;
+      if (isPatch) {
+        if (!whole || !view) return;
+        applyPatch(view, doc);
+      } else {
+        view = doc;
+        whole = true;
+      }
+      scheduleRender();
+    }
+
+    function open() {
+      var source = new EventSource(url);
+      es = source;
+      source.onopen = function () {
+        if (es !== source) return;
+        whole = false;
+        options.connection(true);
+      };
+      source.onerror = function () {
+        if (es !== source) return;
+        whole = false;
+        options.connection(false);
+        // The browser retries by itself unless the server refused the stream outright.
+        if (source.readyState === 2) {
+          clearTimeout(reopenTimer);
+          reopenTimer = setTimeout(function () { if (!closed && es === source) open(); }, 3000);
+        }
+      };
+      source.onmessage = function (ev) { if (es === source) receive(ev.data, false); };
+      source.addEventListener('patch', function (ev) { if (es === source) receive(ev.data, true); });
+    }
+
+    var handle = {
+      view: function () { return view; },
+      close: function () {
+        closed = true;
+        clearTimeout(reopenTimer);
+        if (es) es.close();
+        es = null;
+        if (current === handle) current = null;
+      }
+    };
+    current = handle;
+    open();
+    return handle;
+  };
+
+  function applyPatch(view, patch) {
+    var drop = kit.list(patch.$drop);
+    for (var key in patch) {
+      if (kit.has(patch, key) && key !== '$drop') view[key] = patch[key];
+    }
+    for (var i = 0; i < drop.length; i++) delete view[drop[i]];
+  }
+
+  // A copy of the view kept by the open stream (null before the first one),
+  // for checking what the page holds.
+  Object.defineProperty(kit, 'view', {
+    get: function () { var v = current && current.view(); return v ? JSON.parse(JSON.stringify(v)) : null; }
+  });
+
+  return kit;
+}());

@@ -1,0 +1,59 @@
+// ---- stage 3: marketing, the contract draft and the free bidding ----
+function stage3HTML(c) {
+  var s = c.s, me = c.me, phase = s.marketPhase;
+  var h = '<h3>第 3 阶段 · 营销竞标</h3><div class="row">市场预测：';
+  var fc = list(page.forecast);
+  for (var i = 0; i < fc.length; i++) {
+    var f = fc[i];
+    h += badge(f.product + ' 预测需求 ' + n(f.demand) + '件 / 均价~' + n(f.avgPrice) + '万 ' + (TREND[f.trend] || f.trend || ''));
+  }
+  if (!fc.length) h += '<span class="muted">暂无预测</span>';
+  // Once locked, the field shows the amount the company locked, whoever locked it.
+  var adField = me.adLocked ?
+    '<input type="number" class="num" id="f_adLocked" value="' + n(me.adSpend) + '" disabled>' : numInput('f_ad', 5, 0, 500);
+  h += '</div><div class="row">广告营销费(万)：' + adField + ' ' +
+    btn('lock_ad', '锁定广告营销费（决定挑单顺位）', { disabled: !!me.adLocked }) +
+    (me.adLocked ? ' <b class="green">' + (phase === 'idle' ? '已锁定，等待老师开盘' : '已锁定 ' + n(me.adSpend) + '万') + '</b>' : '') + '</div>';
+  h += '<div class="row muted">本公司成品库存：' + products(c.classic).map(function (p) { return p + ' ' + n(me[p.toLowerCase() + 'Qty']) + '件'; }).join(' · ') + '</div>';
+  if (phase === 'draft') h += draftHTML(c);
+  else if (phase === 'bidding') h += biddingHTML(c);
+  return h;
+}
+
+function draftHTML(c) {
+  var s = c.s, me = c.me, order = list(s.draftOrder), idx = n(s.draftIdx);
+  var mine = idx < order.length && n(order[idx]) === n(me.id);
+  var turn = mine ? '<div class="turn mine">' + esc('>>> 现在正轮到贵公司挑选定向合同！请立即点击抢单 <<<') + '</div>' :
+    '<div class="turn">当前挑单顺位：第 ' + (idx + 1) + ' / ' + order.length + ' 位，请等待其他企业操作...</div>';
+  // The draft countdown stands beside the contract table too, in sight while the student picks.
+  var clock = countdownText(s);
+  var h = '<div class="turnrow">' + turn + '<span id="draftClock" class="badge timer"' + (clock ? '' : ' style="display:none"') + '>' +
+    esc(clock) + '</span></div>';
+  var rows = '', cs = list(s.contracts);
+  for (var i = 0; i < cs.length; i++) {
+    var k = cs[i], mk = k.market == null ? '' : k.market;
+    var market = kit.has(MARKET_SHORT, mk) ? MARKET_SHORT[mk] : mk;
+    rows += '<tr><td>#' + n(k.id) + '</td><td>' + esc(market) + '</td><td>' + esc(k.product) + '</td><td>' + n(k.qty) + '</td><td>' +
+      n(k.price) + '万</td><td>' + n(k.qty) * n(k.price) + '万</td><td>' + (n(k.arPeriods) > 0 ? n(k.arPeriods) + '期账期' : '现款') +
+      '</td><td>' + esc(k.needIso || '无') + '</td><td>' + (n(k.takenBy) ? '已被 ' + esc(k.takenStr) + ' 抢走' :
+      btn('pick_contract', '抢下合同', { id: k.id, disabled: !mine })) + '</td></tr>';
+  }
+  return h + '<table><tr><th>编号</th><th>市场</th><th>产品</th><th>数量</th><th>单价</th><th>总额</th><th>账期</th><th>资质要求</th><th>操作</th></tr>' +
+    (rows || '<tr><td colspan="9" class="muted">本期暂无合同</td></tr>') + '</table><div class="row">' +
+    btn('skip_draft', '放弃本轮挑单', { disabled: !mine }) + '</div>';
+}
+
+function biddingHTML(c) {
+  var s = c.s, me = c.me, r = c.r, ps = products(c.classic), rows = '';
+  var demand = ps.map(function (p) { return p + ' ' + n(s['demand' + p]) + '件'; }).join(' · ');
+  for (var i = 0; i < ps.length; i++) {
+    var p = ps[i];
+    rows += '<tr><td>' + p + '</td><td>' + n(s['demand' + p]) + '件</td><td>限价 ' + n(r[p.toLowerCase() + 'MaxPrice']) + '万</td><td>' +
+      n(me[p.toLowerCase() + 'AvgCost']) + '万</td><td>' + n(me[p.toLowerCase() + 'Qty']) + '件</td><td>' +
+      numInput('f_q' + p, 0, 0, 99) + '</td><td>' + numInput('f_p' + p, BID_PRICE[p], 1, 99) + '</td></tr>';
+  }
+  return '<div class="row"><b>尾货市场需求：' + esc(demand) + '</b></div>' +
+    '<table><tr><th>产品</th><th>市场需求</th><th>限价</th><th>平均成本</th><th>库存</th><th>报价数量</th><th>报价单价(万)</th></tr>' + rows + '</table>' +
+    '<div class="row">' + btn('submit_bids', '提交自由竞价', { cls: 'primary' }) +
+    (me.bidSubmitted ? ' <span class="green">已提交，撮合前可修改后重新提交</span>' : '') + '</div>';
+}
