@@ -1,5 +1,6 @@
 #include "http/server.h"
 
+#include "http/worker_pool.h"
 #include "types/text.h"
 
 namespace qintara::http {
@@ -25,10 +26,11 @@ asio::ip::address normalizePeer(const asio::ip::address& address) {
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(asio::ip::tcp::socket socket, asio::ip::address peer, std::shared_ptr<const Router> router,
-          const ServerLimits& limits, ConnectionLease lease)
+          WorkerPool& workers, const ServerLimits& limits, ConnectionLease lease)
       : stream_(std::move(socket)),
         peer_(peer),
         router_(std::move(router)),
+        workers_(workers),
         requestTimeout_(limits.requestTimeout),
         idleTimeout_(limits.idleTimeout),
         lease_(std::move(lease)) {}
@@ -80,9 +82,19 @@ class Session : public std::enable_shared_from_this<Session> {
       (*stream)(std::move(in), stream_.release_socket(), std::move(lease_));
       return;
     }
-    const Handler* handler = router_->findHandler(path);
-    Response response = (*handler)(in);
-    respond(in, std::move(response), in.msg.keep_alive(), false);
+    const Route& route = router_->findRoute(path);
+    if (route.runs == Runs::onNetworkThread) return respond(in, route.handler(in), in.msg.keep_alive(), false);
+    // The worker answers on this session's strand. A full queue gets the
+    // busy answer at once; the request is not run. The request timeout ended
+    // with the read; the answer's write starts the idle timeout.
+    auto request = std::make_shared<Incoming>(std::move(in));
+    const bool queued = workers_.tryPost([self = shared_from_this(), request, &route] {
+      Response response = route.handler(*request);
+      asio::post(self->stream_.get_executor(), [self, request, response = std::move(response)]() mutable {
+        self->respond(*request, std::move(response), request->msg.keep_alive(), false);
+      });
+    });
+    if (!queued) respond(*request, router_->busy()(*request), request->msg.keep_alive(), false);
   }
 
   // The body is over the limit: answer from the head alone and close.
@@ -141,6 +153,7 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_;
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
   std::shared_ptr<const Router> router_;
+  WorkerPool& workers_;
   const std::chrono::milliseconds requestTimeout_;
   const std::chrono::milliseconds idleTimeout_;
   ConnectionLease lease_;
@@ -171,14 +184,17 @@ std::string_view Incoming::header(std::string_view name) const {
 
 bool Incoming::isLoopbackPeer() const { return peer.is_loopback(); }
 
-void Router::add(std::string path, Handler handler) { handlers_[std::move(path)] = std::move(handler); }
+void Router::add(std::string path, Handler handler, Runs runs) {
+  routes_[std::move(path)] = Route{std::move(handler), runs};
+}
 void Router::addStream(std::string path, StreamHandler handler) { streams_[std::move(path)] = std::move(handler); }
-void Router::setFallback(Handler handler) { fallback_ = std::move(handler); }
+void Router::setFallback(Handler handler) { fallback_ = Route{std::move(handler), Runs::onNetworkThread}; }
+void Router::setBusy(Handler handler) { busy_ = std::move(handler); }
 void Router::setBodyTooLarge(Handler handler) { bodyTooLarge_ = std::move(handler); }
 
-const Handler* Router::findHandler(std::string_view path) const {
-  auto it = handlers_.find(path);
-  return it != handlers_.end() ? &it->second : &fallback_;
+const Route& Router::findRoute(std::string_view path) const {
+  auto it = routes_.find(path);
+  return it != routes_.end() ? it->second : fallback_;
 }
 
 const StreamHandler* Router::findStream(std::string_view path) const {
@@ -194,9 +210,10 @@ Response plainText(bhttp::status status, std::string_view text) {
   return res;
 }
 
-Server::Server(asio::io_context& io, std::shared_ptr<const Router> router, ServerLimits limits)
+Server::Server(asio::io_context& io, std::shared_ptr<const Router> router, WorkerPool& workers, ServerLimits limits)
     : io_(io),
       router_(std::move(router)),
+      workers_(workers),
       limits_(limits),
       connections_(std::make_shared<ConnectionTable>(limits.connections)),
       acceptor_(io),
@@ -263,7 +280,7 @@ void Server::acceptNext() {
       return acceptNext();
     }
     socket.set_option(asio::ip::tcp::no_delay(true), ec);
-    std::make_shared<Session>(std::move(socket), peer, router_, limits_, std::move(*lease))->start();
+    std::make_shared<Session>(std::move(socket), peer, router_, workers_, limits_, std::move(*lease))->start();
     acceptNext();
   });
 }

@@ -39,25 +39,39 @@ using Handler = std::function<Response(const Incoming&)>;
 // lease counts the connection for as long as the handler keeps it.
 using StreamHandler = std::function<void(Incoming&&, asio::ip::tcp::socket&&, ConnectionLease&&)>;
 
+// Where a handler runs: on the network thread that read the request, for
+// handlers that never wait (pages, health); or on the worker pool, for
+// handlers that take the state lock.
+enum class Runs { onNetworkThread, onWorkers };
+
+struct Route {
+  Handler handler;
+  Runs runs = Runs::onNetworkThread;
+};
+
 // Exact-path routes; the fallback receives every path that no route names.
 class Router {
  public:
-  void add(std::string path, Handler handler);
+  void add(std::string path, Handler handler, Runs runs = Runs::onNetworkThread);
   void addStream(std::string path, StreamHandler handler);
   void setFallback(Handler handler);
   // Answers a request whose body is longer than kMaxBodyBytes; it gets the
   // request's head with an empty body.
   void setBodyTooLarge(Handler handler);
+  // The answer to a request for the worker pool while its queue is full.
+  void setBusy(Handler handler);
 
-  const Handler* findHandler(std::string_view path) const;
+  const Route& findRoute(std::string_view path) const;
   const StreamHandler* findStream(std::string_view path) const;
   const Handler& bodyTooLarge() const { return bodyTooLarge_; }
+  const Handler& busy() const { return busy_; }
 
  private:
-  std::map<std::string, Handler, std::less<>> handlers_;
+  std::map<std::string, Route, std::less<>> routes_;
   std::map<std::string, StreamHandler, std::less<>> streams_;
-  Handler fallback_;
+  Route fallback_;
   Handler bodyTooLarge_;
+  Handler busy_;
 };
 
 // A plain-text answer: "text\n" with the nosniff header.
@@ -75,9 +89,13 @@ struct ServerLimits {
   ConnectionLimits connections;
 };
 
+class WorkerPool;
+
 class Server {
  public:
-  Server(asio::io_context& io, std::shared_ptr<const Router> router, ServerLimits limits = {});
+  // The pool runs the handlers of routes that run on workers; it must
+  // outlive the server.
+  Server(asio::io_context& io, std::shared_ptr<const Router> router, WorkerPool& workers, ServerLimits limits = {});
 
   // Listens on the port, on all interfaces, and returns the port bound (the
   // one the system chose for port 0); fails when the port is taken.
@@ -91,6 +109,7 @@ class Server {
 
   asio::io_context& io_;
   std::shared_ptr<const Router> router_;
+  WorkerPool& workers_;
   const ServerLimits limits_;
   std::shared_ptr<ConnectionTable> connections_;
   asio::ip::tcp::acceptor acceptor_;

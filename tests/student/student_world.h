@@ -60,7 +60,7 @@ struct StudentWorld {
     body["token"] = token;
     auto request = decodeActionRequest(body);
     EXPECT_TRUE(request.ok()) << body.dump();
-    return runStudentAction(game, *request, clock);
+    return runStudentAction(game, *SeatTable::of(game), *request, clock);
   }
 
   // One registration request, from the teacher machine unless another
