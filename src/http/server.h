@@ -26,6 +26,8 @@ struct Incoming {
   std::string_view header(bhttp::field name) const;
   std::string_view header(std::string_view name) const;
   bool isLoopbackPeer() const;
+  // Accept-Encoding names gzip.
+  bool acceptsGzip() const;
 };
 
 // The largest request body the server reads: the JSON handlers need no more.

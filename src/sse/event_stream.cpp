@@ -7,6 +7,7 @@
 #include "sse/query.h"
 #include "sse/views.h"
 #include "sse/written_keys.h"
+#include "types/deflate.h"
 
 namespace qintara {
 namespace {
@@ -23,13 +24,15 @@ constexpr std::string_view kHeadFields =
     "Content-Type: text/event-stream\r\n"
     "Cache-Control: no-cache\r\n"
     "X-Accel-Buffering: no\r\n";
+constexpr std::string_view kGzipEncoding = "Content-Encoding: gzip\r\n";
 constexpr std::string_view kChunkedFields =
     "Connection: keep-alive\r\n"
     "Transfer-Encoding: chunked\r\n";
 
-std::string responseHead(bool chunked) {
+std::string responseHead(bool chunked, bool gzip) {
   std::string head = chunked ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.0 200 OK\r\n";
   head += kHeadFields;
+  if (gzip) head += kGzipEncoding;
   if (chunked) head += kChunkedFields;
   head += "\r\n";
   return head;
@@ -43,23 +46,56 @@ constexpr std::string_view kPatchLine = "event: patch\n";
 constexpr std::string_view kDataStart = "data: {";
 constexpr std::string_view kKeySeparator = ",";
 constexpr std::string_view kHeartbeat = ": hb\n\n";
-constexpr std::string_view kChunkEnd = "\r\n";
 constexpr std::string_view kMessageEnd = "}\n\n";  // the object's end, the block's blank line
+constexpr std::string_view kChunkEnd = "\r\n";
+
+// The body of one chunk of a gzip stream, as deflate blocks (types/deflate.h):
+// the stream's own bytes (message lines, separators, small keys) gathered
+// into stored runs, each larger key in the form compressed once for every
+// stream that sends it.
+class DeflatedChunk {
+ public:
+  void bytes(std::string_view text) { run_ += text; }
+  void key(const KeyText& key) {
+    const std::string& piece = key.deflated();
+    if (piece.empty()) return bytes(key.text());
+    endRun();
+    out_ += piece;
+  }
+  std::string take() {
+    endRun();
+    return std::move(out_);
+  }
+
+ private:
+  void endRun() {
+    appendStoredBlocks(out_, run_);
+    run_.clear();
+  }
+  std::string out_;
+  std::string run_;
+};
 
 // One open stream. Every handler runs on the socket's strand; the broadcaster
 // reaches the stream only through the subscriber's one-slot queue. No handler
 // takes the state lock: the first view comes from the last broadcast, or, when
 // that is out of date or did not cover this stream, from the next one.
+//
+// A gzip stream sends the same text as one gzip body that never ends: the
+// gzip header first, then each chunk's deflate blocks, each chunk ending on a
+// byte boundary so that the browser can inflate and show it at once.
 class EventSession : public std::enable_shared_from_this<EventSession> {
  public:
+  // `gzip` only with `chunked`: the gzip body is sent in chunks.
   EventSession(ServerContext& ctx, EventHub& hub, asio::ip::tcp::socket socket, http::ConnectionLease lease,
-               bool chunked)
+               bool chunked, bool gzip)
       : ctx_(ctx),
         hub_(hub),
         socket_(std::move(socket)),
         lease_(std::move(lease)),
+        heartbeat_(socket_.get_executor()),
         chunked_(chunked),
-        heartbeat_(socket_.get_executor()) {}
+        gzip_(gzip) {}
 
   void start(StreamRole role, std::string token) {
     std::weak_ptr<EventSession> weak = weak_from_this();
@@ -76,9 +112,9 @@ class EventSession : public std::enable_shared_from_this<EventSession> {
     if (last && last->changes == ctx_.state.changes.load(std::memory_order_acquire))
       first = last->coveredView(subscriber_->role(), subscriber_->token());
     if (first) {
-      writeView(responseHead(chunked_), *first);
+      writeView(responseHead(chunked_, gzip_), *first);
     } else {
-      writeBlock(responseHead(chunked_), {});
+      writeBlock(responseHead(chunked_, gzip_), {});
     }
     armHeartbeat();
     watchForClose();
@@ -109,45 +145,82 @@ class EventSession : public std::enable_shared_from_this<EventSession> {
     if (message.patch) lines_ += kPatchLine;
     lines_ += kDataStart;
     keys_ = std::move(message.keys);
-    std::vector<asio::const_buffer> block{asio::buffer(lines_)};
-    for (size_t i = 0; i < keys_.size(); ++i) {
-      if (i) block.push_back(asio::buffer(kKeySeparator.data(), kKeySeparator.size()));
-      block.push_back(asio::buffer(keys_[i]->text()));
-    }
-    block.push_back(asio::buffer(kMessageEnd.data(), kMessageEnd.size()));
-    send(std::move(before), std::move(block));
+    send(std::move(before), gzip_ ? deflatedMessage() : plainMessage());
     return true;
   }
 
-  // `block` alone (a heartbeat), or nothing but `before` (the response
-  // head) when the block is empty.
-  void writeBlock(std::string before, std::string_view block) {
-    keys_.clear();
-    std::vector<asio::const_buffer> buffers;
-    if (!block.empty()) buffers.push_back(asio::buffer(block.data(), block.size()));
-    send(std::move(before), std::move(buffers));
+  // The message of lines_ and keys_ as buffers over them, the chunk's end last.
+  std::vector<asio::const_buffer> plainMessage() const {
+    std::vector<asio::const_buffer> chunk{asio::buffer(lines_)};
+    for (size_t i = 0; i < keys_.size(); ++i) {
+      if (i) chunk.push_back(asio::buffer(kKeySeparator.data(), kKeySeparator.size()));
+      chunk.push_back(asio::buffer(keys_[i]->text()));
+    }
+    chunk.push_back(asio::buffer(kMessageEnd.data(), kMessageEnd.size()));
+    chunk.push_back(asio::buffer(kChunkEnd.data(), kChunkEnd.size()));
+    return chunk;
   }
 
-  // Writes `before` and then the block of the buffers; on a chunked stream
-  // the block is one chunk, whose size line and end are made here.
-  void send(std::string before, std::vector<asio::const_buffer> block) {
+  // The same message deflated into deflated_.
+  std::vector<asio::const_buffer> deflatedMessage() {
+    DeflatedChunk body;
+    body.bytes(lines_);
+    for (size_t i = 0; i < keys_.size(); ++i) {
+      if (i) body.bytes(kKeySeparator);
+      body.key(*keys_[i]);
+    }
+    body.bytes(kMessageEnd);
+    deflated_ = body.take();
+    keys_.clear();  // the chunk holds copies of their pieces
+    return {asio::buffer(deflated_), asio::buffer(kChunkEnd.data(), kChunkEnd.size())};
+  }
+
+  // One chunk holding `block` alone (a heartbeat), or nothing but `before`
+  // (the response head) when the block is empty.
+  void writeBlock(std::string before, std::string_view block) {
+    keys_.clear();
+    std::vector<asio::const_buffer> chunk;
+    if (gzip_ && !block.empty()) {
+      DeflatedChunk body;
+      body.bytes(block);
+      deflated_ = body.take();
+      block = deflated_;
+    }
+    if (!block.empty()) {
+      chunk.push_back(asio::buffer(block.data(), block.size()));
+      chunk.push_back(asio::buffer(kChunkEnd.data(), kChunkEnd.size()));
+    }
+    send(std::move(before), std::move(chunk));
+  }
+
+  // Writes `before` and then one chunk of the buffers, whose last bytes are
+  // the chunk's end; the chunk size line is made here. An HTTP/1.0 stream
+  // writes the buffers without the chunk's framing.
+  void send(std::string before, std::vector<asio::const_buffer> chunk) {
+    // The gzip body begins with its header, in the stream's first chunk.
+    if (gzip_ && !wroteGzipHeader_) {
+      wroteGzipHeader_ = true;
+      if (chunk.empty()) chunk.push_back(asio::buffer(kChunkEnd.data(), kChunkEnd.size()));
+      chunk.insert(chunk.begin(), asio::buffer(kGzipHeader.data(), kGzipHeader.size()));
+    }
     framing_ = std::move(before);
-    const bool asChunk = chunked_ && !block.empty();
-    if (asChunk) {
+    if (!chunk.empty() && !chunked_) chunk.pop_back();
+    if (!chunk.empty() && chunked_) {
+      const size_t size = asio::buffer_size(chunk) - kChunkEnd.size();
       char sizeLine[24];
-      char* sizeEnd = std::to_chars(sizeLine, sizeLine + sizeof sizeLine - 2, asio::buffer_size(block), 16).ptr;
+      char* sizeEnd = std::to_chars(sizeLine, sizeLine + sizeof sizeLine - 2, size, 16).ptr;
       *sizeEnd++ = '\r';
       *sizeEnd++ = '\n';
       framing_.append(sizeLine, sizeEnd);
     }
     std::vector<asio::const_buffer> buffers{asio::buffer(framing_)};
-    buffers.insert(buffers.end(), block.begin(), block.end());
-    if (asChunk) buffers.push_back(asio::buffer(kChunkEnd.data(), kChunkEnd.size()));
+    buffers.insert(buffers.end(), chunk.begin(), chunk.end());
     if (ctx_.loadStats) ctx_.loadStats->addStreamBytes(asio::buffer_size(buffers));
     writing_ = true;
     asio::async_write(socket_, buffers, [self = shared_from_this()](beast::error_code ec, size_t) {
       self->writing_ = false;
       self->keys_.clear();
+      self->deflated_.clear();
       if (ec) return self->finish();
       self->pump();
     });
@@ -187,13 +260,16 @@ class EventSession : public std::enable_shared_from_this<EventSession> {
   EventHub& hub_;
   asio::ip::tcp::socket socket_;
   http::ConnectionLease lease_;
-  const bool chunked_;
   asio::steady_timer heartbeat_;
   std::shared_ptr<Subscriber> subscriber_;
   WrittenKeys written_;
   std::string framing_;            // the write in flight: response head, chunk size
   std::string lines_;              // the write in flight: the message's first lines
   std::vector<KeyTextRef> keys_;   // the write in flight: the keys it carries
+  std::string deflated_;           // the write in flight, in a gzip stream: its deflate blocks
+  const bool chunked_;
+  const bool gzip_;
+  bool wroteGzipHeader_ = false;
   std::array<char, 512> readBuffer_{};
   bool writing_ = false;
   bool wroteView_ = false;
@@ -202,13 +278,14 @@ class EventSession : public std::enable_shared_from_this<EventSession> {
 };
 
 // A HEAD request gets the stream's head alone; the connection then closes.
-void answerHeadOnly(asio::ip::tcp::socket socket, http::ConnectionLease lease, bool chunked) {
+void answerHeadOnly(asio::ip::tcp::socket socket, http::ConnectionLease lease, bool chunked, bool gzip) {
   struct Pending {
     asio::ip::tcp::socket socket;
     http::ConnectionLease lease;
     std::string head;
   };
-  auto pending = std::make_shared<Pending>(Pending{std::move(socket), std::move(lease), responseHead(chunked)});
+  auto pending =
+      std::make_shared<Pending>(Pending{std::move(socket), std::move(lease), responseHead(chunked, gzip)});
   asio::async_write(pending->socket, asio::buffer(pending->head), [pending](beast::error_code, size_t) {
     beast::error_code ignored;
     pending->socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
@@ -226,10 +303,14 @@ StreamRole chooseRole(std::string_view asked, bool localRequest) {
 http::StreamHandler eventStreamHandler(ServerContext& ctx, EventHub& hub) {
   return [&ctx, &hub](http::Incoming&& in, asio::ip::tcp::socket&& socket, http::ConnectionLease&& lease) {
     const bool chunked = in.msg.version() >= 11;
-    if (in.msg.method() == bhttp::verb::head) return answerHeadOnly(std::move(socket), std::move(lease), chunked);
+    // Gzip only for HTTP/1.1 clients that ask for it: an HTTP/1.0 client, or
+    // an old proxy between, may pass the encoding on undecoded.
+    const bool gzip = in.acceptsGzip() && chunked;
+    if (in.msg.method() == bhttp::verb::head)
+      return answerHeadOnly(std::move(socket), std::move(lease), chunked, gzip);
     const bool local = http::isLocalRequest(in, ctx.ownAddresses);
     const StreamRole role = chooseRole(queryValue(in.query(), "role"), local);
-    auto session = std::make_shared<EventSession>(ctx, hub, std::move(socket), std::move(lease), chunked);
+    auto session = std::make_shared<EventSession>(ctx, hub, std::move(socket), std::move(lease), chunked, gzip);
     session->start(role, queryValue(in.query(), "token"));
   };
 }
