@@ -98,6 +98,7 @@ test-windows: dist
 
 bench: build
 	@bash bench/run.sh
+	@bash bench/hostile.sh
 
 clean:
 	rm -rf build build-sanitize build-tsan build-thread-safety build-fuzz build-windows build-*.log dist

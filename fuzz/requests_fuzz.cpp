@@ -19,25 +19,29 @@ namespace qintara::fuzz {
 namespace {
 
 constexpr int kMaxRequests = 24;
+// Registrations come from another computer of the room, so the per-address
+// limits take part.
+constexpr const char* kPeer = "192.0.2.7";
 
 void runOne(World& w, char endpoint, std::string_view body) {
   auto json = readJSON(postRequest(body));
   if (!json) return;
   ServerContext& ctx = w.ctx;
-  StateLock locked(ctx.state);
   if (endpoint == 'R') {
     auto request = decodeRegisterRequest(*json);
     if (!request) return;
-    RegistrationEnv env{*ctx.clock, *ctx.random, ctx.defaultPin, w.throttle};
+    StateLock locked(ctx.state);
+    RegistrationEnv env{*ctx.clock, *ctx.random, ctx.defaultPin, ctx.registrationLimits, kPeer, false};
     if (registerStudent(ctx.state.game(), *request, env).ok) markChanged(ctx.state);
   } else if (endpoint == 'S') {
     auto request = decodeActionRequest(*json);
     if (!request) return;
+    StateLock locked(ctx.state);
     if (runStudentAction(ctx.state.game(), *request, *ctx.clock).changed) markChanged(ctx.state);
   } else if (endpoint == 'T') {
     auto command = decodeTeacherCommand(*json);
     if (!command) return;
-    runTeacherCommand(ctx, *command);
+    runTeacherCommand(ctx, std::move(*command));  // takes the state lock itself
   }
 }
 

@@ -109,7 +109,7 @@ void resetWorld(World& w) {
   }
   w.clock->setUnixNanos(kStartNanos);
   repeatableRandom(w).restart();
-  w.throttle = LoginThrottle();
+  w.ctx.registrationLimits.clear();
   w.ctx.state.setGame(startedClass(*w.ctx.random));
   w.ctx.state.broadcastPending = false;
   w.ctx.state.savePending = false;

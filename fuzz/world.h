@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "handlers/student_login_throttle.h"
 #include "http/server.h"
 #include "types/clock.h"
 #include "types/server_context.h"
@@ -22,7 +21,6 @@ inline constexpr const char* kCmoToken = "tok-cmo";
 struct World {
   ServerContext ctx;
   ManualClock* clock = nullptr;
-  LoginThrottle throttle;
 };
 
 // The world of this process, set up on first use.

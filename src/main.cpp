@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   // Accepting starts only with server.start(), once the class is loaded.
   asio::io_context io;
   http::WorkerPool workers(kWorkerThreads, kWorkerQueue);
-  http::Server server(io, buildRouter(*ctx), workers);
+  http::Server server(io, buildRouter(*ctx), workers, serverLimits(platform::openFileLimit()));
   const PortClaim claim = claimPort(server, options.port, kProbeLimit);
   if (claim.kind == PortClaim::Kind::runningInstance) {
     print(strf("检测到服务已在端口 %d 运行，正在打开教师控制台...\n", claim.port));
@@ -111,7 +111,8 @@ int main(int argc, char** argv) {
     ctx->state.setGame(std::move(game));
     refreshSeats(ctx->state);
   }
-  for (const auto& ip : platform::lanIPv4Addresses()) ctx->studentUrls.push_back(strf("http://%s:%d", ip.c_str(), ctx->port));
+  ctx->ownAddresses = platform::lanIPv4Addresses();
+  for (const auto& ip : ctx->ownAddresses) ctx->studentUrls.push_back(strf("http://%s:%d", ip.c_str(), ctx->port));
 
   runningContext = ctx.get();
   server.start();

@@ -14,6 +14,9 @@ inline constexpr const char* kLineManual = "manual";
 inline constexpr const char* kLineSemi = "semi";
 inline constexpr const char* kLineAuto = "auto";
 
+// A factory holds at most this many lines, the opening ones included.
+inline constexpr int32_t kMaxLinesPerCompany = 12;
+
 // Pieces per period: manual 4, semi 6, auto 8, any other kind 0.
 int32_t lineCapacity(std::string_view kind);
 // 万 per period: manual 1, semi 2, auto 3, any other kind 0.

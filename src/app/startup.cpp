@@ -1,5 +1,8 @@
 #include "app/startup.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/platform.h"
@@ -26,7 +29,36 @@ bool namesThisProgram(const std::string& body) {
   return text("app") == kAppName && text("version") == kAppVersion;
 }
 
+// Descriptors the process needs beside its connections: the listening socket,
+// the event loop's own, class and slot files being written, the log.
+constexpr long kFileHeadroom = 64;
+// The connection ceiling where the system sets no open-file limit.
+constexpr long kCeilingWithoutFileLimit = 10000;
+constexpr long kLowestCeiling = 16;
+
+// A whole number above 0 from the environment variable, or nothing.
+std::optional<long> positiveSetting(const char* name) {
+  const char* text = std::getenv(name);
+  if (!text || !*text) return std::nullopt;
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (*end != '\0' || value <= 0) return std::nullopt;
+  return value;
+}
+
 }  // namespace
+
+http::ServerLimits serverLimits(std::optional<long> openFileLimit) {
+  http::ServerLimits limits;
+  const long reserve = limits.connections.loopbackReserve;
+  const long ceiling = openFileLimit ? *openFileLimit - kFileHeadroom - reserve : kCeilingWithoutFileLimit;
+  limits.connections.total = static_cast<int>(std::clamp(ceiling, kLowestCeiling, long{INT32_MAX}));
+  if (auto ms = positiveSetting("QINTARA_REQUEST_TIMEOUT_MS")) limits.requestTimeout = std::chrono::milliseconds(*ms);
+  if (auto ms = positiveSetting("QINTARA_IDLE_TIMEOUT_MS")) limits.idleTimeout = std::chrono::milliseconds(*ms);
+  if (auto total = positiveSetting("QINTARA_MAX_CONNECTIONS"))
+    limits.connections.total = static_cast<int>(std::min(*total, long{limits.connections.total}));
+  return limits;
+}
 
 PortAnswer probePort(int port, std::chrono::milliseconds limit) {
   if (port < 1 || port > 65535) return PortAnswer::nothing;

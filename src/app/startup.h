@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,13 @@ int failStart(std::string_view reason);
 
 // Calls task every interval on the io_context until it stops.
 void runEvery(asio::io_context& io, std::chrono::milliseconds interval, std::function<void()> task);
+
+// The server's limits: the classroom defaults, with a connection ceiling
+// kept below the process's open-file limit (room stays for class files, the
+// log and the teacher machine's reserve). Tests shorten or lower them with
+// the environment variables QINTARA_REQUEST_TIMEOUT_MS,
+// QINTARA_IDLE_TIMEOUT_MS and QINTARA_MAX_CONNECTIONS (whole numbers above 0).
+http::ServerLimits serverLimits(std::optional<long> openFileLimit);
 
 struct BannerInfo {
   int port = 0;

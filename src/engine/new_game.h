@@ -1,6 +1,7 @@
 // Creation of games and companies, and the random identifiers they use.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,7 +22,9 @@ Game newGame(std::string_view classId, std::string_view className, std::string_v
 Company newCompany(int32_t id, std::string_view mode, std::string_view name, std::string_view motto,
                    const Rules& rules);
 
-// A four-digit invitation code (1000-9999) no company of the game holds.
-std::string genInviteCode(const Game& game, RandomSource& random);
+// A four-digit invitation code (1000-9999) no company of the game holds, or
+// nothing when all 9,000 are taken. A few random draws, then the first free
+// code after the last one drawn: the time is bounded however full the class.
+std::optional<std::string> genInviteCode(const Game& game, RandomSource& random);
 
 }  // namespace qintara

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "http/local_request.h"
 #include "types/deflate.h"
 #include "types/text.h"
 
@@ -149,17 +150,20 @@ std::string cleanText(std::string_view text, int limit) {
   return out;
 }
 
-bool isLocal(const http::Incoming& in) { return in.isLoopbackPeer(); }
+bool isLocal(const ServerContext& ctx, const http::Incoming& in) {
+  return http::isLocalRequest(in, ctx.ownAddresses);
+}
 
-http::Handler localOnly(http::Handler handler) {
-  return [handler = std::move(handler)](const http::Incoming& in) {
-    if (!isLocal(in)) return http::plainText(bhttp::status::forbidden, kMsgLocalOnly);
+http::Handler localOnly(const ServerContext& ctx, http::Handler handler) {
+  return [&ctx, handler = std::move(handler)](const http::Incoming& in) {
+    if (!isLocal(ctx, in)) return http::plainText(bhttp::status::forbidden, kMsgLocalOnly);
     return handler(in);
   };
 }
 
-http::Handler teacherAuth(const std::string& teacherToken, http::Handler handler) {
-  return localOnly([&teacherToken, handler = std::move(handler)](const http::Incoming& in) {
+http::Handler teacherAuth(const ServerContext& ctx, http::Handler handler) {
+  const std::string& teacherToken = ctx.teacherToken;
+  return localOnly(ctx, [&teacherToken, handler = std::move(handler)](const http::Incoming& in) {
     if (in.msg.method() == bhttp::verb::post) {
       std::string_view origin = in.header(bhttp::field::origin);
       if (!origin.empty() && !startsWith(origin, "http://127.0.0.1:") && !startsWith(origin, "http://localhost:"))

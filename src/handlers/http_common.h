@@ -8,11 +8,12 @@
 
 #include "http/server.h"
 #include "types/json.h"
+#include "types/server_context.h"
 
 namespace qintara {
 
 inline constexpr const char* kMsgBadRequest = "请求格式错误";
-inline constexpr size_t kMaxJsonBody = 262144;
+inline constexpr size_t kMaxJsonBody = http::kMaxBodyBytes;
 
 // Decodes the JSON body of a POST request (first 256 KiB, first value).
 // Fails with "method" for other methods.
@@ -29,12 +30,15 @@ Json envelope(bool ok, std::string_view msg);
 // backquote, and cuts to `limit` code points (no limit when limit <= 0).
 std::string cleanText(std::string_view text, int limit);
 
-// The peer is a loopback address.
-bool isLocal(const http::Incoming& in);
-// Wraps a handler: other computers get 403.
-http::Handler localOnly(http::Handler handler);
-// Wraps a handler in localOnly and checks Origin and X-CSRF-Token on POST.
-http::Handler teacherAuth(const std::string& teacherToken, http::Handler handler);
+// The request comes from the teacher machine: a loopback peer whose Host
+// header names this machine (http/local_request.h).
+bool isLocal(const ServerContext& ctx, const http::Incoming& in);
+// Wraps a handler: other computers, and pages that reach this machine under
+// another host name, get 403.
+http::Handler localOnly(const ServerContext& ctx, http::Handler handler);
+// Wraps a handler in localOnly and checks Origin and X-CSRF-Token on POST
+// against the context's teacher token.
+http::Handler teacherAuth(const ServerContext& ctx, http::Handler handler);
 // One built-in page with its headers, or 500 "页面丢失" when it is missing.
 http::Response serveHTML(const std::optional<std::string_view>& page);
 

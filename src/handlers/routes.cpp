@@ -24,9 +24,10 @@ std::shared_ptr<http::Router> buildRouter(ServerContext& ctx) {
     if (in.path() != "/") return http::plainText(bhttp::status::not_found, "404 page not found");
     return servePage(ctx, "student.html");
   });
-  router->add("/teacher", localOnly([&ctx](const http::Incoming&) { return servePage(ctx, "teacher.html"); }));
-  router->add("/teacher/debrief", localOnly([&ctx](const http::Incoming&) { return servePage(ctx, "debrief.html"); }));
-  router->add("/screen", localOnly([](const http::Incoming&) { return serveHTML(builtinPage("screen.html")); }));
+  router->setBodyTooLarge([](const http::Incoming& in) { return reply(in, false, kMsgBadRequest); });
+  router->add("/teacher", localOnly(ctx, [&ctx](const http::Incoming&) { return servePage(ctx, "teacher.html"); }));
+  router->add("/teacher/debrief", localOnly(ctx, [&ctx](const http::Incoming&) { return servePage(ctx, "debrief.html"); }));
+  router->add("/screen", localOnly(ctx, [](const http::Incoming&) { return serveHTML(builtinPage("screen.html")); }));
   router->add("/api/health", [](const http::Incoming& in) {
     Json j = Json::object();
     j["ok"] = true;
@@ -39,10 +40,10 @@ std::shared_ptr<http::Router> buildRouter(ServerContext& ctx) {
   router->add("/api/register", [&ctx](const http::Incoming& in) { return handleRegister(ctx, in); }, Runs::onWorkers);
   router->add("/api/act", [&ctx](const http::Incoming& in) { return handleAct(ctx, in); }, Runs::onWorkers);
   router->add("/api/logs", [&ctx](const http::Incoming& in) { return handleStudentLogs(ctx, in); }, Runs::onWorkers);
-  router->add("/api/teacher", teacherAuth(ctx.teacherToken, handleTeacher(ctx)), Runs::onWorkers);
-  router->add("/api/teacher/company", localOnly(handleTeacherCompanyDetail(ctx)), Runs::onWorkers);
-  router->add("/api/export.csv", localOnly(handleExport(ctx)), Runs::onWorkers);
-  router->add("/api/teacher/debrief", localOnly(handleTeacherDebrief(ctx)), Runs::onWorkers);
+  router->add("/api/teacher", teacherAuth(ctx, handleTeacher(ctx)), Runs::onWorkers);
+  router->add("/api/teacher/company", localOnly(ctx, handleTeacherCompanyDetail(ctx)), Runs::onWorkers);
+  router->add("/api/export.csv", localOnly(ctx, handleExport(ctx)), Runs::onWorkers);
+  router->add("/api/teacher/debrief", localOnly(ctx, handleTeacherDebrief(ctx)), Runs::onWorkers);
   router->setBusy([](const http::Incoming& in) { return reply(in, false, kMsgServerBusy); });
   router->add("/api/qr.svg", [&ctx](const http::Incoming&) { return serveQRCode(ctx); });
   router->addStream("/events", eventStreamHandler(ctx, ctx.events.get()));

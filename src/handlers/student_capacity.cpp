@@ -13,8 +13,6 @@
 namespace qintara {
 namespace {
 
-constexpr size_t kMaxLines = 12;
-
 struct LineKind {
   const char* kind;
   const char* label;
@@ -74,7 +72,7 @@ V readKey(const std::map<std::string, V>& map, const std::string& key) {
 Outcome buildLine(ActionContext& ctx) {
   Company& c = ctx.company;
   const Rules& rules = ctx.game.rules;
-  if (c.lines.size() >= kMaxLines) return Outcome::refuse("厂房产线位已达上限（12条）");
+  if (c.lines.size() >= static_cast<size_t>(kMaxLinesPerCompany)) return Outcome::refuse("厂房产线位已达上限（12条）");
   const LineKind* kind = findByCode(kLineKinds, ctx.request.strParam, &LineKind::kind);
   if (!kind) return Outcome::refuse("请选择生产线类型");
   const int32_t cost = rules.*kind->cost;

@@ -4,7 +4,6 @@
 
 #include "handlers/http_common.h"
 #include "handlers/student_frame.h"
-#include "handlers/student_login_throttle.h"
 #include "handlers/student_logs.h"
 #include "handlers/student_registration.h"
 #include "handlers/student_requests.h"
@@ -24,8 +23,9 @@ http::Response handleRegister(ServerContext& ctx, const http::Incoming& in) {
   if (!body) return reply(in, false, kMsgBadRequest);
   auto request = decodeRegisterRequest(*body);
   if (!request) return reply(in, false, kMsgBadRequest);
+  const std::string peer = http::peerKey(in.peer).to_string();
   StateLock locked(ctx.state);
-  RegistrationEnv env{*ctx.clock, *ctx.random, ctx.defaultPin, ctx.loginThrottle.get()};
+  RegistrationEnv env{*ctx.clock, *ctx.random, ctx.defaultPin, ctx.registrationLimits, peer, in.isLoopbackPeer()};
   Outcome outcome = registerStudent(ctx.state.game(), *request, env);
   if (outcome.ok) {
     markChanged(ctx.state);

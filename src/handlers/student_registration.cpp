@@ -1,6 +1,7 @@
 #include "handlers/student_registration.h"
 
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "engine/admission.h"
@@ -21,8 +22,14 @@ constexpr const char* kMsgPickRole = "请选择你要担任的董事职位";
 constexpr const char* kMsgPinShort = "请设置 4 位数字重登口令";
 constexpr const char* kPlaceholderGroup = "小组企业#";
 constexpr const char* kPlaceholderPending = "筹备中企业#";
-constexpr const char* kMsgTooManyTries = "口令连续输错次数过多，请 1 分钟后再试或联系老师重置";
+constexpr const char* kMsgCodesUsedUp = "本班小组邀请码已用尽，请联系老师";
+constexpr const char* kMsgClassFull = "本班注册企业数已达上限";
+constexpr const char* kMsgFoundingWait = "本机注册企业过于频繁，请 %lld 秒后再试";
+constexpr const char* kMsgCodeWait = "邀请码输错次数过多，请 %lld 分钟后再试";
+constexpr const char* kMsgPinWait = "口令输错次数过多，请 %lld 分钟后再试，或请老师重置口令";
+constexpr const char* kMsgSeatLocked = "该席位口令输错次数过多，已暂停重登，请联系老师重置口令";
 constexpr size_t kTokenBytes = 12;
+constexpr int64_t kNanosPerSecond = 1'000'000'000;
 
 // The request after the common preparation: cleaned texts and the PIN to use.
 struct Prepared {
@@ -102,6 +109,30 @@ Member seatMember(const std::string& role, const Prepared& p, const std::string&
   return m;
 }
 
+// Whole seconds or minutes of a wait, rounded up.
+long long wholeUnits(int64_t nanos, int64_t unitNanos) {
+  return static_cast<long long>((nanos + unitNanos - 1) / unitNanos);
+}
+
+// A refusal when the sender must still wait before founding another company.
+std::optional<Outcome> foundingRefusal(const RegistrationEnv& env) {
+  if (env.teacherMachine) return std::nullopt;
+  const int64_t wait = env.limits.foundings.waitLeft(env.peer, env.clock.unixNanos());
+  if (wait <= 0) return std::nullopt;
+  return Outcome::refuse(strf(kMsgFoundingWait, wholeUnits(wait, kNanosPerSecond)));
+}
+
+void countFounding(const RegistrationEnv& env) {
+  if (!env.teacherMachine) env.limits.foundings.count(env.peer, env.clock.unixNanos());
+}
+
+// A refusal when the sender must still wait after too many wrong guesses.
+std::optional<Outcome> guessRefusal(const AttemptLimiter& guesses, const char* message, const RegistrationEnv& env) {
+  const int64_t wait = guesses.waitLeft(env.peer, env.clock.unixNanos());
+  if (wait <= 0) return std::nullopt;
+  return Outcome::refuse(strf(message, wholeUnits(wait, kNanosPerMinute)));
+}
+
 Outcome tokenReply(std::string msg, const std::string& token, Json extra = Json::object()) {
   Json keys = Json::object();
   keys["token"] = token;
@@ -119,11 +150,15 @@ void addFoundedCompany(Game& game, Company company, FirstPeriod start, const std
   if (start == FirstPeriod::kNextPeriod) announceStartNextPeriod(game, game.companies.back(), clock);
 }
 
+bool classFull(const Game& game) { return game.companies.size() >= kMaxCompaniesPerClass; }
+
 Outcome createSolo(Game& game, const Prepared& p, const RegistrationEnv& env) REQUIRES(stateLock) {
+  if (auto refusal = foundingRefusal(env)) return *refusal;
   if (game.groupMode == "trio") return Outcome::refuse("老师当前设置为仅限【三人有限责任公司】模式");
   if (p.personName.empty() || p.compName.empty()) return Outcome::refuse("请填写法定代表人姓名和企业字号名称");
   if (!p.pinWellFormed) return Outcome::refuse("请设置 4 位数字重登口令（方便换电脑登录）");
   if (nameTaken(game, p.compName)) return Outcome::refuse(kMsgNameTaken);
+  if (classFull(game)) return Outcome::refuse(kMsgClassFull);
   if (game.nextId == std::numeric_limits<int32_t>::max()) return Outcome::refuse(kMsgOutOfRange);
 
   std::string token = randHex(env.random, kTokenBytes);
@@ -136,10 +171,12 @@ Outcome createSolo(Game& game, const Prepared& p, const RegistrationEnv& env) RE
               c.paidInCapital, c.cash));
   addAudit(c, game, env.clock, "CEO", p.personName, "register", "注册一人公司：" + c.name);
   addFoundedCompany(game, std::move(c), start, strf("「%s」（一人公司）正式注册成立", p.compName.c_str()), env.clock);
+  countFounding(env);
   return tokenReply("公司注册成功", token);
 }
 
 Outcome createTrio(Game& game, const Prepared& p, const RegistrationEnv& env) REQUIRES(stateLock) {
+  if (auto refusal = foundingRefusal(env)) return *refusal;
   if (game.groupMode == "solo") return Outcome::refuse("老师当前设置为仅限【一人有限责任公司】模式");
   if (p.personName.empty()) return Outcome::refuse("请填写你的姓名");
   if (!p.pinWellFormed) return Outcome::refuse(kMsgPinShort);
@@ -148,11 +185,16 @@ Outcome createTrio(Game& game, const Prepared& p, const RegistrationEnv& env) RE
     if (p.compName.empty()) return Outcome::refuse("董事兼总经理需同时填写公司名称");
     if (nameTaken(game, p.compName)) return Outcome::refuse(kMsgNameTaken);
   }
+  std::optional<std::string> drawn = genInviteCode(game, env.random);
+  if (!drawn) return Outcome::refuse(kMsgCodesUsedUp);
+  if (classFull(game)) return Outcome::refuse(kMsgClassFull);
   if (game.nextId == std::numeric_limits<int32_t>::max()) return Outcome::refuse(kMsgOutOfRange);
 
   std::string token = randHex(env.random, kTokenBytes);
-  std::string code = genInviteCode(game, env.random);
-  std::string name = p.compName.empty() ? kPlaceholderGroup + code : p.compName;
+  const std::string& code = *drawn;
+  // The placeholder name is seen by the whole class, so it carries the
+  // company's number, never its invitation code.
+  std::string name = p.compName.empty() ? kPlaceholderGroup + std::to_string(game.nextId) : p.compName;
   Company c = newCompany(game.nextId, "trio", name, p.motto, game.rules);
   c.inviteCode = code;
   c.registered = true;
@@ -163,12 +205,14 @@ Outcome createTrio(Game& game, const Prepared& p, const RegistrationEnv& env) RE
               p.personName.c_str(), name.c_str(), code.c_str()));
   addAudit(c, game, env.clock, p.role, p.personName, "create_trio", "创建小组公司：" + name);
   addFoundedCompany(game, std::move(c), start, strf("「%s」（小组公司）正式注册成立", name.c_str()), env.clock);
+  countFounding(env);
   Json extra = Json::object();
   extra["inviteCode"] = code;
   return tokenReply("小组公司已成立，可直接开始经营；邀请码可发给队友随时加入", token, std::move(extra));
 }
 
 Outcome joinTrio(Game& game, const Prepared& p, const RegistrationEnv& env) REQUIRES(stateLock) {
+  if (auto refusal = guessRefusal(env.limits.codeGuesses, kMsgCodeWait, env)) return *refusal;
   if (p.personName.empty() || p.inviteCode.empty()) return Outcome::refuse("请填写你的姓名和 4 位邀请码");
   if (!p.pinWellFormed) return Outcome::refuse(kMsgPinShort);
   if (!isBoardRole(p.role)) return Outcome::refuse(kMsgPickRole);
@@ -179,7 +223,10 @@ Outcome joinTrio(Game& game, const Prepared& p, const RegistrationEnv& env) REQU
       break;
     }
   }
-  if (!company) return Outcome::refuse("找不到该邀请码对应的公司，请核对");
+  if (!company) {
+    env.limits.codeGuesses.count(env.peer, env.clock.unixNanos());
+    return Outcome::refuse("找不到该邀请码对应的公司，请核对");
+  }
   if (auto seat = company->members.find(p.role); seat != company->members.end())
     return Outcome::refuse(
         strf("该公司的【%s】席位已被 %s 认领", titleOf(p.role).c_str(), seat->second.name.c_str()));
@@ -205,6 +252,7 @@ Outcome joinTrio(Game& game, const Prepared& p, const RegistrationEnv& env) REQU
 }
 
 Outcome relogin(Game& game, const Prepared& p, const RegistrationEnv& env) {
+  if (auto refusal = guessRefusal(env.limits.pinGuesses, kMsgPinWait, env)) return *refusal;
   if (p.compName.empty() || p.personName.empty() || !p.pinWellFormed)
     return Outcome::refuse("请填写公司名称、本人姓名和 4 位数字口令");
   const int64_t now = env.clock.unixNanos();
@@ -212,12 +260,13 @@ Outcome relogin(Game& game, const Prepared& p, const RegistrationEnv& env) {
     if (c.name != p.compName) continue;
     for (auto& [seat, member] : c.members) {
       if (member.name != p.personName) continue;
-      if (env.throttle.blocked(c.id, seat, now)) return Outcome::refuse(kMsgTooManyTries);
+      const std::string seatKey = RegistrationLimits::seatKey(c.id, seat);
+      if (env.limits.seatPinFailures.waitLeft(seatKey, now) > 0) return Outcome::refuse(kMsgSeatLocked);
       if (member.pin.empty() || !pinMatches(p.pin, member.pin)) {
-        env.throttle.recordFailure(c.id, seat, now);
+        env.limits.pinGuesses.count(env.peer, now);
+        env.limits.seatPinFailures.count(seatKey, now, env.peer);
         return Outcome::refuse("4 位登录口令不正确，如忘记请联系老师重置");
       }
-      env.throttle.recordSuccess(c.id, seat);
       member.token = randHex(env.random, kTokenBytes);
       return tokenReply("身份验证通过，已恢复企业数据", member.token);
     }

@@ -4,26 +4,33 @@
 
 #include <string_view>
 
-#include "handlers/student_login_throttle.h"
 #include "handlers/student_requests.h"
 #include "types/clock.h"
 #include "types/outcome.h"
 #include "types/random.h"
 #include "types/records.h"
+#include "types/registration_limits.h"
 #include "types/state_lock.h"
 
 namespace qintara {
+
+// A class holds at most this many companies: the biggest class the server is
+// measured with. More would only make every page update heavier for all.
+inline constexpr size_t kMaxCompaniesPerClass = 1000;
 
 struct RegistrationEnv {
   const Clock& clock;
   RandomSource& random;
   std::string_view defaultPin;  // the server's four-digit default PIN setting
-  LoginThrottle& throttle;
+  RegistrationLimits& limits;
+  std::string_view peer;        // the sender's address, as the per-address limits count it
+  bool teacherMachine = false;  // a loopback sender: founding companies is not limited
 };
 
 // Runs one registration request against the game. A success carries the new
 // login token in `token` (and `inviteCode` for a new group company) and has
-// changed the game; a refusal has changed nothing.
+// changed the game; a refusal has changed nothing in the game. Wrong codes
+// and PINs, and companies founded, are counted in the limits.
 Outcome registerStudent(Game& game, const RegisterRequest& request, const RegistrationEnv& env) REQUIRES(stateLock);
 
 }  // namespace qintara

@@ -60,6 +60,7 @@ Outcome cmdResetPin(ServerContext& ctx, const TeacherCommand& c) {
   auto seat = co->members.find(c.role);
   if (seat == co->members.end()) return Outcome::refuse(kMsgNoSuchSeat);
   seat->second.pin = hashPin(pin, *ctx.random);
+  ctx.registrationLimits.liftSeat(co->id, c.role);
   return Outcome::success(strf(kMsgPinReset, co->name.c_str(), c.role.c_str(), pin.c_str()));
 }
 

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "accounting/lines.h"
 #include "engine/new_game.h"
 #include "handlers/http_common.h"
 #include "handlers/teacher_commands.h"
@@ -35,12 +36,15 @@ constexpr int kClassNameLimit = 20;
 constexpr int kSlotNameLimit = 20;
 
 // The teacher may send any numbers; these four would break the period
-// calendar or the opening balance sheet, so they are lifted to a floor.
+// calendar or the opening balance sheet, so they are lifted to a floor. The
+// opening lines, the one rule that sizes what a new company holds, are cut
+// to the factory's line limit.
 Rules correctedRules(Rules r) {
   if (r.periodsPerYear != 1 && r.periodsPerYear != 2 && r.periodsPerYear != 4) r.periodsPerYear = 1;
   if (r.initCash < 20) r.initCash = 20;
   if (r.r1Price < 1) r.r1Price = 1;
   if (r.r2Price < 1) r.r2Price = 1;
+  if (r.initManualLines > kMaxLinesPerCompany) r.initManualLines = kMaxLinesPerCompany;
   return r;
 }
 

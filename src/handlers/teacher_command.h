@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "types/json.h"
 #include "types/records.h"
@@ -30,6 +31,10 @@ struct TeacherCommand {
   std::optional<Rules> rules;         // null or missing: none sent
   std::optional<CustomEvent> event;   // null or missing: none sent
   std::string csvText;
+
+  // Not decoded: the rows of csvText with their PINs hashed, made by the
+  // frame before it takes the state lock (import_roster).
+  std::vector<RosterStudent> roster;
 };
 
 // Decodes a request body. Unknown keys are ignored; a value of the wrong type

@@ -6,7 +6,6 @@
 #include "accounting/balance_sheet.h"
 #include "accounting/ratios.h"
 #include "engine/score.h"
-#include "types/text.h"
 #include "storage/storage.h"
 #include "types/stages.h"
 #include "types/text.h"
@@ -27,7 +26,29 @@ constexpr const char* kModeTrio = "三人有限责任公司";
 // One CSV record under construction; fields are quoted only where needed.
 class Record {
  public:
-  void add(std::string_view field) {
+  // A text cell. One that begins like a formula (=, +, - or @) gets a
+  // leading apostrophe, so a spreadsheet shows it as text and never runs a
+  // company or student name as a formula.
+  void addText(std::string_view text) {
+    if (!text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos) {
+      std::string marked(1, '\'');
+      addField(marked.append(text));
+    } else {
+      addField(text);
+    }
+  }
+  void add(int64_t value) { addField(std::to_string(value)); }
+  // A percentage with exactly one digit after the point (never "-0.0").
+  void addPercent(double value) { addField(strf("%.1f", value + 0.0)); }
+  void endInto(std::string& out) {
+    out += line_;
+    out += '\n';
+    line_.clear();
+    started_ = false;
+  }
+
+ private:
+  void addField(std::string_view field) {
     if (started_) line_ += ',';
     started_ = true;
     if (!needsQuotes(field)) {
@@ -41,17 +62,6 @@ class Record {
     }
     line_ += '"';
   }
-  void add(int64_t value) { add(std::to_string(value)); }
-  // A percentage with exactly one digit after the point (never "-0.0").
-  void addPercent(double value) { add(strf("%.1f", value + 0.0)); }
-  void endInto(std::string& out) {
-    out += line_;
-    out += '\n';
-    line_.clear();
-    started_ = false;
-  }
-
- private:
   static bool needsQuotes(std::string_view field) {
     return field.find_first_of(",\"\r\n") != std::string_view::npos || unicodeSpaceAt(field) > 0;
   }
@@ -69,7 +79,7 @@ const char* structureOf(const Company& co) {
 std::string buildResultsCsv(const Game& game) {
   std::string out = kBom;
   Record rec;
-  for (const char* title : kHeader) rec.add(title);
+  for (const char* title : kHeader) rec.addText(title);
   rec.endInto(out);
 
   // Highest equity first; equal equity keeps the company-list order.
@@ -90,11 +100,11 @@ std::string buildResultsCsv(const Game& game) {
       if (seat == co->members.end()) continue;
       const Member& m = seat->second;
       rec.add(rank);
-      rec.add(co->name);
-      rec.add(structureOf(*co));
-      rec.add(m.studentId);
-      rec.add(m.name);
-      rec.add(roleTitle(kRoles[r]));
+      rec.addText(co->name);
+      rec.addText(structureOf(*co));
+      rec.addText(m.studentId);
+      rec.addText(m.name);
+      rec.addText(roleTitle(kRoles[r]));
       rec.add(m.ops);
       rec.add(co->cash);
       rec.add(totalAR(*co));

@@ -4,6 +4,7 @@
 
 #include "handlers/http_common.h"
 #include "handlers/teacher_commands.h"
+#include "handlers/teacher_roster.h"
 #include "storage/storage.h"
 
 namespace qintara {
@@ -63,12 +64,16 @@ const CommandEntry* findCommand(std::string_view name) {
 }
 
 // Runs the command and, on a success that changed the game, marks it and
-// takes the text to save; the caller writes it.
+// takes the text to save; the caller writes it. A command that replaced the
+// game (a new class, a switch, a reset, a loaded slot) also clears the
+// registration limits, which belong to the game they were counted in.
 Outcome runCommand(ServerContext& ctx, const TeacherCommand& command, std::optional<PendingSave>& toWrite)
     REQUIRES(stateLock) {
   const CommandEntry* entry = findCommand(command.cmd);
   if (!entry) return Outcome::refuse(kMsgUnknownCommand);
+  const uint64_t gamesBefore = ctx.state.gamesSet();
   Outcome out = entry->run(ctx, command);
+  if (ctx.state.gamesSet() != gamesBefore) ctx.registrationLimits.clear();
   // Commands seat and unseat members and replace the game: the seat table
   // follows whatever the command did.
   refreshSeats(ctx.state);
@@ -79,11 +84,28 @@ Outcome runCommand(ServerContext& ctx, const TeacherCommand& command, std::optio
   return out;
 }
 
+// Work a command needs that is slow and reads nothing of the game (hashing
+// a roster's PINs) is done before the state lock is taken.
+void prepareOutsideLock(ServerContext& ctx, TeacherCommand& command) {
+  if (command.cmd == "import_roster") command.roster = parseRoster(command.csvText, ctx.defaultPin, *ctx.random);
+}
+
 }  // namespace
 
-Outcome runTeacherCommand(ServerContext& ctx, const TeacherCommand& command) {
+Outcome runTeacherCommand(ServerContext& ctx, TeacherCommand command) {
+  prepareOutsideLock(ctx, command);
+  Outcome out;
   std::optional<PendingSave> toWrite;
-  Outcome out = runCommand(ctx, command, toWrite);
+  LoadStats::Duration lockHeld{};
+  {
+    StateLock locked(ctx.state);
+    LockTimer timer;
+    out = runCommand(ctx, command, toWrite);
+    lockHeld = timer.held();
+  }
+  if (ctx.loadStats) ctx.loadStats->command(command.cmd, lockHeld);
+  // The class file is written and flushed before the reply, so an answered
+  // command is on disk; the other requests need not wait for the disk.
   if (toWrite) writeSave(ctx, *toWrite);
   return out;
 }
@@ -94,19 +116,7 @@ http::Handler handleTeacher(ServerContext& ctx) {
     if (!body) return reply(in, false, kMsgBadRequest);
     auto command = decodeTeacherCommand(*body);
     if (!command) return reply(in, false, kMsgBadRequest);
-    Outcome out;
-    std::optional<PendingSave> toWrite;
-    LoadStats::Duration lockHeld{};
-    {
-      StateLock locked(ctx.state);
-      LockTimer timer;
-      out = runCommand(ctx, *command, toWrite);
-      lockHeld = timer.held();
-    }
-    if (ctx.loadStats) ctx.loadStats->command(command->cmd, lockHeld);
-    // The class file is written and flushed before the reply, so an answered
-    // command is on disk; the other requests need not wait for the disk.
-    if (toWrite) writeSave(ctx, *toWrite);
+    Outcome out = runTeacherCommand(ctx, std::move(*command));
     return reply(in, out.ok, out.msg, out.extra);
   };
 }

@@ -11,9 +11,11 @@ namespace qintara {
 
 inline constexpr const char* kMsgUnknownCommand = "未知管理命令";
 
-// Runs one command on the current game. A success of a command that changes
-// the game marks it changed and saves the class file before returning.
-Outcome runTeacherCommand(ServerContext& ctx, const TeacherCommand& command) REQUIRES(stateLock);
+// Runs one command on the current game, as the endpoint does: slow work that
+// needs no game first, then the command under the state lock (taken here). A
+// success of a command that changes the game marks it changed and saves the
+// class file before returning.
+Outcome runTeacherCommand(ServerContext& ctx, TeacherCommand command);
 
 // POST /api/teacher (wrapped in teacherAuth by the route table).
 http::Handler handleTeacher(ServerContext& ctx);

@@ -2,7 +2,6 @@
 
 #include "handlers/http_common.h"
 #include "handlers/teacher_commands.h"
-#include "types/text.h"
 #include "platform/pin_hash.h"
 #include "types/text.h"
 
@@ -66,7 +65,7 @@ std::vector<RosterStudent> parseRoster(std::string_view csvText, std::string_vie
 
 Outcome cmdImportRoster(ServerContext& ctx, const TeacherCommand& c) {
   Game& g = ctx.state.game();
-  g.roster = parseRoster(c.csvText, ctx.defaultPin, *ctx.random);
+  g.roster = c.roster;
   return Outcome::success(strf(kMsgRosterImported, static_cast<int>(g.roster.size())));
 }
 

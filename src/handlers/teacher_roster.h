@@ -12,7 +12,7 @@
 namespace qintara {
 
 // The roster rows of the text, in line order, each with the default PIN in
-// its hashed form.
+// its hashed form. Slow for a long roster: run it outside the state lock.
 std::vector<RosterStudent> parseRoster(std::string_view csvText, std::string_view defaultPin, RandomSource& random);
 
 }  // namespace qintara

@@ -6,11 +6,13 @@
 namespace qintara::http {
 namespace {
 
-// Large enough for any honest request; the JSON handlers themselves only read
-// the first 256 KiB of a body.
-constexpr uint64_t kBodyLimit = 8 * 1024 * 1024;
-
 constexpr auto kAcceptRetry = std::chrono::milliseconds(50);
+// After refusing a body, what the client is still sending is read and dropped
+// for this long, so that the refusal reaches it before the connection closes
+// (closing with unread bytes would reset the connection and lose the answer).
+constexpr auto kDrainAfterRefusal = std::chrono::seconds(2);
+// The first read of a kept-alive connection's next request.
+constexpr size_t kFirstReadBytes = 2048;
 
 asio::ip::address normalizePeer(const asio::ip::address& address) {
   if (address.is_v6() && address.to_v6().is_v4_mapped())
@@ -18,73 +20,143 @@ asio::ip::address normalizePeer(const asio::ip::address& address) {
   return address;
 }
 
+// One connection: requests are read one at a time under the request timeout,
+// answered, and the connection then waits for the next one under the idle
+// timeout. A request to a stream route hands the socket and its lease over.
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(asio::ip::tcp::socket socket, std::shared_ptr<const Router> router, WorkerPool& workers)
-      : stream_(std::move(socket)), router_(std::move(router)), workers_(workers) {}
+  Session(asio::ip::tcp::socket socket, asio::ip::address peer, std::shared_ptr<const Router> router,
+          WorkerPool& workers, const ServerLimits& limits, ConnectionLease lease)
+      : stream_(std::move(socket)),
+        peer_(peer),
+        router_(std::move(router)),
+        workers_(workers),
+        requestTimeout_(limits.requestTimeout),
+        idleTimeout_(limits.idleTimeout),
+        lease_(std::move(lease)) {}
 
-  void start() { readNext(); }
+  void start() {
+    stream_.expires_after(requestTimeout_);
+    readRequest();
+  }
 
  private:
-  void readNext() {
+  void readRequest() {
     parser_.emplace();
-    parser_->body_limit(kBodyLimit);
+    parser_->body_limit(kMaxBodyBytes);
     bhttp::async_read(stream_, buffer_, *parser_,
                       [self = shared_from_this()](beast::error_code ec, size_t) { self->onRead(ec); });
   }
 
-  void onRead(beast::error_code ec) {
-    if (ec) {
-      beast::error_code ignored;
-      stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-      return;
+  // A kept-alive connection: the next request may already be buffered;
+  // otherwise its first bytes must come within the idle timeout, and the
+  // rest of it within the request timeout.
+  void awaitNextRequest() {
+    if (buffer_.size() > 0) {
+      stream_.expires_after(requestTimeout_);
+      return readRequest();
     }
+    buffer_.shrink_to_fit();  // an idle connection holds no body-sized buffer
+    stream_.expires_after(idleTimeout_);
+    stream_.async_read_some(buffer_.prepare(kFirstReadBytes), [self = shared_from_this()](beast::error_code ec,
+                                                                                          size_t n) {
+      if (ec) return self->close();
+      self->buffer_.commit(n);
+      self->stream_.expires_after(self->requestTimeout_);
+      self->readRequest();
+    });
+  }
+
+  void onRead(beast::error_code ec) {
+    // Raised once the head is parsed: by a declared length at once, by a
+    // chunked body when it grows past the limit.
+    if (ec == bhttp::error::body_limit) return refuseBody();
+    if (ec) return close();
     Incoming in;
     in.msg = parser_->release();
-    beast::error_code peerError;
-    auto endpoint = stream_.socket().remote_endpoint(peerError);
-    if (!peerError) in.peer = normalizePeer(endpoint.address());
+    in.peer = peer_;
 
     const auto path = in.path();
     if (const StreamHandler* stream = router_->findStream(path)) {
-      (*stream)(std::move(in), stream_.release_socket());
+      stream_.expires_never();
+      (*stream)(std::move(in), stream_.release_socket(), std::move(lease_));
       return;
     }
     const Route& route = router_->findRoute(path);
-    if (route.runs == Runs::onNetworkThread) return respond(in.msg, route.handler(in));
+    if (route.runs == Runs::onNetworkThread) return respond(in, route.handler(in), in.msg.keep_alive(), false);
     // The worker answers on this session's strand. A full queue gets the
-    // busy answer at once; the request is not run.
+    // busy answer at once; the request is not run. The request timeout ended
+    // with the read; the answer's write starts the idle timeout.
     auto request = std::make_shared<Incoming>(std::move(in));
     const bool queued = workers_.tryPost([self = shared_from_this(), request, &route] {
       Response response = route.handler(*request);
       asio::post(self->stream_.get_executor(), [self, request, response = std::move(response)]() mutable {
-        self->respond(request->msg, std::move(response));
+        self->respond(*request, std::move(response), request->msg.keep_alive(), false);
       });
     });
-    if (!queued) respond(request->msg, router_->busy()(*request));
+    if (!queued) respond(*request, router_->busy()(*request), request->msg.keep_alive(), false);
   }
 
-  void respond(const Request& request, Response answer) {
-    auto response = std::make_shared<Response>(std::move(answer));
-    response->version(request.version());
-    response->keep_alive(request.keep_alive());
-    response->prepare_payload();
-    bhttp::async_write(stream_, *response,
-                       [self = shared_from_this(), response](beast::error_code writeError, size_t) {
-                         if (writeError || !response->keep_alive()) {
-                           beast::error_code ignored;
-                           self->stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
-                           return;
+  // The body is over the limit: answer from the head alone and close.
+  void refuseBody() {
+    Incoming in;
+    in.msg = parser_->release();
+    in.msg.body().clear();
+    in.peer = peer_;
+    respond(in, router_->bodyTooLarge()(in), false, true);
+  }
+
+  // Writes the answer; a HEAD request gets its head only, with the length
+  // the body would have had.
+  void respond(const Incoming& in, Response response, bool keepAlive, bool drainAfter) {
+    response.version(in.msg.version());
+    response.keep_alive(keepAlive);
+    response.prepare_payload();
+    stream_.expires_after(idleTimeout_);
+    if (in.msg.method() == bhttp::verb::head) {
+      write(std::make_shared<bhttp::response<bhttp::empty_body>>(std::move(response.base())), drainAfter);
+    } else {
+      write(std::make_shared<Response>(std::move(response)), drainAfter);
+    }
+  }
+
+  template <class Message>
+  void write(std::shared_ptr<Message> message, bool drainAfter) {
+    bhttp::async_write(stream_, *message,
+                       [self = shared_from_this(), message, drainAfter](beast::error_code ec, size_t) {
+                         if (ec) return self->close();
+                         if (message->keep_alive()) return self->awaitNextRequest();
+                         beast::error_code ignored;
+                         self->stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+                         if (drainAfter) {
+                           self->stream_.expires_after(kDrainAfterRefusal);
+                           self->drain();
                          }
-                         self->readNext();
                        });
   }
 
+  void drain() {
+    buffer_.clear();
+    stream_.async_read_some(buffer_.prepare(kFirstReadBytes), [self = shared_from_this()](beast::error_code ec, size_t) {
+      if (ec) return self->close();
+      self->drain();
+    });
+  }
+
+  void close() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+  }
+
   beast::tcp_stream stream_;
+  const asio::ip::address peer_;
   beast::flat_buffer buffer_;
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
   std::shared_ptr<const Router> router_;
   WorkerPool& workers_;
+  const std::chrono::milliseconds requestTimeout_;
+  const std::chrono::milliseconds idleTimeout_;
+  ConnectionLease lease_;
 };
 
 }  // namespace
@@ -122,6 +194,7 @@ void Router::add(std::string path, Handler handler, Runs runs) {
 void Router::addStream(std::string path, StreamHandler handler) { streams_[std::move(path)] = std::move(handler); }
 void Router::setFallback(Handler handler) { fallback_ = Route{std::move(handler), Runs::onNetworkThread}; }
 void Router::setBusy(Handler handler) { busy_ = std::move(handler); }
+void Router::setBodyTooLarge(Handler handler) { bodyTooLarge_ = std::move(handler); }
 
 const Route& Router::findRoute(std::string_view path) const {
   auto it = routes_.find(path);
@@ -141,8 +214,14 @@ Response plainText(bhttp::status status, std::string_view text) {
   return res;
 }
 
-Server::Server(asio::io_context& io, std::shared_ptr<const Router> router, WorkerPool& workers)
-    : io_(io), router_(std::move(router)), workers_(workers), acceptor_(io), acceptRetry_(io) {}
+Server::Server(asio::io_context& io, std::shared_ptr<const Router> router, WorkerPool& workers, ServerLimits limits)
+    : io_(io),
+      router_(std::move(router)),
+      workers_(workers),
+      limits_(limits),
+      connections_(std::make_shared<ConnectionTable>(limits.connections)),
+      acceptor_(io),
+      acceptRetry_(io) {}
 
 Result<int> Server::listen(int port) {
   if (port < 0 || port > 65535) return Result<int>::failure(strf("端口 %d 无效", port));
@@ -195,8 +274,17 @@ void Server::acceptNext() {
       });
       return;
     }
+    beast::error_code peerError;
+    const asio::ip::address peer = normalizePeer(socket.remote_endpoint(peerError).address());
+    auto lease = peerError ? std::nullopt : connections_->admit(peer);
+    if (!lease) {
+      // Over the limits (or gone already): closed at once, so the queue of
+      // waiting connections keeps moving and the admitted ones keep working.
+      socket.close(peerError);
+      return acceptNext();
+    }
     socket.set_option(asio::ip::tcp::no_delay(true), ec);
-    std::make_shared<Session>(std::move(socket), router_, workers_)->start();
+    std::make_shared<Session>(std::move(socket), peer, router_, workers_, limits_, std::move(*lease))->start();
     acceptNext();
   });
 }

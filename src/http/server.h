@@ -2,12 +2,14 @@
 // exact-path route table. Request handling itself lives in handlers/.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "http/asio.h"
+#include "http/connections.h"
 #include "types/result.h"
 
 namespace qintara::http {
@@ -28,10 +30,16 @@ struct Incoming {
   bool acceptsGzip() const;
 };
 
+// The largest request body the server reads: the JSON handlers need no more.
+// A longer body is answered by the router's body-too-large handler and the
+// connection is closed, without reading the body into memory.
+inline constexpr uint64_t kMaxBodyBytes = 262144;
+
 // Answers a request with a complete response.
 using Handler = std::function<Response(const Incoming&)>;
-// Takes over the connection for a long-lived response (the event stream).
-using StreamHandler = std::function<void(Incoming&&, asio::ip::tcp::socket&&)>;
+// Takes over the connection for a long-lived response (the event stream); the
+// lease counts the connection for as long as the handler keeps it.
+using StreamHandler = std::function<void(Incoming&&, asio::ip::tcp::socket&&, ConnectionLease&&)>;
 
 // Where a handler runs: on the network thread that read the request, for
 // handlers that never wait (pages, health); or on the worker pool, for
@@ -49,22 +57,39 @@ class Router {
   void add(std::string path, Handler handler, Runs runs = Runs::onNetworkThread);
   void addStream(std::string path, StreamHandler handler);
   void setFallback(Handler handler);
+  // Answers a request whose body is longer than kMaxBodyBytes; it gets the
+  // request's head with an empty body.
+  void setBodyTooLarge(Handler handler);
   // The answer to a request for the worker pool while its queue is full.
   void setBusy(Handler handler);
 
   const Route& findRoute(std::string_view path) const;
   const StreamHandler* findStream(std::string_view path) const;
+  const Handler& bodyTooLarge() const { return bodyTooLarge_; }
   const Handler& busy() const { return busy_; }
 
  private:
   std::map<std::string, Route, std::less<>> routes_;
   std::map<std::string, StreamHandler, std::less<>> streams_;
   Route fallback_;
+  Handler bodyTooLarge_;
   Handler busy_;
 };
 
 // A plain-text answer: "text\n" with the nosniff header.
 Response plainText(bhttp::status status, std::string_view text);
+
+// What one connection may take of the server. Event streams have no
+// timeouts of their own here (their heartbeat notices a dead peer).
+struct ServerLimits {
+  // From a connection's opening, or a kept-alive connection's next request's
+  // first byte, until that request has arrived in full (head and body).
+  std::chrono::milliseconds requestTimeout{10'000};
+  // A kept-alive connection waiting for its next request, and a client not
+  // taking in an answer.
+  std::chrono::milliseconds idleTimeout{60'000};
+  ConnectionLimits connections;
+};
 
 class WorkerPool;
 
@@ -72,7 +97,7 @@ class Server {
  public:
   // The pool runs the handlers of routes that run on workers; it must
   // outlive the server.
-  Server(asio::io_context& io, std::shared_ptr<const Router> router, WorkerPool& workers);
+  Server(asio::io_context& io, std::shared_ptr<const Router> router, WorkerPool& workers, ServerLimits limits = {});
 
   // Listens on the port, on all interfaces, and returns the port bound (the
   // one the system chose for port 0); fails when the port is taken.
@@ -87,6 +112,8 @@ class Server {
   asio::io_context& io_;
   std::shared_ptr<const Router> router_;
   WorkerPool& workers_;
+  const ServerLimits limits_;
+  std::shared_ptr<ConnectionTable> connections_;
   asio::ip::tcp::acceptor acceptor_;
   asio::steady_timer acceptRetry_;  // pause after a failed accept
 };

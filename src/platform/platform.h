@@ -40,6 +40,9 @@ void onInterrupt(void (*fn)());
 // Lets the process hold as many open connections as the system allows (up
 // to 65536), instead of a desktop default as low as 1024; errors ignored.
 void raiseOpenFileLimit();
+// How many files and sockets the process may hold open at once; nothing where
+// the system sets no such limit (Windows).
+std::optional<long> openFileLimit();
 
 // Keeps the computer from going to sleep while the object lives (Windows: the
 // system-required execution state of the creating thread, which Windows also

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <vector>
 
+#include "http/local_request.h"
 #include "sse/query.h"
 #include "sse/views.h"
 #include "sse/written_keys.h"
@@ -15,23 +16,25 @@ using namespace std::chrono_literals;
 
 constexpr auto kHeartbeatEvery = 15s;
 
-// The response head. The body is chunked so that every block reaches the
-// browser as soon as it is written, on a connection that stays open.
-constexpr std::string_view kHeadStart =
-    "HTTP/1.1 200 OK\r\n"
+// The response head. To an HTTP/1.1 client the body is chunked so that every
+// block reaches the browser as soon as it is written, on a connection that
+// stays open; to an HTTP/1.0 client, which knows no chunks, the body simply
+// runs until the connection closes.
+constexpr std::string_view kHeadFields =
     "Content-Type: text/event-stream\r\n"
     "Cache-Control: no-cache\r\n"
-    "Connection: keep-alive\r\n"
     "X-Accel-Buffering: no\r\n";
 constexpr std::string_view kGzipEncoding = "Content-Encoding: gzip\r\n";
-constexpr std::string_view kHeadEnd =
-    "Transfer-Encoding: chunked\r\n"
-    "\r\n";
+constexpr std::string_view kChunkedFields =
+    "Connection: keep-alive\r\n"
+    "Transfer-Encoding: chunked\r\n";
 
-std::string responseHead(bool gzip) {
-  std::string head(kHeadStart);
+std::string responseHead(bool chunked, bool gzip) {
+  std::string head = chunked ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.0 200 OK\r\n";
+  head += kHeadFields;
   if (gzip) head += kGzipEncoding;
-  head += kHeadEnd;
+  if (chunked) head += kChunkedFields;
+  head += "\r\n";
   return head;
 }
 
@@ -83,8 +86,16 @@ class DeflatedChunk {
 // byte boundary so that the browser can inflate and show it at once.
 class EventSession : public std::enable_shared_from_this<EventSession> {
  public:
-  EventSession(ServerContext& ctx, EventHub& hub, asio::ip::tcp::socket socket, bool gzip)
-      : ctx_(ctx), hub_(hub), socket_(std::move(socket)), heartbeat_(socket_.get_executor()), gzip_(gzip) {}
+  // `gzip` only with `chunked`: the gzip body is sent in chunks.
+  EventSession(ServerContext& ctx, EventHub& hub, asio::ip::tcp::socket socket, http::ConnectionLease lease,
+               bool chunked, bool gzip)
+      : ctx_(ctx),
+        hub_(hub),
+        socket_(std::move(socket)),
+        lease_(std::move(lease)),
+        heartbeat_(socket_.get_executor()),
+        chunked_(chunked),
+        gzip_(gzip) {}
 
   void start(StreamRole role, std::string token) {
     std::weak_ptr<EventSession> weak = weak_from_this();
@@ -101,9 +112,9 @@ class EventSession : public std::enable_shared_from_this<EventSession> {
     if (last && last->changes == ctx_.state.changes.load(std::memory_order_acquire))
       first = last->coveredView(subscriber_->role(), subscriber_->token());
     if (first) {
-      writeView(responseHead(gzip_), *first);
+      writeView(responseHead(chunked_, gzip_), *first);
     } else {
-      writeBlock(responseHead(gzip_), {});
+      writeBlock(responseHead(chunked_, gzip_), {});
     }
     armHeartbeat();
     watchForClose();
@@ -183,7 +194,8 @@ class EventSession : public std::enable_shared_from_this<EventSession> {
   }
 
   // Writes `before` and then one chunk of the buffers, whose last bytes are
-  // the chunk's end; the chunk size line is made here.
+  // the chunk's end; the chunk size line is made here. An HTTP/1.0 stream
+  // writes the buffers without the chunk's framing.
   void send(std::string before, std::vector<asio::const_buffer> chunk) {
     // The gzip body begins with its header, in the stream's first chunk.
     if (gzip_ && !wroteGzipHeader_) {
@@ -192,7 +204,8 @@ class EventSession : public std::enable_shared_from_this<EventSession> {
       chunk.insert(chunk.begin(), asio::buffer(kGzipHeader.data(), kGzipHeader.size()));
     }
     framing_ = std::move(before);
-    if (!chunk.empty()) {
+    if (!chunk.empty() && !chunked_) chunk.pop_back();
+    if (!chunk.empty() && chunked_) {
       const size_t size = asio::buffer_size(chunk) - kChunkEnd.size();
       char sizeLine[24];
       char* sizeEnd = std::to_chars(sizeLine, sizeLine + sizeof sizeLine - 2, size, 16).ptr;
@@ -246,6 +259,7 @@ class EventSession : public std::enable_shared_from_this<EventSession> {
   ServerContext& ctx_;
   EventHub& hub_;
   asio::ip::tcp::socket socket_;
+  http::ConnectionLease lease_;
   asio::steady_timer heartbeat_;
   std::shared_ptr<Subscriber> subscriber_;
   WrittenKeys written_;
@@ -253,6 +267,7 @@ class EventSession : public std::enable_shared_from_this<EventSession> {
   std::string lines_;              // the write in flight: the message's first lines
   std::vector<KeyTextRef> keys_;   // the write in flight: the keys it carries
   std::string deflated_;           // the write in flight, in a gzip stream: its deflate blocks
+  const bool chunked_;
   const bool gzip_;
   bool wroteGzipHeader_ = false;
   std::array<char, 512> readBuffer_{};
@@ -262,21 +277,40 @@ class EventSession : public std::enable_shared_from_this<EventSession> {
   bool closed_ = false;
 };
 
+// A HEAD request gets the stream's head alone; the connection then closes.
+void answerHeadOnly(asio::ip::tcp::socket socket, http::ConnectionLease lease, bool chunked, bool gzip) {
+  struct Pending {
+    asio::ip::tcp::socket socket;
+    http::ConnectionLease lease;
+    std::string head;
+  };
+  auto pending =
+      std::make_shared<Pending>(Pending{std::move(socket), std::move(lease), responseHead(chunked, gzip)});
+  asio::async_write(pending->socket, asio::buffer(pending->head), [pending](beast::error_code, size_t) {
+    beast::error_code ignored;
+    pending->socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+  });
+}
+
 }  // namespace
 
-StreamRole chooseRole(std::string_view asked, bool loopbackPeer) {
-  if (loopbackPeer && asked == "teacher") return StreamRole::teacher;
-  if (loopbackPeer && asked == "screen") return StreamRole::screen;
+StreamRole chooseRole(std::string_view asked, bool localRequest) {
+  if (localRequest && asked == "teacher") return StreamRole::teacher;
+  if (localRequest && asked == "screen") return StreamRole::screen;
   return StreamRole::student;
 }
 
 http::StreamHandler eventStreamHandler(ServerContext& ctx, EventHub& hub) {
-  return [&ctx, &hub](http::Incoming&& in, asio::ip::tcp::socket&& socket) {
-    const StreamRole role = chooseRole(queryValue(in.query(), "role"), in.isLoopbackPeer());
+  return [&ctx, &hub](http::Incoming&& in, asio::ip::tcp::socket&& socket, http::ConnectionLease&& lease) {
+    const bool chunked = in.msg.version() >= 11;
     // Gzip only for HTTP/1.1 clients that ask for it: an HTTP/1.0 client, or
     // an old proxy between, may pass the encoding on undecoded.
-    const bool gzip = in.acceptsGzip() && in.msg.version() >= 11;
-    auto session = std::make_shared<EventSession>(ctx, hub, std::move(socket), gzip);
+    const bool gzip = in.acceptsGzip() && chunked;
+    if (in.msg.method() == bhttp::verb::head)
+      return answerHeadOnly(std::move(socket), std::move(lease), chunked, gzip);
+    const bool local = http::isLocalRequest(in, ctx.ownAddresses);
+    const StreamRole role = chooseRole(queryValue(in.query(), "role"), local);
+    auto session = std::make_shared<EventSession>(ctx, hub, std::move(socket), std::move(lease), chunked, gzip);
     session->start(role, queryValue(in.query(), "token"));
   };
 }

@@ -12,9 +12,10 @@
 
 namespace qintara {
 
-// "teacher" and "screen" only for a loopback peer; everything else, including
+// "teacher" and "screen" only for a request from this machine (a loopback
+// peer naming this machine in its Host header); everything else, including
 // those roles asked from another computer, is a student stream.
-StreamRole chooseRole(std::string_view asked, bool loopbackPeer);
+StreamRole chooseRole(std::string_view asked, bool localRequest);
 
 // The stream route. The context and the hub must outlive every stream.
 http::StreamHandler eventStreamHandler(ServerContext& ctx, EventHub& hub);

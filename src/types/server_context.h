@@ -13,6 +13,7 @@
 #include "types/context_part.h"
 #include "types/load_stats.h"
 #include "types/random.h"
+#include "types/registration_limits.h"
 #include "types/server_state.h"
 
 namespace qintara {
@@ -21,7 +22,6 @@ inline constexpr const char* kAppName = "局域网Qintara教学仿真软件";
 inline constexpr const char* kAppVersion = "V2.0";
 
 class EventHub;        // sse/subscribers.h
-class LoginThrottle;   // handlers/student_login_throttle.h
 struct StorageState;   // storage/storage.cpp
 
 struct ServerContext {
@@ -33,6 +33,7 @@ struct ServerContext {
   std::string teacherToken;               // 32 hex characters, per process run
   int port = 0;                           // the port actually bound
   std::vector<std::string> studentUrls;   // "http://<lan ip>:<port>", may be empty
+  std::vector<std::string> ownAddresses;  // the machine's LAN addresses, as in studentUrls
   std::string defaultPin = "5068";        // default four-digit PIN (setting)
   std::filesystem::path dataDir;          // as chosen at start-up, not made absolute
   bool dataDirOnC = false;
@@ -41,7 +42,10 @@ struct ServerContext {
   // Made on first use by their modules.
   ContextPart<StorageState> storage;       // save numbering and file caches
   ContextPart<EventHub> events;            // the open event streams
-  ContextPart<LoginThrottle> loginThrottle GUARDED_BY(stateLock);
+
+  // Per-address and per-seat counts of the registration route; they keep
+  // their own lock and may be used with or without the state lock.
+  RegistrationLimits registrationLimits;
 
   // The first student address, or the loopback address when there is none.
   std::string primaryStudentUrl() const;

@@ -1,6 +1,7 @@
 // The results download read back by a real CSV reader (Python's csv module):
 // header, one record per seated member, ranks by equity, quoting of names
-// with commas and formula-like names, the byte order mark and the file name.
+// with commas, formula-like names kept as text, the byte order mark and the
+// file name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,6 +53,12 @@ std::string registeredToken(const LiveServer& server, const Json& request) {
   return r.value("token", "");
 }
 
+// A text cell as a spreadsheet must read it: one that begins like a formula
+// carries a leading apostrophe.
+std::string textCell(const std::string& text) {
+  return !text.empty() && std::string("=+-@").find(text[0]) != std::string::npos ? "'" + text : text;
+}
+
 std::string oneDecimal(const Json& value) { return strf("%.1f", value.get<double>() + 0.0); }
 
 TEST(ResultsCsvReader, ASpreadsheetReaderSeesEveryMemberRankedAndNamedExactly) {
@@ -72,7 +79,7 @@ TEST(ResultsCsvReader, ASpreadsheetReaderSeesEveryMemberRankedAndNamedExactly) {
                                                 {"compName", "=1+1科技"}})
                   .json();
   ASSERT_EQ(trio["ok"], true) << trio;
-  registeredToken(server, {{"action", "join_trio"}, {"personName", "王五"}, {"role", "CMO"}, {"inviteCode", trio["inviteCode"]}});
+  registeredToken(server, {{"action", "join_trio"}, {"personName", "@王五"}, {"studentId", "-7"}, {"role", "CMO"}, {"inviteCode", trio["inviteCode"]}});
   registeredToken(server, {{"action", "join_trio"}, {"personName", "钱七"}, {"role", "CFO"}, {"inviteCode", trio["inviteCode"]}});
   Json other = server.post("/api/register", Json{{"action", "create_trio"},
                                                  {"personName", "孙八"},
@@ -104,10 +111,12 @@ TEST(ResultsCsvReader, ASpreadsheetReaderSeesEveryMemberRankedAndNamedExactly) {
   EXPECT_EQ(download.header("content-disposition"),
             "attachment; filename=\"ERP_" + (*console)["classId"].get<std::string>() + "_Y1_P1.csv\"");
   EXPECT_EQ((*console)["classId"].get<std::string>().rfind("cls_", 0), 0u);
-  // Quoted only where needed: the comma name is, the "=" name is not.
-  EXPECT_NE(download.body.find(",\"=SUM(1,2)股份\",一人有限责任公司,\"S,01\",\"张,三\","), std::string::npos)
+  // Quoted only where needed: the comma name is, the "=" name is not; both
+  // begin with an apostrophe, so no spreadsheet runs them as formulas.
+  EXPECT_NE(download.body.find(",\"'=SUM(1,2)股份\",一人有限责任公司,\"S,01\",\"张,三\","), std::string::npos)
       << download.body;
-  EXPECT_NE(download.body.find(",=1+1科技,三人有限责任公司,2024002,李四,"), std::string::npos) << download.body;
+  EXPECT_NE(download.body.find(",'=1+1科技,三人有限责任公司,2024002,李四,"), std::string::npos) << download.body;
+  EXPECT_NE(download.body.find(",'=1+1科技,三人有限责任公司,'-7,'@王五,"), std::string::npos) << download.body;
 
   Json read = readWithPython(download.body);
   EXPECT_EQ(read["bom"], true);
@@ -139,10 +148,10 @@ TEST(ResultsCsvReader, ASpreadsheetReaderSeesEveryMemberRankedAndNamedExactly) {
       const Json& r = rows[row++];
       ASSERT_EQ(r.size(), 21u) << r;
       const Json expected = {std::to_string(rank),
-                             c["name"],
+                             textCell(c["name"]),
                              structure,
-                             m.value("studentId", ""),  // left out of the view when empty
-                             m["name"],
+                             textCell(m.value("studentId", "")),  // left out of the view when empty
+                             textCell(m["name"]),
                              m["role"] == "CEO" ? "董事兼总经理" : m["role"] == "CFO" ? "董事兼财务总监" : "董事兼营销总监",
                              std::to_string(m["ops"].get<int>()),
                              std::to_string(c["cash"].get<int>()),

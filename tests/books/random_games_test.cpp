@@ -21,7 +21,6 @@
 #include "accounting/balance_sheet.h"
 #include "engine/new_game.h"
 #include "handlers/student_frame.h"
-#include "handlers/student_login_throttle.h"
 #include "handlers/student_registration.h"
 #include "handlers/student_requests.h"
 #include "handlers/teacher_commands.h"
@@ -161,7 +160,7 @@ class RandomClass {
     move_ = body.dump();
     auto request = decodeRegisterRequest(body);
     EXPECT_TRUE(request.ok()) << move_;
-    RegistrationEnv env{*clock_, *ctx_.random, ctx_.defaultPin, throttle_};
+    RegistrationEnv env{*clock_, *ctx_.random, ctx_.defaultPin, ctx_.registrationLimits, "127.0.0.1", true};
     return qintara::registerStudent(game(), *request, env);
   }
 
@@ -342,7 +341,6 @@ class RandomClass {
   testing::TempDir dir_;
   ServerContext ctx_;
   ManualClock* clock_ = nullptr;
-  LoginThrottle throttle_;
   std::string move_;
   bool reportExpected_ = false;
   Outcome reportOutcome_;

@@ -9,9 +9,11 @@
 namespace qintara {
 namespace {
 
-http::Incoming request(bhttp::verb verb, std::string body = "", const char* peer = "127.0.0.1") {
+http::Incoming request(bhttp::verb verb, std::string body = "", const char* peer = "127.0.0.1",
+                       const char* host = "127.0.0.1:8080") {
   http::Incoming in;
   in.msg = http::Request{verb, "/api/teacher", 11};
+  in.msg.set(bhttp::field::host, host);
   in.msg.body() = std::move(body);
   in.peer = asio::ip::make_address(peer);
   return in;
@@ -111,7 +113,10 @@ TEST(JsonText, EscapesMarkupCharacters) {
 
 TEST(AccessRules, OtherComputersAreRefused) {
   auto ok = [](const http::Incoming&) { return http::plainText(bhttp::status::ok, "handled"); };
-  auto page = localOnly(ok);
+  ServerContext ctx;
+  ctx.teacherToken = std::string(32, 'a');
+  const std::string& token = ctx.teacherToken;
+  auto page = localOnly(ctx, ok);
   for (const char* peer : {"127.0.0.1", "127.8.9.10", "::1"}) EXPECT_EQ(page(request(bhttp::verb::get, "", peer)).result_int(), 200) << peer;
   for (const char* peer : {"192.0.2.7", "10.1.2.3", "::ffff:192.0.2.7", "fe80::1"}) {
     auto res = page(request(bhttp::verb::get, "", peer));
@@ -119,8 +124,7 @@ TEST(AccessRules, OtherComputersAreRefused) {
     EXPECT_EQ(res.body(), "教师控制台仅允许在教师机本机打开\n");
     EXPECT_EQ(res[bhttp::field::content_type], "text/plain; charset=utf-8");
   }
-  std::string token(32, 'a');
-  auto teacher = teacherAuth(token, ok);
+  auto teacher = teacherAuth(ctx, ok);
   auto remotePost = request(bhttp::verb::post, "{}", "192.0.2.7");
   remotePost.msg.set("X-CSRF-Token", token);
   EXPECT_EQ(teacher(remotePost).result_int(), 403);

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "robustness/classroom.h"
-#include "robustness/raw_client.h"
+#include "support/raw_client.h"
 #include "robustness/server_process.h"
 #include "support/live_server.h"
 
@@ -207,6 +207,29 @@ TEST(HostileClients, ATenMebibyteBody) {
   }
   Json logs = lesson.server.get("/api/logs?token=" + lessonToken(0)).json();
   EXPECT_TRUE(logs["audit"].empty()) << logs.dump();
+}
+
+TEST(HostileClients, ARosterAsLongAsABodyMayBeKeepsTheClassAnswering) {
+  Lesson lesson;
+  Bystander bystander(lesson.server);
+  // Close to 30,000 rows, each of which gets a salted PIN hash: seconds of
+  // work, none of it under the state lock.
+  std::string csv;
+  int rows = 0;
+  while (csv.size() < 230000) csv += std::to_string(++rows) + ",甲\n";  // within the body limit as JSON
+  Json imported;
+  HttpOptions patient;
+  patient.headers["X-CSRF-Token"] = lesson.server.teacherToken();
+  patient.timeout = 120s;  // hashing takes its time, the more so in a busy or sanitizer build
+  std::thread teacher([&] {
+    imported = lesson.server.post("/api/teacher", Json{{"cmd", "import_roster"}, {"csvText", csv}}, patient).json();
+  });
+  for (int i = 0; i < 6; ++i) {
+    std::this_thread::sleep_for(300ms);
+    bystander.expectServed("while the roster is imported, check " + std::to_string(i));
+  }
+  teacher.join();
+  EXPECT_EQ(imported["msg"], "已导入 " + std::to_string(rows) + " 名学生名单") << imported;
 }
 
 TEST(HostileClients, TenThousandRequestsOfRandomBytes) {

@@ -52,6 +52,13 @@ double cpuSeconds(pid_t pid) {
   return static_cast<double>(std::stoll(fields[11]) + std::stoll(fields[12])) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+double peakMemoryMiB(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+
 bool limitOpenFiles(pid_t pid, long limit) {
   rlimit lim{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
   return ::prlimit(pid, RLIMIT_NOFILE, &lim, nullptr) == 0;

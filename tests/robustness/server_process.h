@@ -11,6 +11,8 @@ namespace qintara::testing {
 pid_t childServerPid();
 // User plus system CPU time the process has used so far.
 double cpuSeconds(pid_t pid);
+// The process's peak resident memory so far (VmHWM), in MiB; 0 when unknown.
+double peakMemoryMiB(pid_t pid);
 // Sets both the soft and the hard open-file limit of the process.
 bool limitOpenFiles(pid_t pid, long limit);
 

@@ -195,9 +195,11 @@ TEST(Registration, PlaceholderGroupIsRenamedOnlyByAJoiningCeoWithAFreeName) {
   EXPECT_EQ(founded.msg, "小组公司已成立，可直接开始经营；邀请码可发给队友随时加入");
   const std::string code = founded.extra["inviteCode"];
   ASSERT_EQ(code.size(), 4u);
-  EXPECT_EQ(w.company(1).name, "小组企业#" + code);
-  EXPECT_EQ(w.company(1).log.back(), "[第1年] 董事兼财务总监（钱七）创建了小组公司「小组企业#" + code +
-                                         "」（1~3人弹性组队，邀请码：" + code + "，队友可随时加入）");
+  // The placeholder name shows the company's number, not its code.
+  EXPECT_EQ(w.company(1).name, "小组企业#2");
+  EXPECT_EQ(w.company(1).log.back(), "[第1年] 董事兼财务总监（钱七）创建了小组公司「小组企业#2」（1~3人弹性组队，邀请码：" +
+                                         code + "，队友可随时加入）");
+  EXPECT_EQ(w.game.news.back().find(code), std::string::npos) << w.game.news.back();
 
   auto taken = w.registerWith(join("孙八", "CEO", code, "已有公司"));
   EXPECT_EQ(taken.msg, "该公司名称已被占用，请换一个");
@@ -296,19 +298,86 @@ TEST(Registration, PlainStoredPinAndMemberWithoutPin) {
   EXPECT_EQ(w.registerWith(relogin("电脑对手", "AI")).msg, "4 位登录口令不正确，如忘记请联系老师重置");
 }
 
-TEST(Registration, RepeatedWrongPinsBlockTheSeatForAMinute) {
+constexpr const char* kGuesser = "192.0.2.66";
+constexpr const char* kClassmate = "192.0.2.67";
+
+TEST(RegistrationLimits, WrongPinsMakeTheGuessingAddressWaitNotTheSeat) {
+  StudentWorld w;
+  ASSERT_TRUE(w.registerWith(solo("张三", "甲公司", "1357"), kClassmate).ok);
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(w.registerWith(relogin("甲公司", "张三", "0000"), kGuesser).msg, "4 位登录口令不正确，如忘记请联系老师重置");
+  // The guessing address waits, even with the right PIN ...
+  auto waiting = w.registerWith(relogin("甲公司", "张三", "1357"), kGuesser);
+  EXPECT_EQ(waiting.msg, "口令输错次数过多，请 5 分钟后再试，或请老师重置口令");
+  // ... while the student, from the own computer, gets in at once.
+  EXPECT_TRUE(w.registerWith(relogin("甲公司", "张三", "1357"), kClassmate).ok);
+  w.clock.advanceSeconds(4 * 60);
+  EXPECT_EQ(w.registerWith(relogin("甲公司", "张三", "0000"), kGuesser).msg,
+            "口令输错次数过多，请 1 分钟后再试，或请老师重置口令");
+  w.clock.advanceSeconds(60);
+  EXPECT_TRUE(w.registerWith(relogin("甲公司", "张三", "1357"), kGuesser).ok);
+}
+
+TEST(RegistrationLimits, WrongInvitationCodesMakeTheGuessingAddressWait) {
+  StudentWorld w;
+  w.game.groupMode = "trio";
+  auto founded = w.registerWith(trio("乙", "CEO", "合伙"));
+  const std::string code = founded.extra["inviteCode"];
+  int wrong = 0;
+  for (int guess = 1000; wrong < 10; ++guess) {
+    if (std::to_string(guess) == code) continue;
+    EXPECT_EQ(w.registerWith(join("丙", "CFO", std::to_string(guess)), kGuesser).msg, "找不到该邀请码对应的公司，请核对");
+    ++wrong;
+  }
+  EXPECT_EQ(w.registerWith(join("丙", "CFO", code), kGuesser).msg, "邀请码输错次数过多，请 5 分钟后再试");
+  EXPECT_EQ(w.company(0).members.size(), 1u);
+  EXPECT_TRUE(w.registerWith(join("丁", "CMO", code), kClassmate).ok);
+}
+
+TEST(RegistrationLimits, FoundingIsLimitedPerAddressAndPerClass) {
+  StudentWorld w;
+  w.game.groupMode = "mixed";
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(w.registerWith(solo("甲", "公司" + std::to_string(i)), kGuesser).ok);
+  auto sixth = w.registerWith(trio("甲", "CFO"), kGuesser);
+  EXPECT_EQ(sixth.msg, "本机注册企业过于频繁，请 60 秒后再试");
+  EXPECT_TRUE(w.registerWith(solo("乙", "邻座公司"), kClassmate).ok);
+  EXPECT_TRUE(w.registerWith(solo("师", "示范公司")).ok);  // the teacher machine is not limited
+  w.clock.advanceSeconds(60);
+  EXPECT_TRUE(w.registerWith(solo("甲", "公司5"), kGuesser).ok);
+
+  while (w.game.companies.size() < kMaxCompaniesPerClass) w.addCompany("满" + std::to_string(w.game.companies.size()));
+  const Game before = w.game;
+  for (const Json& body : {solo("丙", "新公司"), trio("丙", "CEO", "新小组")}) {
+    auto full = w.registerWith(body);
+    EXPECT_EQ(full.msg, "本班注册企业数已达上限") << body.dump();
+  }
+  EXPECT_EQ(toJsonText(Json(w.game)), toJsonText(Json(before)));
+}
+
+TEST(RegistrationLimits, AllInvitationCodesTakenIsRefusedWithoutChange) {
+  StudentWorld w;
+  w.game.groupMode = "trio";
+  for (int code = 1000; code <= 9999; ++code) {
+    Company& c = w.addCompany("组" + std::to_string(code), 1, {"CEO"}, "trio");
+    c.inviteCode = std::to_string(code);
+  }
+  const Game before = w.game;
+  auto refused = w.registerWith(trio("戊", "CFO"));
+  EXPECT_EQ(refused.msg, "本班小组邀请码已用尽，请联系老师");
+  EXPECT_EQ(toJsonText(Json(w.game)), toJsonText(Json(before)));
+}
+
+TEST(RegistrationLimits, ManyAddressesGuessingOneSeatStopAtItsBackstopUntilThePinIsReset) {
   StudentWorld w;
   ASSERT_TRUE(w.registerWith(solo("张三", "甲公司", "1357")).ok);
-  for (int i = 0; i < kLoginFailuresAllowed; ++i)
-    EXPECT_EQ(w.registerWith(relogin("甲公司", "张三", "0000")).msg, "4 位登录口令不正确，如忘记请联系老师重置");
-  auto blocked = w.registerWith(relogin("甲公司", "张三", "1357"));
-  EXPECT_FALSE(blocked.ok);
-  EXPECT_EQ(blocked.msg, "口令连续输错次数过多，请 1 分钟后再试或联系老师重置");
-  w.clock.advanceSeconds(61);
-  EXPECT_TRUE(w.registerWith(relogin("甲公司", "张三", "1357")).ok);
-  // A success clears the count: four more wrong tries do not block.
-  for (int i = 0; i < kLoginFailuresAllowed - 1; ++i) w.registerWith(relogin("甲公司", "张三", "0000"));
-  EXPECT_TRUE(w.registerWith(relogin("甲公司", "张三", "1357")).ok);
+  for (int address = 1; address <= 10; ++address)
+    for (int i = 0; i < 10; ++i) w.registerWith(relogin("甲公司", "张三", "0000"), "198.51.100." + std::to_string(address));
+  const char* locked = "该席位口令输错次数过多，已暂停重登，请联系老师重置口令";
+  EXPECT_EQ(w.registerWith(relogin("甲公司", "张三", "1357"), kClassmate).msg, locked);
+  // The teacher's PIN reset lifts the seat's lock and the last guessers' waits.
+  w.limits->liftSeat(w.company(0).id, "CEO");
+  EXPECT_TRUE(w.registerWith(relogin("甲公司", "张三", "1357"), kClassmate).ok);
+  EXPECT_TRUE(w.registerWith(relogin("甲公司", "张三", "1357"), "198.51.100.10").ok);
 }
 
 }  // namespace

@@ -4,13 +4,13 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "engine/new_game.h"
 #include "handlers/student_frame.h"
-#include "handlers/student_login_throttle.h"
 #include "handlers/student_registration.h"
 #include "handlers/student_requests.h"
 #include "platform/platform.h"
@@ -23,7 +23,8 @@ struct StudentWorld {
   Game game;
   ManualClock clock;
   platform::SystemRandom random;
-  LoginThrottle throttle;
+  // Shared by copies of the world, as one server's limits are.
+  std::shared_ptr<RegistrationLimits> limits = std::make_shared<RegistrationLimits>();
   std::string defaultPin = "5068";
 
   explicit StudentWorld(const char* preset = "simple") : game(newGame("t", "测试班", preset)) {
@@ -62,13 +63,16 @@ struct StudentWorld {
     return runStudentAction(game, *SeatTable::of(game), *request, clock);
   }
 
-  Outcome registerWith(Json body) {
+  // One registration request, from the teacher machine unless another
+  // sender address is named.
+  Outcome registerWith(Json body, const std::string& from = kTeacherMachine) {
     clock.advanceMillis(200);
     auto request = decodeRegisterRequest(body);
     EXPECT_TRUE(request.ok()) << body.dump();
-    RegistrationEnv env{clock, random, defaultPin, throttle};
+    RegistrationEnv env{clock, random, defaultPin, *limits, from, from == kTeacherMachine};
     return registerStudent(game, *request, env);
   }
+  static constexpr const char* kTeacherMachine = "127.0.0.1";
 };
 
 }  // namespace qintara::testing

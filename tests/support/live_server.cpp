@@ -144,10 +144,10 @@ std::string HttpResult::header(const std::string& lowerName) const {
 HttpResult httpRequest(int port, const std::string& method, const std::string& target, const std::string& body,
                        const HttpOptions& options) {
   HttpResult result;
-  int fd = connectTo(options.host, port);
+  int fd = options.connect ? options.connect() : connectTo(options.host, port);
   if (fd < 0) return result;
-  std::string req = method + " " + target + " HTTP/1.1\r\nHost: " + options.host + ":" + std::to_string(port) +
-                    "\r\nConnection: close\r\n";
+  std::string req = method + " " + target + " HTTP/1.1\r\nConnection: close\r\n";
+  if (!options.headers.count("Host")) req += "Host: " + options.host + ":" + std::to_string(port) + "\r\n";
   for (const auto& [name, value] : options.headers) req += name + ": " + value + "\r\n";
   if (!body.empty() || method == "POST") {
     if (!options.headers.count("Content-Type")) req += "Content-Type: application/json\r\n";

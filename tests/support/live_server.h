@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,6 +40,9 @@ struct HttpOptions {
   std::map<std::string, std::string> headers;
   std::string host = "127.0.0.1";
   std::chrono::milliseconds timeout{10000};
+  // Makes the connection (a connected descriptor, or -1) instead of a
+  // connection to `host` from here, e.g. from another network namespace.
+  std::function<int()> connect;
 };
 
 HttpResult httpRequest(int port, const std::string& method, const std::string& target, const std::string& body = "",

@@ -58,6 +58,25 @@ TEST_F(TeacherTest, ResetPinTakesFourDigitsOrTheDefault) {
   EXPECT_EQ(run({{"cmd", "reset_pin"}, {"compId", id}, {"role", "CMO"}}).msg, "未找到该席位成员");
 }
 
+TEST_F(TeacherTest, ResetPinLiftsTheSeatsLockAndItsGuessersWait) {
+  const int32_t id = addCompany("甲", {"CEO", "CFO"}, "trio").id;
+  RegistrationLimits& limits = ctx.registrationLimits;
+  const std::string cfo = RegistrationLimits::seatKey(id, "CFO");
+  const std::string ceo = RegistrationLimits::seatKey(id, "CEO");
+  for (int i = 0; i < 100; ++i) {
+    limits.seatPinFailures.count(cfo, 0, "192.0.2.8");
+    limits.seatPinFailures.count(ceo, 0, "192.0.2.9");
+    limits.pinGuesses.count("192.0.2.8", 0);
+    limits.pinGuesses.count("192.0.2.9", 0);
+  }
+  ASSERT_TRUE(run({{"cmd", "reset_pin"}, {"compId", id}, {"role", "CFO"}}).ok);
+  EXPECT_EQ(limits.seatPinFailures.waitLeft(cfo, 1), 0);
+  EXPECT_EQ(limits.pinGuesses.waitLeft("192.0.2.8", 1), 0);
+  // The other seat, and whoever guessed at it, still wait.
+  EXPECT_GT(limits.seatPinFailures.waitLeft(ceo, 1), 0);
+  EXPECT_GT(limits.pinGuesses.waitLeft("192.0.2.9", 1), 0);
+}
+
 TEST_F(TeacherTest, AdjustCashChecksAmountAndReasonAndCoversAShortfall) {
   Company& c = addCompany("甲");
   c.cash = 10;

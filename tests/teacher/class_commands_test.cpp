@@ -110,15 +110,15 @@ TEST_F(TeacherTest, SwitchPresetOnlyBeforeTheGameStarts) {
   EXPECT_EQ(late.msg, "开局后无法切换规则预设，请先新建班级或重置新局");
 }
 
-TEST_F(TeacherTest, UpdateRulesCorrectsTheFourFloors) {
+TEST_F(TeacherTest, UpdateRulesCorrectsTheFourFloorsAndTheOpeningLines) {
   struct Case {
-    int32_t periods, initCash, r1, r2;
-    int32_t wantPeriods, wantCash, wantR1, wantR2;
+    int32_t periods, initCash, r1, r2, lines;
+    int32_t wantPeriods, wantCash, wantR1, wantR2, wantLines;
   } cases[] = {
-      {3, 5, 0, -4, 1, 20, 1, 1},
-      {4, 20, 1, 1, 4, 20, 1, 1},
-      {2, 100, 7, 9, 2, 100, 7, 9},
-      {0, INT32_MIN, INT32_MIN, 0, 1, 20, 1, 1},
+      {3, 5, 0, -4, INT32_MAX, 1, 20, 1, 1, 12},
+      {4, 20, 1, 1, 12, 4, 20, 1, 1, 12},
+      {2, 100, 7, 9, 13, 2, 100, 7, 9, 12},
+      {0, INT32_MIN, INT32_MIN, 0, 0, 1, 20, 1, 1, 0},
   };
   game().year = 2;  // allowed after the start too
   for (const auto& c : cases) {
@@ -127,6 +127,7 @@ TEST_F(TeacherTest, UpdateRulesCorrectsTheFourFloors) {
     r.initCash = c.initCash;
     r.r1Price = c.r1;
     r.r2Price = c.r2;
+    r.initManualLines = c.lines;
     r.presetLabel = "自定义";
     r.randomSeed = 42;
     Outcome out = run({{"cmd", "update_rules"}, {"rules", r}});
@@ -136,6 +137,7 @@ TEST_F(TeacherTest, UpdateRulesCorrectsTheFourFloors) {
     EXPECT_EQ(game().rules.initCash, c.wantCash);
     EXPECT_EQ(game().rules.r1Price, c.wantR1);
     EXPECT_EQ(game().rules.r2Price, c.wantR2);
+    EXPECT_EQ(game().rules.initManualLines, c.wantLines);
     EXPECT_EQ(game().rules.presetLabel, "自定义");
     EXPECT_EQ(game().rules.randomSeed, 42);
   }

@@ -64,5 +64,44 @@ TEST_F(TeacherTest, RefusalNeitherMarksNorSaves) {
   EXPECT_FALSE(std::filesystem::exists(classFilePath(ctx, "c1")));
 }
 
+// A wait at the registration desk for an address, a seat and founding.
+void countTillWaiting(RegistrationLimits& limits) {
+  for (int i = 0; i < 100; ++i) {
+    limits.pinGuesses.count("192.0.2.9", 0);
+    limits.codeGuesses.count("192.0.2.9", 0);
+    limits.foundings.count("192.0.2.9", 0);
+    limits.seatPinFailures.count(RegistrationLimits::seatKey(1, "CEO"), 0, "192.0.2.9");
+  }
+}
+
+bool anyWait(const RegistrationLimits& limits) {
+  return limits.pinGuesses.waitLeft("192.0.2.9", 1) > 0 || limits.codeGuesses.waitLeft("192.0.2.9", 1) > 0 ||
+         limits.foundings.waitLeft("192.0.2.9", 1) > 0 ||
+         limits.seatPinFailures.waitLeft(RegistrationLimits::seatKey(1, "CEO"), 1) > 0;
+}
+
+TEST_F(TeacherTest, ANewGameCarriesNoRegistrationWaitOver) {
+  ASSERT_TRUE(run({{"cmd", "save_slot"}, {"text", "存档"}}).ok);
+  ASSERT_TRUE(run({{"cmd", "create_class"}, {"className", "二班"}}).ok);
+  const std::string second = game().classId;
+  const Json replacing[] = {
+      {{"cmd", "reset"}},
+      {{"cmd", "switch_class"}, {"classId", "c1"}},
+      {{"cmd", "load_slot"}, {"text", "存档"}},
+      {{"cmd", "create_class"}, {"className", "三班"}},
+      {{"cmd", "switch_class"}, {"classId", second}},
+  };
+  for (const Json& command : replacing) {
+    countTillWaiting(ctx.registrationLimits);
+    ASSERT_TRUE(anyWait(ctx.registrationLimits));
+    ASSERT_TRUE(run(command).ok) << command;
+    EXPECT_FALSE(anyWait(ctx.registrationLimits)) << command;
+  }
+  // Commands that keep the game keep the counts.
+  countTillWaiting(ctx.registrationLimits);
+  ASSERT_TRUE(run({{"cmd", "pause"}}).ok);
+  EXPECT_TRUE(anyWait(ctx.registrationLimits));
+}
+
 }  // namespace
 }  // namespace qintara

@@ -83,6 +83,36 @@ TEST_F(ResultsTest, CsvMemberAndCompanyColumns) {
   EXPECT_NE(rec[1].find(",66.7,"), std::string::npos) << "two of three reports passed first time";
 }
 
+TEST_F(ResultsTest, CsvTextCellsThatLookLikeFormulasStayText) {
+  struct Case {
+    const char* name;
+    const char* cell;
+  } cases[] = {
+      {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+      {"+1", "'+1"},
+      {"-2", "'-2"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"a=1", "a=1"},
+      {"＝全角", "＝全角"},
+  };
+  int32_t cash = 100;
+  for (const auto& c : cases) {
+    Company& co = company(add(c.name, cash--));
+    co.members["CEO"].name = c.name;
+    co.members["CEO"].studentId = c.name;
+  }
+  // A loss leaves a negative figure, which is a number, not text.
+  company(add("亏损", -5)).retained = -30;
+  auto rec = lines(buildResultsCsv(game()).substr(3));
+  ASSERT_EQ(rec.size(), std::size(cases) + 2);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string cell = cases[i].cell;
+    EXPECT_EQ(rec[i + 1].find("," + cell + ",一人有限责任公司," + cell + "," + cell + ",董事兼总经理,"), 1u) << rec[i + 1];
+  }
+  EXPECT_NE(rec.back().find(",-5,"), std::string::npos) << rec.back();
+  EXPECT_NE(rec.back().find(",-30,"), std::string::npos) << rec.back();
+}
+
 TEST_F(ResultsTest, CsvFileNameUsesTheFileSafeClassId) {
   game().classId = "default";
   game().year = 2;

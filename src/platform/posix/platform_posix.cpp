@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -84,6 +85,12 @@ void raiseOpenFileLimit() {
   if (lim.rlim_cur >= wanted) return;
   lim.rlim_cur = wanted;
   setrlimit(RLIMIT_NOFILE, &lim);
+}
+
+std::optional<long> openFileLimit() {
+  rlimit lim{};
+  if (getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  return static_cast<long>(std::min<rlim_t>(lim.rlim_cur, 1 << 30));
 }
 
 std::optional<fs::path> executablePath() {

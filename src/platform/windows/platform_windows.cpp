@@ -125,6 +125,7 @@ SleepBlocker::~SleepBlocker() { SetThreadExecutionState(ES_CONTINUOUS); }
 
 // Windows sockets are not counted against a per-process file limit.
 void raiseOpenFileLimit() {}
+std::optional<long> openFileLimit() { return std::nullopt; }
 
 void openBrowser(const std::string& url) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));

@@ -1,4 +1,4 @@
-#include "robustness/raw_client.h"
+#include "support/raw_client.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -20,6 +20,12 @@ RawConnection::RawConnection(int port, int receiveBuffer) {
   addr.sin_port = htons(static_cast<uint16_t>(port));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) close();
+}
+
+RawConnection RawConnection::adopt(int fd) {
+  RawConnection c;
+  c.fd_ = fd;
+  return c;
 }
 
 RawConnection::~RawConnection() { close(); }

@@ -13,6 +13,9 @@ class RawConnection {
   // Connects to 127.0.0.1:port; `receiveBuffer` > 0 shrinks the socket's
   // receive buffer before connecting (a reader that holds little).
   explicit RawConnection(int port, int receiveBuffer = 0);
+  // Takes over a connected descriptor (-1: not connected), for example one
+  // made from another network namespace.
+  static RawConnection adopt(int fd);
   ~RawConnection();
   RawConnection(RawConnection&& other) noexcept;
   RawConnection& operator=(RawConnection&&) = delete;
@@ -29,6 +32,7 @@ class RawConnection {
   void close();
 
  private:
+  RawConnection() = default;
   int fd_ = -1;
 };
 
