@@ -24,6 +24,11 @@ void runOne(World& w, char endpoint, std::string_view body) {
   auto json = readJSON(postRequest(body));
   if (!json) return;
   ServerContext& ctx = w.ctx;
+  if (endpoint == 'T') {
+    // The teacher frame takes the state lock itself, around the command only.
+    if (auto command = decodeTeacherCommand(*json)) runTeacherCommand(ctx, *command);
+    return;
+  }
   StateLock locked(ctx.state);
   if (endpoint == 'R') {
     auto request = decodeRegisterRequest(*json);
@@ -34,10 +39,6 @@ void runOne(World& w, char endpoint, std::string_view body) {
     auto request = decodeActionRequest(*json);
     if (!request) return;
     if (runStudentAction(ctx.state.game(), *request, *ctx.clock).changed) markChanged(ctx.state);
-  } else if (endpoint == 'T') {
-    auto command = decodeTeacherCommand(*json);
-    if (!command) return;
-    runTeacherCommand(ctx, *command);
   }
 }
 

@@ -11,9 +11,14 @@ namespace qintara {
 
 inline constexpr const char* kMsgUnknownCommand = "未知管理命令";
 
-// Runs one command on the current game. A success of a command that changes
-// the game marks it changed and saves the class file before returning.
-Outcome runTeacherCommand(ServerContext& ctx, const TeacherCommand& command) REQUIRES(stateLock);
+inline constexpr const char* kMsgClassBusy = "课堂数据正在变化，请再试一次";
+
+// Runs one command on the current game: the command under the state lock, its
+// file work after releasing it. A success of a command that changes the game
+// marks it changed and saves the class file before returning; a failed save
+// is added to the reply as a warning, or, for a command whose point is the
+// file, turns it into a refusal that leaves the game as it was.
+Outcome runTeacherCommand(ServerContext& ctx, const TeacherCommand& command) EXCLUDES(stateLock);
 
 // POST /api/teacher (wrapped in teacherAuth by the route table).
 http::Handler handleTeacher(ServerContext& ctx);

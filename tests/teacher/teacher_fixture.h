@@ -32,12 +32,11 @@ class TeacherTest : public ::testing::Test {
 
   Game& game() { return ctx.state.game(); }
 
-  // Decodes and runs one command as the endpoint does (under the lock).
+  // Decodes and runs one command as the endpoint does.
   Outcome run(const Json& command) {
     auto decoded = decodeTeacherCommand(command);
     EXPECT_TRUE(decoded.ok()) << decoded.error();
     if (!decoded) return Outcome::refuse("undecodable");
-    StateLock locked(ctx.state);
     return runTeacherCommand(ctx, *decoded);
   }
 
