@@ -13,6 +13,7 @@
 #include "app/timer_watcher.h"
 #include "docx/desktop_file.h"
 #include "handlers/routes.h"
+#include "http/worker_pool.h"
 #include "platform/pin_hash.h"
 #include "platform/platform.h"
 #include "sse/broadcaster.h"
@@ -26,6 +27,10 @@ using namespace qintara;
 namespace {
 
 constexpr int kServerThreads = 4;
+// Handlers that take the state lock run on workers; the queue holds at most
+// this many waiting requests (a request beyond it is answered "busy" at once).
+constexpr size_t kWorkerThreads = 4;
+constexpr size_t kWorkerQueue = 1024;
 constexpr auto kProbeLimit = std::chrono::milliseconds(300);
 
 // Set by the main thread once the class is loaded, read by the interrupt
@@ -124,6 +129,7 @@ int main(int argc, char** argv) {
   ctx->clock = std::make_unique<SystemClock>();
   ctx->random = std::make_unique<platform::SystemRandom>();
   ctx->defaultPin = defaultPinSetting();
+  ctx->loadStats = LoadStats::fromEnvironment();
   const Status writable = initStorage(*ctx, chooseDataDir(options.dataDir));
 
   // One program per data folder: two would write over each other's class.
@@ -144,7 +150,8 @@ int main(int argc, char** argv) {
 
   // Accepting starts only with server.start(), once the class is loaded.
   asio::io_context io;
-  http::Server server(io, buildRouter(*ctx));
+  http::WorkerPool workers(kWorkerThreads, kWorkerQueue);
+  http::Server server(io, buildRouter(*ctx), workers);
   const PortClaim claim = claimPort(server, options.port, kProbeLimit);
   if (claim.kind == PortClaim::Kind::runningInstance) {
     print(strf("检测到服务已在端口 %d 运行，正在打开教师控制台...\n", claim.port));
@@ -159,15 +166,20 @@ int main(int argc, char** argv) {
     ctx->startupNotice = std::move(startup.notice);
     StateLock locked(ctx->state);
     ctx->state.setGame(std::move(startup.game));
+    refreshSeats(ctx->state);
   }
   folderLock.setText(std::to_string(ctx->port));
   for (const auto& ip : platform::lanIPv4Addresses()) ctx->studentUrls.push_back(strf("http://%s:%d", ip.c_str(), ctx->port));
 
   runningContext = ctx.get();
   server.start();
-  runEvery(io, std::chrono::seconds(5), [&ctx] { autosaveTick(*ctx); });
-  runEvery(io, std::chrono::milliseconds(200), [&ctx] { broadcastTick(*ctx, ctx->events.get()); });
-  runEvery(io, std::chrono::seconds(1), [&ctx] { timerWatcherTick(*ctx); });
+  // The background tasks take the state lock, so they run on a thread of
+  // their own, never on a network thread.
+  asio::io_context background;
+  runEvery(background, std::chrono::seconds(5), [&ctx] { autosaveTick(*ctx); });
+  runEvery(background, std::chrono::milliseconds(200), [&ctx] { broadcastTick(*ctx, ctx->events.get()); });
+  runEvery(background, std::chrono::seconds(1), [&ctx] { timerWatcherTick(*ctx); });
+  std::thread backgroundThread([&background] { background.run(); });
 
   print(bannerText({ctx->port, ctx->studentUrls, pathToUtf8(ctx->dataDir), ctx->dataDirOnC}));
   if (!writable) warn(unwritableFolderWarning(writable.error()));
@@ -181,6 +193,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < kServerThreads; ++i) threads.emplace_back([&io] { io.run(); });
   io.run();
   for (auto& t : threads) t.join();
+  background.stop();
+  backgroundThread.join();
   logLine("服务意外停止");
   return 1;
 }

@@ -68,6 +68,27 @@ const CommandEntry* findCommand(std::string_view name) {
   return nullptr;
 }
 
+// The state lock as a teacher command holds it: the seat table follows
+// whatever the command did (commands seat and unseat members and replace the
+// game), and the time held is added up for the benchmark figures.
+class SCOPED_CAPABILITY CommandLock {
+ public:
+  CommandLock(ServerState& state, LoadStats::Duration& held) ACQUIRE(stateLock)
+      : state_(state), locked_(state), held_(held) {}
+  ~CommandLock() RELEASE() {
+    refreshSeats(state_);
+    held_ += timer_.held();
+  }
+  CommandLock(const CommandLock&) = delete;
+  CommandLock& operator=(const CommandLock&) = delete;
+
+ private:
+  ServerState& state_;
+  StateLock locked_;
+  LockTimer timer_;
+  LoadStats::Duration& held_;
+};
+
 // How many times a command that replaces the game tries again when a student
 // changed the game while its class file was being saved.
 constexpr int kReplaceAttempts = 5;
@@ -85,21 +106,22 @@ Status writeAndSettle(ServerContext& ctx, const PendingSave& pending) EXCLUDES(s
 }
 
 // The common success ending: the game is marked changed and saved at once.
-Outcome markAndSave(ServerContext& ctx, Outcome out) EXCLUDES(stateLock) {
+Outcome markAndSave(ServerContext& ctx, Outcome out, LoadStats::Duration& held) EXCLUDES(stateLock) {
   std::optional<PendingSave> pending;
   {
-    StateLock locked(ctx.state);
+    CommandLock locked(ctx.state, held);
     markChanged(ctx.state);
     pending = prepareSave(ctx);
   }
   return withSaveWarning(ctx, std::move(out), writeAndSettle(ctx, *pending));
 }
 
-Outcome runInMemory(ServerContext& ctx, const CommandEntry& entry, const TeacherCommand& command) EXCLUDES(stateLock) {
+Outcome runInMemory(ServerContext& ctx, const CommandEntry& entry, const TeacherCommand& command,
+                    LoadStats::Duration& held) EXCLUDES(stateLock) {
   Outcome out;
   std::optional<PendingSave> pending;
   {
-    StateLock locked(ctx.state);
+    CommandLock locked(ctx.state, held);
     out = entry.run(ctx, command);
     if (!out.ok) return out;
     markChanged(ctx.state);
@@ -114,14 +136,15 @@ Outcome runInMemory(ServerContext& ctx, const CommandEntry& entry, const Teacher
 // only once it is on disk is the next game made and put in its place. A
 // student's change in between sends it round again, so that change is saved
 // before its game goes.
-Outcome runReplacement(ServerContext& ctx, const CommandEntry& entry, const TeacherCommand& command)
+Outcome runReplacement(ServerContext& ctx, const CommandEntry& entry, const TeacherCommand& command,
+                       LoadStats::Duration& held)
     EXCLUDES(stateLock) {
   for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
     FilePlan plan;
     PendingSave current;
     uint64_t seenVersion = 0;
     {
-      StateLock locked(ctx.state);
+      CommandLock locked(ctx.state, held);
       plan = entry.plan(ctx, command);
       if (plan.refusal) return *plan.refusal;
       seenVersion = ctx.state.game().version;
@@ -132,7 +155,7 @@ Outcome runReplacement(ServerContext& ctx, const CommandEntry& entry, const Teac
     if (!next) return Outcome::refuse(next.error());
     std::optional<PendingSave> pending;
     {
-      StateLock locked(ctx.state);
+      CommandLock locked(ctx.state, held);
       if (ctx.state.game().version != seenVersion) continue;
       ctx.state.setGame(std::move(next->game));
       markChanged(ctx.state);
@@ -146,18 +169,19 @@ Outcome runReplacement(ServerContext& ctx, const CommandEntry& entry, const Teac
 // A command whose point is a file: the file work runs without the lock, and
 // its outcome is the reply; a success that changed the class's files is
 // marked and saved like any other.
-Outcome runFileCommand(ServerContext& ctx, const CommandEntry& entry, const TeacherCommand& command)
+Outcome runFileCommand(ServerContext& ctx, const CommandEntry& entry, const TeacherCommand& command,
+                       LoadStats::Duration& held)
     EXCLUDES(stateLock) {
   FilePlan plan;
   {
-    StateLock locked(ctx.state);
+    CommandLock locked(ctx.state, held);
     plan = entry.plan(ctx, command);
   }
   if (plan.refusal) return *plan.refusal;
-  if (plan.replacement) return runReplacement(ctx, entry, command);
+  if (plan.replacement) return runReplacement(ctx, entry, command, held);
   Outcome out = plan.work();
   if (!out.ok || entry.ending == Ending::kReplyOnly) return out;
-  return markAndSave(ctx, std::move(out));
+  return markAndSave(ctx, std::move(out), held);
 }
 
 }  // namespace
@@ -165,8 +189,10 @@ Outcome runFileCommand(ServerContext& ctx, const CommandEntry& entry, const Teac
 Outcome runTeacherCommand(ServerContext& ctx, const TeacherCommand& command) {
   const CommandEntry* entry = findCommand(command.cmd);
   if (!entry) return Outcome::refuse(kMsgUnknownCommand);
-  if (entry->run) return runInMemory(ctx, *entry, command);
-  return runFileCommand(ctx, *entry, command);
+  LoadStats::Duration held{};
+  Outcome out = entry->run ? runInMemory(ctx, *entry, command, held) : runFileCommand(ctx, *entry, command, held);
+  if (ctx.loadStats) ctx.loadStats->command(command.cmd, held);
+  return out;
 }
 
 http::Handler handleTeacher(ServerContext& ctx) {

@@ -11,6 +11,7 @@
 
 #include "types/clock.h"
 #include "types/context_part.h"
+#include "types/load_stats.h"
 #include "types/random.h"
 #include "types/server_state.h"
 
@@ -19,7 +20,6 @@ namespace qintara {
 inline constexpr const char* kAppName = "局域网Qintara教学仿真软件";
 inline constexpr const char* kAppVersion = "V2.0";
 
-class BroadcastStats;  // sse/broadcaster.h
 class EventHub;        // sse/subscribers.h
 class LoginThrottle;   // handlers/student_login_throttle.h
 struct StorageState;   // storage/storage.cpp
@@ -39,11 +39,11 @@ struct ServerContext {
   // Why the start-up class is not the one saved last (a class file that could
   // not be read, and where it was kept); empty when it is.
   std::string startupNotice;
+  std::unique_ptr<LoadStats> loadStats;   // benchmark figures; null unless asked for
 
   // Made on first use by their modules.
   ContextPart<StorageState> storage;       // save numbering and file caches
   ContextPart<EventHub> events;            // the open event streams
-  ContextPart<BroadcastStats> broadcastStats;
   ContextPart<LoginThrottle> loginThrottle GUARDED_BY(stateLock);
 
   // The first student address, or the loopback address when there is none.
