@@ -197,7 +197,9 @@ TEST_P(UnwritableFolder, CommandsSayItTheConsoleShowsItAndTheNextAutosaveWritesE
     EXPECT_FALSE(reply["ok"].get<bool>()) << reply;
     EXPECT_TRUE(fs::exists(mount.data() / "classes" / (otherId + ".json")));
   }
-  auto now = teacher.waitFor([](const Json& d) { return d.contains("companies"); }, 10s);
+  // A new console gets the whole document.
+  EventStream fresh(server.port(), "/events?role=teacher");
+  auto now = fresh.waitFor([](const Json& d) { return d.contains("companies"); }, 10s);
   ASSERT_TRUE(now);
   EXPECT_EQ((*now)["className"], "默认实训班");
   EXPECT_EQ((*now)["companies"].size(), 2u) << "the game was replaced";
