@@ -241,7 +241,7 @@ Status replaceFileDurably(const fs::path& path, std::string_view content) {
 
 Status probeWritable(const fs::path& folder) {
   const fs::path probe = uniqueTempPath(folder / ".write-probe");
-  HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Status::failure(reasonOf(GetLastError()));
   DWORD n = 0;
