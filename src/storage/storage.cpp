@@ -414,11 +414,6 @@ std::vector<ClassMeta> listClasses(const ServerContext& ctx, const ClassMeta& cu
   return out;
 }
 
-std::vector<SaveSlot> loadSlots(const ServerContext& ctx) {
-  auto slots = readSlotsFile(slotsFilePath(ctx, ctx.state.game().classId));
-  return slots ? std::move(*slots) : std::vector<SaveSlot>{};
-}
-
 std::vector<SaveSlot> listSlotSummaries(const ServerContext& ctx, std::string_view classId) {
   const fs::path path = slotsFilePath(ctx, classId);
   auto stamp = stampOf(path);

@@ -104,8 +104,6 @@ ClassMeta classMetaOf(const Game& game);
 // its file. Needs no state lock.
 std::vector<ClassMeta> listClasses(const ServerContext& ctx, const ClassMeta& current) EXCLUDES(stateLock);
 
-// The current class's save slots (empty when the file is missing or broken).
-std::vector<SaveSlot> loadSlots(const ServerContext& ctx) REQUIRES(stateLock);
 // The slots' names, times and summaries without their games, of the class
 // with this id, for the teacher view; served from a cache while the slots
 // file is unchanged. Needs no state lock.

@@ -181,16 +181,14 @@ TEST_F(StorageTest, SlotsReplaceInPlaceAndReadBack) {
   saveSlot("B");
   ctx.state.game().year = 3;
   saveSlot("A");
-  auto slots = loadSlots(ctx);
-  ASSERT_EQ(slots.size(), 2u);
-  EXPECT_EQ(slots[0].name, "A");
-  EXPECT_EQ(slots[0].gameState.year, 3);
-  EXPECT_EQ(slots[0].summary, "第3年 · 共0家企业");
-  EXPECT_EQ(slots[1].name, "B");
   auto summaries = listSlotSummaries(ctx, ctx.state.game().classId);
   ASSERT_EQ(summaries.size(), 2u);
+  EXPECT_EQ(summaries[0].name, "A");
+  EXPECT_EQ(summaries[0].summary, "第3年 · 共0家企业");
+  EXPECT_EQ(summaries[1].name, "B");
   EXPECT_TRUE(summaries[0].gameState.classId.empty());
 
+  EXPECT_EQ(readSlotGame(ctx, "c1", "A")->year, 3);
   auto restored = readSlotGame(ctx, "c1", "B");
   ASSERT_TRUE(restored.has_value());
   EXPECT_EQ(restored->year, 2);
@@ -199,9 +197,9 @@ TEST_F(StorageTest, SlotsReplaceInPlaceAndReadBack) {
 
 TEST_F(StorageTest, BrokenSlotsFileCountsAsNoSlots) {
   writeText(slotsFilePath(ctx, "c1"), "not json");
-  EXPECT_TRUE(loadSlots(ctx).empty());
+  EXPECT_TRUE(listSlotSummaries(ctx, "c1").empty());
   EXPECT_TRUE(writeSlot(ctx, prepareSlot(ctx, "new")).ok());
-  EXPECT_EQ(loadSlots(ctx).size(), 1u);
+  EXPECT_EQ(listSlotSummaries(ctx, "c1").size(), 1u);
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ TEST_F(TeacherTest, SaveSlotNamesAndLoadSlotRestoresKeepingTheClass) {
   game().year = 2;
   game().half = 1;
   ASSERT_TRUE(run({{"cmd", "save_slot"}, {"text", "第二年<开局>"}}).ok);
-  EXPECT_EQ(loadSlots(ctx).back().name, "第二年开局");
+  EXPECT_EQ(listSlotSummaries(ctx, "c1").back().name, "第二年开局");
 
   game().companies.clear();
   game().year = 5;
