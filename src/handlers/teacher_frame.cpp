@@ -142,7 +142,7 @@ Outcome runReplacement(ServerContext& ctx, const CommandEntry& entry, const Teac
   for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
     FilePlan plan;
     PendingSave current;
-    uint64_t seenVersion = 0;
+    int64_t seenVersion = 0;
     {
       CommandLock locked(ctx.state, held);
       plan = entry.plan(ctx, command);
