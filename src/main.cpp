@@ -3,12 +3,15 @@
 // and the banner; then serving until Ctrl+C saves the class and ends the
 // process. A start that cannot go on says why in the console (failStart).
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "app/options.h"
 #include "app/startup.h"
 #include "app/timer_watcher.h"
+#include "docx/desktop_file.h"
 #include "handlers/routes.h"
 #include "http/worker_pool.h"
 #include "platform/pin_hash.h"
@@ -36,19 +39,39 @@ std::atomic<ServerContext*> runningContext{nullptr};
 
 void print(std::string_view text) { platform::writeConsole(platform::ConsoleStream::output, text); }
 
+void warn(std::string_view text) { platform::writeConsoleWarning(platform::ConsoleStream::output, text); }
+
 // Ctrl+C or a termination request: save under the state lock, then end.
 // The lock stays held, so no request changes the class after the save, and
 // the process ends without running static destructors, which the server
 // threads, still running, may be using. Before serving there is nothing to
-// save, and the start did not complete.
+// save, and the start did not complete. A save that fails does not end in
+// silence: the class goes to an emergency file, and the exit status says the
+// data folder did not take it.
 void saveAndExit() {
   ServerContext* ctx = runningContext.load();
   if (!ctx) std::_Exit(1);
   print("\n正在保存课堂存档并安全退出...\n");
   StateLock locked(ctx->state);
-  save(*ctx);
+  const PendingSave pending = prepareSave(*ctx);
+  const Status saved = writeSave(*ctx, pending);
+  if (saved) {
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+  auto emergency = writeEmergencyCopy(*ctx, pending);
+  if (emergency) {
+    warn(strf("课堂存档未能写入数据目录（%s）。本节课的数据已另存为紧急存档：\n  %s\n"
+              "请把它复制到可写的数据目录的 classes 文件夹中（可改名为 %s.json），再启动程序即可继续。\n",
+              saved.error().c_str(), pathToUtf8(*emergency).c_str(), sanitizeFileID(pending.classId).c_str()));
+    logLine("课堂存档未能写入数据目录，已另存为紧急存档 " + pathToUtf8(*emergency));
+  } else {
+    warn(strf("课堂存档未能写入数据目录（%s），紧急存档也无法写入（%s）。本节课的数据未能保存！\n",
+              saved.error().c_str(), emergency.error().c_str()));
+    logLine("课堂存档与紧急存档均无法写入：" + emergency.error());
+  }
   std::fflush(nullptr);
-  std::_Exit(0);
+  std::_Exit(1);
 }
 
 std::filesystem::path chooseDataDir(const std::string& option) {
@@ -65,6 +88,24 @@ std::string defaultPinSetting() {
 
 void openTeacherConsole(int port) {
   platform::openBrowser(strf("http://127.0.0.1:%d/teacher", port));
+}
+
+// A second program on the data folder holds its lock: the running one names
+// its port in the lock file once it listens. Waits that long for it to answer.
+constexpr auto kHandoverWait = std::chrono::seconds(3);
+constexpr auto kHandoverPoll = std::chrono::milliseconds(100);
+
+// The port of the program that holds the data folder, once it answers.
+std::optional<int> portOfHolder(const std::filesystem::path& lockFile) {
+  const auto deadline = std::chrono::steady_clock::now() + kHandoverWait;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string text = platform::readLockText(lockFile);
+    int port = 0;
+    if (std::sscanf(text.c_str(), "%d", &port) == 1 && probePort(port, kProbeLimit) == PortAnswer::thisProgram)
+      return port;
+    std::this_thread::sleep_for(kHandoverPoll);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -89,7 +130,22 @@ int main(int argc, char** argv) {
   ctx->random = std::make_unique<platform::SystemRandom>();
   ctx->defaultPin = defaultPinSetting();
   ctx->loadStats = LoadStats::fromEnvironment();
-  if (Status ready = initStorage(*ctx, chooseDataDir(options.dataDir)); !ready) return failStart(ready.error());
+  const Status writable = initStorage(*ctx, chooseDataDir(options.dataDir));
+
+  // One program per data folder: two would write over each other's class.
+  platform::FileLock folderLock = platform::FileLock::take(dataLockPath(*ctx));
+  if (folderLock.outcome() == platform::FileLock::Outcome::heldByAnother) {
+    if (auto port = portOfHolder(dataLockPath(*ctx))) {
+      print(strf("检测到服务已在端口 %d 运行，正在打开教师控制台...\n", *port));
+      if (!options.noBrowser) openTeacherConsole(*port);
+      return 0;
+    }
+    return endStart(2, std::string(kMsgFolderInUse) + "：" + pathToUtf8(ctx->dataDir) + "\n");
+  }
+  if (folderLock.outcome() == platform::FileLock::Outcome::locked) {
+    removeLeftoverTemporaries(*ctx);
+    removeDesktopLeftovers(*ctx);
+  }
   ctx->teacherToken = randHex(*ctx->random, 16);
 
   // Accepting starts only with server.start(), once the class is loaded.
@@ -106,11 +162,13 @@ int main(int argc, char** argv) {
   ctx->port = claim.port;
 
   {
-    Game game = loadActiveClass(*ctx, options.preset);
+    StartupClass startup = loadActiveClass(*ctx, options.preset);
+    ctx->startupNotice = std::move(startup.notice);
     StateLock locked(ctx->state);
-    ctx->state.setGame(std::move(game));
+    ctx->state.setGame(std::move(startup.game));
     refreshSeats(ctx->state);
   }
+  folderLock.setText(std::to_string(ctx->port));
   ctx->ownAddresses = platform::lanIPv4Addresses();
   for (const auto& ip : ctx->ownAddresses) ctx->studentUrls.push_back(strf("http://%s:%d", ip.c_str(), ctx->port));
 
@@ -125,6 +183,8 @@ int main(int argc, char** argv) {
   std::thread backgroundThread([&background] { background.run(); });
 
   print(bannerText({ctx->port, ctx->studentUrls, pathToUtf8(ctx->dataDir), ctx->dataDirOnC}));
+  if (!writable) warn(unwritableFolderWarning(writable.error()));
+  if (!ctx->startupNotice.empty()) warn("  [!] " + ctx->startupNotice + "\n");
 
   if (!options.noBrowser) std::thread([port = ctx->port] { openTeacherConsole(port); }).detach();
 

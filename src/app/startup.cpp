@@ -143,6 +143,11 @@ void runEvery(asio::io_context& io, std::chrono::milliseconds interval, std::fun
   std::make_shared<Ticker>(io, interval, std::move(task))->arm();
 }
 
+std::string unwritableFolderWarning(std::string_view reason) {
+  return strf("  [!] 数据目录不可写：%s，本节课的数据将无法保存！请用 -data 指定可写目录，例如 D:\\erp_data\n",
+              std::string(reason).c_str());
+}
+
 std::string bannerText(const BannerInfo& info) {
   const std::string rule(64, '=');
   std::string out;

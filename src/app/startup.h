@@ -65,4 +65,10 @@ struct BannerInfo {
 };
 std::string bannerText(const BannerInfo& info);
 
+// Said by a program that finds its data folder held by another one that does
+// not answer.
+inline constexpr const char* kMsgFolderInUse = "该数据目录正被另一个 Qintara 程序使用";
+// The banner's warning when the data folder does not take a file.
+std::string unwritableFolderWarning(std::string_view reason);
+
 }  // namespace qintara

@@ -1,8 +1,11 @@
 #include "docx/desktop_file.h"
 
+#include <chrono>
 #include <exception>
 #include <filesystem>
 
+#include "docx/launcher.h"
+#include "docx/login_sheet.h"
 #include "platform/platform.h"
 #include "types/text.h"
 #include "types/utf8_path.h"
@@ -20,20 +23,40 @@ std::vector<std::string> studentAddressesOrLoopback(const ServerContext& ctx) {
   return {strf("http://127.0.0.1:%d", ctx.port)};
 }
 
-Result<std::string> writeToDesktop(const ServerContext& ctx, std::string_view fileName, std::string_view content) {
+Result<std::string> writeToDesktop(const ServerContext& ctx, const DesktopDocument& document) {
   using R = Result<std::string>;
   try {
     const fs::path folder = platform::desktopFolder().value_or(ctx.dataDir);
     std::error_code ec;
-    fs::path target = fs::absolute(folder / pathFromUtf8(fileName), ec);
-    if (ec) target = folder / pathFromUtf8(fileName);
-    if (const Status written = platform::replaceFileDurably(target, content); !written) {
+    fs::path target = fs::absolute(folder / pathFromUtf8(document.fileName), ec);
+    if (ec) target = folder / pathFromUtf8(document.fileName);
+    if (const Status written = platform::replaceFileDurably(target, document.content); !written) {
       if (platform::isFileHeldOpen(target)) return R::failure(kMsgFileInUse);
       return R::failure(written.error());
     }
     return pathToUtf8(target);
   } catch (const std::exception& e) {
     return R::failure(strf("写入文件失败：%s", e.what()));
+  }
+}
+
+}  // namespace qintara
+
+namespace qintara {
+
+void removeDesktopLeftovers(const ServerContext& ctx) {
+  const fs::path folder = platform::desktopFolder().value_or(ctx.dataDir);
+  const auto now = fs::file_time_type::clock::now();
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& path = it->path();
+    if (path.extension() != platform::kTempSuffix) continue;
+    const std::string name = pathToUtf8(path.filename());
+    const bool ours = name.starts_with(kLauncherFileName) || name.starts_with(kLoginSheetFilePrefix);
+    std::error_code timeError;
+    const auto written = fs::last_write_time(path, timeError);
+    if (!ours || timeError || now - written < std::chrono::minutes(1)) continue;
+    platform::removeFile(path);
   }
 }
 

@@ -9,7 +9,6 @@ namespace qintara {
 namespace {
 
 constexpr const char* kLauncherTitle = "局域网Qintara教学仿真软件 · 学生端入口";
-constexpr const char* kLauncherFileName = "双击进入Qintara实训.html";
 constexpr const char* kMainAddressLabel = "主接入地址";
 constexpr const char* kSpareAddressLabel = "备用地址 %d";
 constexpr const char* kOldBrowserWarning =
@@ -80,8 +79,12 @@ std::string buildLauncherHTML(const std::string& title, const std::vector<std::s
   return html;
 }
 
+DesktopDocument launcherForDesktop(const ServerContext& ctx) {
+  return {kLauncherFileName, buildLauncherHTML(kLauncherTitle, studentAddressesOrLoopback(ctx))};
+}
+
 Result<std::string> saveLauncherHTMLToDesktop(const ServerContext& ctx) {
-  return writeToDesktop(ctx, kLauncherFileName, buildLauncherHTML(kLauncherTitle, studentAddressesOrLoopback(ctx)));
+  return writeToDesktop(ctx, launcherForDesktop(ctx));
 }
 
 }  // namespace qintara

@@ -9,7 +9,6 @@ namespace qintara {
 namespace {
 
 constexpr const char* kSheetTitle = "局域网Qintara教学仿真软件 · 学生登录指引";
-constexpr const char* kFileNameFormat = "ERP学生登录指引_%s.docx";
 
 constexpr const char* kClassLineFormat = "实训班级：%s   ｜   课堂模式：%s   ｜   日期：%s";
 constexpr const char* kModeMixed = "混合模式（一人公司 / 1~3人小组公司皆可）";
@@ -130,11 +129,18 @@ Result<std::string> buildLoginDocxBytes(const std::string& title, const std::str
                          writtenAt);
 }
 
-Result<std::string> saveLoginDocxToDesktop(const Game& game, const ServerContext& ctx) {
-  auto bytes = buildLoginDocxBytes(kSheetTitle, game.className, game.groupMode, studentAddressesOrLoopback(ctx),
+Result<DesktopDocument> loginDocxForDesktop(const std::string& className, const std::string& groupMode,
+                                            const ServerContext& ctx) {
+  auto bytes = buildLoginDocxBytes(kSheetTitle, className, groupMode, studentAddressesOrLoopback(ctx),
                                    ctx.clock->localTime());
-  if (!bytes) return bytes;
-  return writeToDesktop(ctx, strf(kFileNameFormat, safeWinFilename(game.className).c_str()), *bytes);
+  if (!bytes) return Result<DesktopDocument>::failure(bytes.error());
+  return DesktopDocument{kLoginSheetFilePrefix + safeWinFilename(className) + ".docx", std::move(*bytes)};
+}
+
+Result<std::string> saveLoginDocxToDesktop(const Game& game, const ServerContext& ctx) {
+  auto document = loginDocxForDesktop(game.className, game.groupMode, ctx);
+  if (!document) return Result<std::string>::failure(document.error());
+  return writeToDesktop(ctx, *document);
 }
 
 }  // namespace qintara

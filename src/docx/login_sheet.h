@@ -6,11 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "docx/desktop_file.h"
 #include "types/records.h"
 #include "types/result.h"
 #include "types/server_context.h"
 
 namespace qintara {
+
+// The sheet's file name is this prefix, the class name and ".docx".
+inline constexpr const char* kLoginSheetFilePrefix = "ERP学生登录指引_";
 
 // The .docx bytes of the sheet: the title, the class line with the classroom
 // mode of groupMode and the date `writtenAt` (local time), the addresses (the
@@ -20,9 +24,12 @@ Result<std::string> buildLoginDocxBytes(const std::string& title, const std::str
                                         const std::string& groupMode, const std::vector<std::string>& studentUrls,
                                         const std::tm& writtenAt);
 
-// Writes "ERP学生登录指引_<class>.docx" for the game's class to the desktop
-// (the data directory when there is none), with the server's student
-// addresses, and returns the full path of the file or the error.
-Result<std::string> saveLoginDocxToDesktop(const Game& game, const ServerContext& ctx) REQUIRES(stateLock);
+// "ERP学生登录指引_<class>.docx" for the class with the server's student
+// addresses.
+Result<DesktopDocument> loginDocxForDesktop(const std::string& className, const std::string& groupMode,
+                                            const ServerContext& ctx);
+// Writes it to the desktop (the data directory when there is none) and
+// returns the full path of the file or the error.
+Result<std::string> saveLoginDocxToDesktop(const Game& game, const ServerContext& ctx);
 
 }  // namespace qintara

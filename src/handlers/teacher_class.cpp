@@ -1,13 +1,12 @@
 // Class management: creating, switching, deleting and resetting classes, the
 // rule preset and rule edits, the group mode, and the named save slots.
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "accounting/lines.h"
 #include "engine/new_game.h"
 #include "handlers/http_common.h"
 #include "handlers/teacher_commands.h"
+#include "platform/platform.h"
 #include "rules/presets.h"
 #include "storage/storage.h"
 #include "types/journal.h"
@@ -22,6 +21,7 @@ constexpr const char* kMsgClassNotFound = "未找到该班级存档";
 constexpr const char* kMsgClassSwitched = "已切换到班级：";
 constexpr const char* kMsgCannotDeleteCurrent = "不能删除当前正在使用的班级";
 constexpr const char* kMsgClassDeleted = "已删除班级存档";
+constexpr const char* kMsgDeleteFailed = "删除班级存档失败：";
 constexpr const char* kMsgResetDone = "已彻底重置本班新局";
 constexpr const char* kMsgPresetLocked = "开局后无法切换规则预设，请先新建班级或重置新局";
 constexpr const char* kMsgPresetSwitched = "已切换规则预设：";
@@ -50,42 +50,60 @@ Rules correctedRules(Rules r) {
 
 }  // namespace
 
-Outcome cmdCreateClass(ServerContext& ctx, const TeacherCommand& c) {
+FilePlan cmdCreateClass(ServerContext& ctx, const TeacherCommand& c) {
   std::string name = cleanText(c.className, kClassNameLimit);
-  if (name.empty()) return Outcome::refuse(kMsgNeedClassName);
-  save(ctx);
-  std::string classId = "cls_" + randHex(*ctx.random, 4);
-  ctx.state.setGame(newGame(classId, name, c.preset));
-  save(ctx);
-  return Outcome::success(kMsgClassCreated + name);
+  if (name.empty()) return FilePlan::refuse(kMsgNeedClassName);
+  FilePlan plan;
+  plan.replacement = [next = newGame("cls_" + randHex(*ctx.random, 4), name, c.preset), name]() mutable {
+    return Result<Replacement>(Replacement{std::move(next), kMsgClassCreated + name});
+  };
+  return plan;
 }
 
-Outcome cmdSwitchClass(ServerContext& ctx, const TeacherCommand& c) {
-  save(ctx);
-  auto loaded = loadClass(ctx, c.classId);
-  if (!loaded) return Outcome::refuse(kMsgClassNotFound);
-  std::string name = loaded->className;
-  ctx.state.setGame(std::move(*loaded));
-  return Outcome::success(kMsgClassSwitched + name);
+FilePlan cmdSwitchClass(ServerContext& ctx, const TeacherCommand& c) {
+  FilePlan plan;
+  plan.replacement = [&ctx, classId = c.classId]() {
+    auto loaded = loadClass(ctx, classId);
+    if (!loaded) return Result<Replacement>::failure(kMsgClassNotFound);
+    std::string msg = kMsgClassSwitched + loaded->className;
+    return Result<Replacement>(Replacement{std::move(*loaded), std::move(msg)});
+  };
+  return plan;
 }
 
-Outcome cmdDeleteClass(ServerContext& ctx, const TeacherCommand& c) {
-  if (sanitizeFileID(c.classId) == sanitizeFileID(ctx.state.game().classId))
-    return Outcome::refuse(kMsgCannotDeleteCurrent);
-  std::error_code ignored;
-  std::filesystem::remove(classFilePath(ctx, c.classId), ignored);
-  std::filesystem::remove(slotsFilePath(ctx, c.classId), ignored);
-  return Outcome::success(kMsgClassDeleted);
+FilePlan cmdDeleteClass(ServerContext& ctx, const TeacherCommand& c) {
+  const std::string& current = ctx.state.game().classId;
+  if (sanitizeFileID(c.classId) == sanitizeFileID(current)) return FilePlan::refuse(kMsgCannotDeleteCurrent);
+  FilePlan plan;
+  plan.work = [&ctx, classId = c.classId, currentFile = classFilePath(ctx, current)]() {
+    // The class list shows the classId stored in each file; a file whose
+    // name does not come from that id (a Chinese id, a copy made by hand) is
+    // deleted by the file it was read from, never by the name the id maps to.
+    auto file = findClassFile(ctx, classId);
+    if (!file || *file == currentFile) return Outcome::success(kMsgClassDeleted);
+    if (Status removed = platform::removeFile(*file); !removed)
+      return Outcome::refuse(kMsgDeleteFailed + removed.error());
+    // Its slots go with it when they are under its name.
+    if (*file == classFilePath(ctx, classId)) {
+      if (Status removed = platform::removeFile(slotsFilePath(ctx, classId)); !removed)
+        return Outcome::refuse(kMsgDeleteFailed + removed.error());
+    }
+    return Outcome::success(kMsgClassDeleted);
+  };
+  return plan;
 }
 
-Outcome cmdReset(ServerContext& ctx, const TeacherCommand&) {
-  Game& old = ctx.state.game();
+FilePlan cmdReset(ServerContext& ctx, const TeacherCommand&) {
+  const Game& old = ctx.state.game();
   Game fresh = newGame(old.classId, old.className, old.rules.presetName);
-  fresh.groupMode = std::move(old.groupMode);
-  fresh.roster = std::move(old.roster);
-  fresh.customEvents = std::move(old.customEvents);
-  ctx.state.setGame(std::move(fresh));
-  return Outcome::success(kMsgResetDone);
+  fresh.groupMode = old.groupMode;
+  fresh.roster = old.roster;
+  fresh.customEvents = old.customEvents;
+  FilePlan plan;
+  plan.replacement = [fresh = std::move(fresh)]() mutable {
+    return Result<Replacement>(Replacement{std::move(fresh), kMsgResetDone});
+  };
+  return plan;
 }
 
 Outcome cmdSwitchPreset(ServerContext& ctx, const TeacherCommand& c) {
@@ -107,20 +125,36 @@ Outcome cmdSetGroupMode(ServerContext& ctx, const TeacherCommand& c) {
   return Outcome::success(kMsgGroupModeUpdated);
 }
 
-Outcome cmdSaveSlot(ServerContext& ctx, const TeacherCommand& c) {
+FilePlan cmdSaveSlot(ServerContext& ctx, const TeacherCommand& c) {
   const Game& g = ctx.state.game();
   std::string name = cleanText(c.text, kSlotNameLimit);
   if (name.empty()) {
     std::string label = periodLabelFor(g.year, g.half, g.rules.periodsPerYear);
     name = strf("%s_%s", label.c_str(), formatTime(ctx.clock->localTime(), "%H%M").c_str());
   }
-  saveSlot(ctx, name);
-  return Outcome::success(kMsgSlotSaved + name);
+  FilePlan plan;
+  plan.work = [&ctx, pending = prepareSlot(ctx, name)]() {
+    if (Status written = writeSlot(ctx, pending); !written)
+      return Outcome::refuse(saveErrorMessage(ctx, written.error()));
+    return Outcome::success(kMsgSlotSaved + pending.slot.name);
+  };
+  return plan;
 }
 
-Outcome cmdLoadSlot(ServerContext& ctx, const TeacherCommand& c) {
-  if (!loadSlot(ctx, c.text)) return Outcome::refuse(kMsgSlotLoadFailed);
-  return Outcome::success(kMsgSlotLoaded + c.text);
+FilePlan cmdLoadSlot(ServerContext& ctx, const TeacherCommand& c) {
+  const Game& current = ctx.state.game();
+  FilePlan plan;
+  plan.replacement = [&ctx, name = c.text, classId = current.classId, className = current.className,
+                      version = current.version]() {
+    auto restored = readSlotGame(ctx, classId, name);
+    if (!restored) return Result<Replacement>::failure(kMsgSlotLoadFailed);
+    // Loading a slot never changes which class is played nor its file.
+    restored->classId = classId;
+    restored->className = className;
+    restored->version = version + 1;
+    return Result<Replacement>(Replacement{std::move(*restored), kMsgSlotLoaded + name});
+  };
+  return plan;
 }
 
 }  // namespace qintara

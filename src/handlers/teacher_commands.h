@@ -1,25 +1,55 @@
-// The teacher's commands, one function each. Every command works on the
-// current game of the context and returns the reply's outcome; the frame
-// (teacher_frame.h) marks the game changed and saves it after a success.
+// The teacher's commands, one function each, run under the state lock on the
+// current game of the context. Most change the game in memory and return the
+// reply's outcome; the frame (teacher_frame.h) then marks the game changed and
+// saves it. The commands whose point is a file return a FilePlan instead: the
+// disk work, which the frame does after releasing the state lock.
 #pragma once
+
+#include <functional>
+#include <string>
 
 #include "handlers/teacher_command.h"
 #include "types/outcome.h"
+#include "types/result.h"
 #include "types/server_context.h"
 
 namespace qintara {
 
-// Class management (teacher_class.cpp, teacher_roster.cpp).
-Outcome cmdCreateClass(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-Outcome cmdSwitchClass(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-Outcome cmdDeleteClass(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-Outcome cmdReset(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+// A game that is to become the current one, and the reply that says so.
+struct Replacement {
+  Game game;
+  std::string msg;
+};
+
+// What a file command asks of the frame. Everything in it runs without the
+// state lock; it may only use what it captured, never the current game.
+struct FilePlan {
+  // A refusal found under the lock: nothing else runs.
+  std::optional<Outcome> refusal;
+  // Writes, reads or removes files and says how it went: the reply when it
+  // failed, or the reply of a success.
+  std::function<Outcome()> work;
+  // Commands that replace the game: the current class is saved first, then
+  // this makes the next game (reading it from a file when needed). The game
+  // is replaced only when both succeeded.
+  std::function<Result<Replacement>()> replacement;
+
+  static FilePlan refuse(std::string msg) { return FilePlan{Outcome::refuse(std::move(msg)), {}, {}}; }
+};
+
+// Class management (teacher_class.cpp, teacher_roster.cpp). Creating,
+// switching, deleting and resetting classes and the save slots are file
+// commands.
+FilePlan cmdCreateClass(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+FilePlan cmdSwitchClass(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+FilePlan cmdDeleteClass(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+FilePlan cmdReset(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
 Outcome cmdSwitchPreset(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
 Outcome cmdUpdateRules(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
 Outcome cmdSetGroupMode(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
 Outcome cmdImportRoster(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-Outcome cmdSaveSlot(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-Outcome cmdLoadSlot(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+FilePlan cmdSaveSlot(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+FilePlan cmdLoadSlot(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
 
 // Flow control (teacher_flow.cpp).
 Outcome cmdNextPeriod(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
@@ -53,7 +83,7 @@ Outcome cmdSaveCustomEvent(ServerContext& ctx, const TeacherCommand& c) REQUIRES
 Outcome cmdDeleteCustomEvent(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
 
 // Documents written to the desktop (teacher_exports.cpp).
-Outcome cmdExportLoginDocx(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-Outcome cmdExportLauncherHtml(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+FilePlan cmdExportLoginDocx(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+FilePlan cmdExportLauncherHtml(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
 
 }  // namespace qintara

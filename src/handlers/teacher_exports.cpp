@@ -1,6 +1,8 @@
 // The two classroom documents the teacher writes to the desktop: the student
 // login sheet and the double-click launcher page. They change nothing in the
-// game, so the frame neither marks nor saves after them.
+// game, so the frame neither marks nor saves after them; the document is made
+// under the lock and written after it.
+#include "docx/desktop_file.h"
 #include "docx/launcher.h"
 #include "docx/login_sheet.h"
 #include "handlers/teacher_commands.h"
@@ -22,12 +24,22 @@ Outcome written(const Result<std::string>& path, const char* failed, const char*
 
 }  // namespace
 
-Outcome cmdExportLoginDocx(ServerContext& ctx, const TeacherCommand&) {
-  return written(saveLoginDocxToDesktop(ctx.state.game(), ctx), kMsgDocxFailed, kMsgDocxWritten);
+FilePlan cmdExportLoginDocx(ServerContext& ctx, const TeacherCommand&) {
+  FilePlan plan;
+  plan.work = [&ctx, className = ctx.state.game().className, groupMode = ctx.state.game().groupMode]() {
+    auto document = loginDocxForDesktop(className, groupMode, ctx);
+    if (!document) return Outcome::refuse(kMsgDocxFailed + document.error());
+    return written(writeToDesktop(ctx, *document), kMsgDocxFailed, kMsgDocxWritten);
+  };
+  return plan;
 }
 
-Outcome cmdExportLauncherHtml(ServerContext& ctx, const TeacherCommand&) {
-  return written(saveLauncherHTMLToDesktop(ctx), kMsgLauncherFailed, kMsgLauncherWritten);
+FilePlan cmdExportLauncherHtml(ServerContext& ctx, const TeacherCommand&) {
+  FilePlan plan;
+  plan.work = [&ctx, document = launcherForDesktop(ctx)]() {
+    return written(writeToDesktop(ctx, document), kMsgLauncherFailed, kMsgLauncherWritten);
+  };
+  return plan;
 }
 
 }  // namespace qintara

@@ -11,6 +11,7 @@ namespace qintara {
 namespace {
 
 using CommandFn = Outcome (*)(ServerContext&, const TeacherCommand&);
+using FileCommandFn = FilePlan (*)(ServerContext&, const TeacherCommand&);
 
 // Whether a successful command changed the game (and so is marked and saved)
 // or only wrote a file elsewhere.
@@ -18,8 +19,14 @@ enum class Ending { kMarkAndSave, kReplyOnly };
 
 struct CommandEntry {
   std::string_view name;
-  CommandFn run;
+  CommandFn run;          // a command that changes the game in memory
+  FileCommandFn plan;     // or a command whose point is a file
   Ending ending;
+
+  constexpr CommandEntry(std::string_view name, CommandFn run)
+      : name(name), run(run), plan(nullptr), ending(Ending::kMarkAndSave) {}
+  constexpr CommandEntry(std::string_view name, FileCommandFn plan, Ending ending)
+      : name(name), run(nullptr), plan(plan), ending(ending) {}
 };
 
 constexpr CommandEntry kCommands[] = {
@@ -27,32 +34,32 @@ constexpr CommandEntry kCommands[] = {
     {"switch_class", cmdSwitchClass, Ending::kMarkAndSave},
     {"delete_class", cmdDeleteClass, Ending::kMarkAndSave},
     {"reset", cmdReset, Ending::kMarkAndSave},
-    {"switch_preset", cmdSwitchPreset, Ending::kMarkAndSave},
-    {"update_rules", cmdUpdateRules, Ending::kMarkAndSave},
-    {"set_group_mode", cmdSetGroupMode, Ending::kMarkAndSave},
-    {"import_roster", cmdImportRoster, Ending::kMarkAndSave},
+    {"switch_preset", cmdSwitchPreset},
+    {"update_rules", cmdUpdateRules},
+    {"set_group_mode", cmdSetGroupMode},
+    {"import_roster", cmdImportRoster},
     {"save_slot", cmdSaveSlot, Ending::kMarkAndSave},
     {"load_slot", cmdLoadSlot, Ending::kMarkAndSave},
-    {"next_period", cmdNextPeriod, Ending::kMarkAndSave},
-    {"start_market", cmdStartMarket, Ending::kMarkAndSave},
-    {"force_bidding", cmdForceBidding, Ending::kMarkAndSave},
-    {"skip_draft_turn", cmdSkipDraftTurn, Ending::kMarkAndSave},
-    {"settle_market", cmdSettleMarket, Ending::kMarkAndSave},
-    {"pause", cmdPause, Ending::kMarkAndSave},
-    {"set_timer", cmdSetTimer, Ending::kMarkAndSave},
-    {"broadcast", cmdBroadcast, Ending::kMarkAndSave},
-    {"set_screen_view", cmdSetScreenView, Ending::kMarkAndSave},
-    {"kick", cmdKick, Ending::kMarkAndSave},
-    {"add_ai", cmdAddAi, Ending::kMarkAndSave},
-    {"rollback", cmdRollback, Ending::kMarkAndSave},
-    {"reset_pin", cmdResetPin, Ending::kMarkAndSave},
-    {"adjust_cash", cmdAdjustCash, Ending::kMarkAndSave},
-    {"convert_solo", cmdConvertSolo, Ending::kMarkAndSave},
-    {"rescue_bankrupt", cmdRescueBankrupt, Ending::kMarkAndSave},
-    {"demo_setup", cmdDemoSetup, Ending::kMarkAndSave},
-    {"run_event", cmdRunEvent, Ending::kMarkAndSave},
-    {"save_custom_event", cmdSaveCustomEvent, Ending::kMarkAndSave},
-    {"delete_custom_event", cmdDeleteCustomEvent, Ending::kMarkAndSave},
+    {"next_period", cmdNextPeriod},
+    {"start_market", cmdStartMarket},
+    {"force_bidding", cmdForceBidding},
+    {"skip_draft_turn", cmdSkipDraftTurn},
+    {"settle_market", cmdSettleMarket},
+    {"pause", cmdPause},
+    {"set_timer", cmdSetTimer},
+    {"broadcast", cmdBroadcast},
+    {"set_screen_view", cmdSetScreenView},
+    {"kick", cmdKick},
+    {"add_ai", cmdAddAi},
+    {"rollback", cmdRollback},
+    {"reset_pin", cmdResetPin},
+    {"adjust_cash", cmdAdjustCash},
+    {"convert_solo", cmdConvertSolo},
+    {"rescue_bankrupt", cmdRescueBankrupt},
+    {"demo_setup", cmdDemoSetup},
+    {"run_event", cmdRunEvent},
+    {"save_custom_event", cmdSaveCustomEvent},
+    {"delete_custom_event", cmdDeleteCustomEvent},
     {"export_login_docx", cmdExportLoginDocx, Ending::kReplyOnly},
     {"export_launcher_html", cmdExportLauncherHtml, Ending::kReplyOnly},
 };
@@ -63,24 +70,33 @@ const CommandEntry* findCommand(std::string_view name) {
   return nullptr;
 }
 
-// Runs the command and, on a success that changed the game, marks it and
-// takes the text to save; the caller writes it. A command that replaced the
-// game (a new class, a switch, a reset, a loaded slot) also clears the
-// registration limits, which belong to the game they were counted in.
-Outcome runCommand(ServerContext& ctx, const TeacherCommand& command, std::optional<PendingSave>& toWrite)
-    REQUIRES(stateLock) {
-  const CommandEntry* entry = findCommand(command.cmd);
-  if (!entry) return Outcome::refuse(kMsgUnknownCommand);
-  const uint64_t gamesBefore = ctx.state.gamesSet();
-  Outcome out = entry->run(ctx, command);
-  if (ctx.state.gamesSet() != gamesBefore) ctx.registrationLimits.clear();
-  // Commands seat and unseat members and replace the game: the seat table
-  // follows whatever the command did.
-  refreshSeats(ctx.state);
-  if (out.ok && entry->ending == Ending::kMarkAndSave) {
-    markChanged(ctx.state);
-    toWrite = prepareSave(ctx);
+// The state lock as a teacher command holds it: the seat table follows
+// whatever the command did (commands seat and unseat members and replace the
+// game), and the time held is added up for the benchmark figures.
+class SCOPED_CAPABILITY CommandLock {
+ public:
+  CommandLock(ServerState& state, LoadStats::Duration& held) ACQUIRE(stateLock)
+      : state_(state), locked_(state), held_(held) {}
+  ~CommandLock() RELEASE() {
+    refreshSeats(state_);
+    held_ += timer_.held();
   }
+  CommandLock(const CommandLock&) = delete;
+  CommandLock& operator=(const CommandLock&) = delete;
+
+ private:
+  ServerState& state_;
+  StateLock locked_;
+  LockTimer timer_;
+  LoadStats::Duration& held_;
+};
+
+// How many times a command that replaces the game tries again when a student
+// changed the game while its class file was being saved.
+constexpr int kReplaceAttempts = 5;
+
+Outcome withSaveWarning(const ServerContext& ctx, Outcome out, const Status& saved) {
+  if (!saved) out.msg += "；" + saveErrorMessage(ctx, saved.error());
   return out;
 }
 
@@ -90,23 +106,103 @@ void prepareOutsideLock(ServerContext& ctx, TeacherCommand& command) {
   if (command.cmd == "import_roster") command.roster = parseRoster(command.csvText, ctx.defaultPin, *ctx.random);
 }
 
+// Writes a save taken under the lock and settles its outcome.
+Status writeAndSettle(ServerContext& ctx, const PendingSave& pending) EXCLUDES(stateLock) {
+  Status written = writeSave(ctx, pending);
+  settleSave(ctx, written);
+  return written;
+}
+
+// The common success ending: the game is marked changed and saved at once.
+Outcome markAndSave(ServerContext& ctx, Outcome out, LoadStats::Duration& held) EXCLUDES(stateLock) {
+  std::optional<PendingSave> pending;
+  {
+    CommandLock locked(ctx.state, held);
+    markChanged(ctx.state);
+    pending = prepareSave(ctx);
+  }
+  return withSaveWarning(ctx, std::move(out), writeAndSettle(ctx, *pending));
+}
+
+Outcome runInMemory(ServerContext& ctx, const CommandEntry& entry, const TeacherCommand& command,
+                    LoadStats::Duration& held) EXCLUDES(stateLock) {
+  Outcome out;
+  std::optional<PendingSave> pending;
+  {
+    CommandLock locked(ctx.state, held);
+    out = entry.run(ctx, command);
+    if (!out.ok) return out;
+    markChanged(ctx.state);
+    pending = prepareSave(ctx);
+  }
+  // The class file is written and flushed before the reply, so an answered
+  // command is on disk; the other requests need not wait for the disk.
+  return withSaveWarning(ctx, std::move(out), writeAndSettle(ctx, *pending));
+}
+
+// A command that replaces the game: the current class is saved first, and
+// only once it is on disk is the next game made and put in its place. A
+// student's change in between sends it round again, so that change is saved
+// before its game goes.
+Outcome runReplacement(ServerContext& ctx, const CommandEntry& entry, const TeacherCommand& command,
+                       LoadStats::Duration& held)
+    EXCLUDES(stateLock) {
+  for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
+    FilePlan plan;
+    PendingSave current;
+    int64_t seenVersion = 0;
+    {
+      CommandLock locked(ctx.state, held);
+      plan = entry.plan(ctx, command);
+      if (plan.refusal) return *plan.refusal;
+      seenVersion = ctx.state.game().version;
+      current = prepareSave(ctx);
+    }
+    if (Status saved = writeAndSettle(ctx, current); !saved) return Outcome::refuse(saveErrorMessage(ctx, saved.error()));
+    auto next = plan.replacement();
+    if (!next) return Outcome::refuse(next.error());
+    std::optional<PendingSave> pending;
+    {
+      CommandLock locked(ctx.state, held);
+      if (ctx.state.game().version != seenVersion) continue;
+      ctx.state.setGame(std::move(next->game));
+      // The registration limits belong to the game they were counted in.
+      ctx.registrationLimits.clear();
+      markChanged(ctx.state);
+      pending = prepareSave(ctx);
+    }
+    return withSaveWarning(ctx, Outcome::success(std::move(next->msg)), writeAndSettle(ctx, *pending));
+  }
+  return Outcome::refuse(kMsgClassBusy);
+}
+
+// A command whose point is a file: the file work runs without the lock, and
+// its outcome is the reply; a success that changed the class's files is
+// marked and saved like any other.
+Outcome runFileCommand(ServerContext& ctx, const CommandEntry& entry, const TeacherCommand& command,
+                       LoadStats::Duration& held)
+    EXCLUDES(stateLock) {
+  FilePlan plan;
+  {
+    CommandLock locked(ctx.state, held);
+    plan = entry.plan(ctx, command);
+  }
+  if (plan.refusal) return *plan.refusal;
+  if (plan.replacement) return runReplacement(ctx, entry, command, held);
+  Outcome out = plan.work();
+  if (!out.ok || entry.ending == Ending::kReplyOnly) return out;
+  return markAndSave(ctx, std::move(out), held);
+}
+
 }  // namespace
 
 Outcome runTeacherCommand(ServerContext& ctx, TeacherCommand command) {
+  const CommandEntry* entry = findCommand(command.cmd);
+  if (!entry) return Outcome::refuse(kMsgUnknownCommand);
   prepareOutsideLock(ctx, command);
-  Outcome out;
-  std::optional<PendingSave> toWrite;
-  LoadStats::Duration lockHeld{};
-  {
-    StateLock locked(ctx.state);
-    LockTimer timer;
-    out = runCommand(ctx, command, toWrite);
-    lockHeld = timer.held();
-  }
-  if (ctx.loadStats) ctx.loadStats->command(command.cmd, lockHeld);
-  // The class file is written and flushed before the reply, so an answered
-  // command is on disk; the other requests need not wait for the disk.
-  if (toWrite) writeSave(ctx, *toWrite);
+  LoadStats::Duration held{};
+  Outcome out = entry->run ? runInMemory(ctx, *entry, command, held) : runFileCommand(ctx, *entry, command, held);
+  if (ctx.loadStats) ctx.loadStats->command(command.cmd, held);
   return out;
 }
 

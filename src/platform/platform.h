@@ -32,6 +32,9 @@ void writeConsole(ConsoleStream stream, std::string_view text);
 // and waits for Enter, so that what was printed can be read. Returns at once
 // everywhere else.
 void holdConsoleOpen(std::string_view prompt);
+// Like writeConsole, in red where the console can show colours: a warning
+// the teacher must not overlook.
+void writeConsoleWarning(ConsoleStream stream, std::string_view text);
 // Waits 500 ms, then opens the URL in the default browser without waiting.
 void openBrowser(const std::string& url);
 // Runs fn when the first Ctrl+C or termination request arrives. fn runs on a
@@ -63,16 +66,50 @@ std::optional<std::filesystem::path> homeFolder();
 std::optional<std::filesystem::path> desktopFolder();
 
 // --- Files -------------------------------------------------------------------
-// Writes content to path + ".tmp", flushes it to the disk and renames it over
-// path, so a reader or a power cut sees either the old or the new file. On
-// failure the temporary file is removed.
+// Temporary files of replaceFileDurably are named
+// <file name>.<process id>-<count>.tmp, unique per write and process, so two
+// writers never share one.
+inline constexpr const char* kTempSuffix = ".tmp";
+// Writes content to a temporary file beside path, flushes it to the disk and
+// renames it over path, so a reader or a power cut sees either the old or the
+// new file. On failure the temporary file is removed and the error is a short
+// Chinese reason the teacher can act on (disk full, read-only, missing folder).
 Status replaceFileDurably(const std::filesystem::path& path, std::string_view content);
+// Creates and removes a small file in the folder; the Chinese reason when the
+// folder cannot be written.
+Status probeWritable(const std::filesystem::path& folder);
+// Removes a file; succeeds when it is gone (also when it never existed).
+Status removeFile(const std::filesystem::path& path);
 // Whether another program holds the file open so that it cannot be replaced
 // (Windows: Word keeps an open document locked). Always false elsewhere.
 bool isFileHeldOpen(const std::filesystem::path& path);
 
 // Opens a file for appending (created when missing); nullptr on failure.
 std::FILE* openForAppend(const std::filesystem::path& path);
+
+// An exclusive lock on a file, held until the process ends (the operating
+// system releases it when the process dies, however it dies). The file also
+// carries a short text (the listening port) that other processes can read.
+class FileLock {
+ public:
+  enum class Outcome { locked, heldByAnother, unavailable };
+  // Opens (creating when possible) and locks the file without waiting.
+  static FileLock take(const std::filesystem::path& path);
+  FileLock(FileLock&& other) noexcept;
+  FileLock& operator=(FileLock&&) = delete;
+  FileLock(const FileLock&) = delete;
+  ~FileLock();
+  Outcome outcome() const { return outcome_; }
+  // Replaces the file's text; only while locked.
+  void setText(std::string_view text);
+
+ private:
+  FileLock(Outcome outcome, intptr_t handle) : outcome_(outcome), handle_(handle) {}
+  Outcome outcome_;
+  intptr_t handle_;  // the open file (descriptor or HANDLE), -1 when none
+};
+// The text of a lock file another process holds (empty when unreadable).
+std::string readLockText(const std::filesystem::path& path);
 
 // --- Network ---------------------------------------------------------------
 // Local IPv4 addresses that are neither loopback nor link-local, in the order

@@ -5,6 +5,7 @@
 #include "accounting/balance_sheet.h"
 #include "engine/score.h"
 #include "sse/object_writer.h"
+#include "storage/storage.h"
 #include "types/journal.h"
 #include "types/records_json.h"
 #include "types/stages.h"
@@ -93,6 +94,8 @@ Json teacherDocument(const ServerContext& ctx, const Game& game, const OnlineCou
   w("csrf", ctx.teacherToken);
   w("cDriveWarn", ctx.dataDirOnC);
   w("dataDir", pathToUtf8(ctx.dataDir));
+  w("saveError", saveErrorText(ctx));
+  w("loadNotice", ctx.startupNotice);
   w("classId", game.classId);
   w("className", game.className);
   w("classes", classes);

@@ -1,6 +1,7 @@
 #include "storage/storage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -92,29 +93,44 @@ Result<std::vector<SaveSlot>> readSlotsFile(const fs::path& path) {
   return decodeRecordText<std::vector<SaveSlot>>(*text);
 }
 
-void writeSlots(const ServerContext& ctx, const std::vector<SaveSlot>& slots) REQUIRES(stateLock) {
-  auto path = slotsFilePath(ctx, ctx.state.game().classId);
-  if (Status st = platform::replaceFileDurably(path, toIndentedJsonText(slots)); !st)
-    logLine("save slots failed: " + st.error());
+// What reading a class file gave.
+struct ClassFileRead {
+  enum class Kind { missing, broken, game } kind = Kind::missing;
+  std::optional<Game> game;
+  std::string error;
+};
+
+ClassFileRead readClassFile(const fs::path& path) {
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return {};
+  auto text = readFile(path);
+  if (!text) return {ClassFileRead::Kind::broken, std::nullopt, "unreadable"};
+  auto game = decodeRecordText<Game>(*text);
+  if (!game) return {ClassFileRead::Kind::broken, std::nullopt, game.error()};
+  return {ClassFileRead::Kind::game, std::move(*game), {}};
 }
 
-// A deep copy of a game through its JSON form (the in-memory snapshots and
-// lastOp are not part of it).
-Result<Game> copyThroughJson(const Game& game) {
-  Json j = game;
-  return decodeRecord<Game>(j);
-}
+std::string fileNameOf(const fs::path& path) { return pathToUtf8(path.filename()); }
 
 // Keeps a class file that could not be read out of the way of the next save,
-// so a broken default class is never overwritten unnoticed.
-void setAsideBrokenFile(const ServerContext& ctx, const fs::path& path) {
-  std::error_code ec;
-  if (!fs::exists(path, ec)) return;
+// so a broken default class is never overwritten unnoticed. Returns where it
+// went (nothing when it could not be moved).
+std::optional<fs::path> setAsideBrokenFile(const ServerContext& ctx, const fs::path& path) {
   fs::path aside = path;
   aside += ".broken-" + formatTime(ctx.clock->localTime(), "%Y%m%d-%H%M%S");
+  std::error_code ec;
   fs::rename(path, aside, ec);
+  if (ec) {
+    logLine(strf("无法读取的班级存档 %s 无法另存：%s", pathToUtf8(path).c_str(), ec.message().c_str()));
+    return std::nullopt;
+  }
   logLine(strf("无法读取的班级存档已另存为 %s", pathToUtf8(aside).c_str()));
+  return aside;
 }
+
+constexpr const char* kSaveFailedFormat =
+    "存档写入失败：%s。课堂数据暂存在内存中，请检查数据目录 %s（U 盘是否拔出、磁盘是否已满、是否只读）";
+constexpr const char* kSaveRecovered = "存档已恢复正常写入。";
 
 }  // namespace
 
@@ -134,6 +150,18 @@ struct StorageState {
     std::map<fs::path, std::pair<FileStamp, std::optional<ClassMeta>>> entries GUARDED_BY(mutex);
   } classMetaCache;
 
+  // The save health: the reason of the last failed write into the data
+  // folder, empty after a successful one.
+  struct Health {
+    Mutex mutex;
+    std::string failure GUARDED_BY(mutex);
+    // Set when `failure` went from empty to set or back; taken by settleSave.
+    std::atomic<bool> changed{false};
+  } health;
+
+  // Slot files are read, changed and written whole; one at a time.
+  Mutex slotWriteMutex;
+
   struct SlotSummaryCache {
     Mutex mutex;
     fs::path path GUARDED_BY(mutex);
@@ -141,6 +169,33 @@ struct StorageState {
     std::vector<SaveSlot> summaries GUARDED_BY(mutex);
   } slotSummaryCache;
 };
+
+namespace {
+
+// Records the outcome of a write into the data folder. The first failure and
+// the recovery are logged and shown in the console window once each, not
+// every retry.
+void recordWrite(const ServerContext& ctx, const Status& written) {
+  auto& health = ctx.storage.get().health;
+  MutexLock guard(health.mutex);
+  if (written) {
+    if (health.failure.empty()) return;
+    health.failure.clear();
+    health.changed = true;
+    logLine(kSaveRecovered);
+    platform::writeConsole(platform::ConsoleStream::output, std::string(kSaveRecovered) + "\n");
+    return;
+  }
+  if (health.failure.empty()) {
+    const std::string message = saveErrorMessage(ctx, written.error());
+    logLine(message);
+    platform::writeConsoleWarning(platform::ConsoleStream::output, message + "\n");
+  }
+  if (health.failure != written.error()) health.changed = true;
+  health.failure = written.error();
+}
+
+}  // namespace
 
 Status initStorage(ServerContext& ctx, const fs::path& dataDir) {
   setLogFile(nullptr);
@@ -151,14 +206,25 @@ Status initStorage(ServerContext& ctx, const fs::path& dataDir) {
     std::string text = pathToUtf8(absolute);
     if (text.size() >= 2 && (text[0] == 'C' || text[0] == 'c') && text[1] == ':') ctx.dataDirOnC = true;
   }
-  for (const char* folder : {"classes", "slots"}) {
-    fs::create_directories(dataDir / folder, ec);
-    if (ec) return Status::failure(strf("无法创建数据目录 %s", pathToUtf8(dataDir / folder).c_str()));
+  for (const char* folder : {"classes", "slots"}) fs::create_directories(dataDir / folder, ec);
+  if (std::FILE* log = platform::openForAppend(dataDir / kLogFile)) setLogFile(log);
+  Status writable = platform::probeWritable(dataDir / "classes");
+  if (!writable) {
+    MutexLock guard(ctx.storage.get().health.mutex);
+    ctx.storage.get().health.failure = writable.error();
   }
-  std::FILE* log = platform::openForAppend(dataDir / kLogFile);
-  if (!log) return Status::failure(strf("无法写入数据目录中的日志文件 %s", pathToUtf8(dataDir / kLogFile).c_str()));
-  setLogFile(log);
-  return Status::success();
+  return writable;
+}
+
+void removeLeftoverTemporaries(const ServerContext& ctx) {
+  for (const fs::path& folder : {ctx.dataDir, ctx.dataDir / "classes", ctx.dataDir / "slots"}) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      const fs::path& path = it->path();
+      if (path.extension() != platform::kTempSuffix || it->is_directory(ec)) continue;
+      if (platform::removeFile(path)) logLine("已清除未完成的临时文件 " + pathToUtf8(path));
+    }
+  }
 }
 
 std::string sanitizeFileID(std::string_view classId) {
@@ -180,6 +246,8 @@ fs::path slotsFilePath(const ServerContext& ctx, std::string_view classId) {
   return ctx.dataDir / "slots" / (sanitizeFileID(classId) + "_slots.json");
 }
 
+fs::path dataLockPath(const ServerContext& ctx) { return ctx.dataDir / "qintara.lock"; }
+
 PendingSave prepareSave(ServerContext& ctx) {
   Game& game = ctx.state.game();
   game.schemaVer = 2;
@@ -187,56 +255,116 @@ PendingSave prepareSave(ServerContext& ctx) {
   pending.classFile = classFilePath(ctx, game.classId);
   pending.activeClassFile = ctx.dataDir / kActiveClassFile;
   pending.classId = game.classId;
+  pending.className = game.className;
   pending.text = toIndentedJsonText(game);
   pending.sequence = ++ctx.storage.get().saveSequence;
   ctx.state.savePending = false;
   return pending;
 }
 
-void writeSave(const ServerContext& ctx, const PendingSave& pending) {
+Status writeSave(const ServerContext& ctx, const PendingSave& pending) {
   StorageState& storage = ctx.storage.get();
-  MutexLock guard(storage.writeMutex);
-  auto& newest = storage.newestWritten[pending.classFile];
-  if (pending.sequence < newest) return;  // a newer state is already on disk
-  newest = pending.sequence;
-  if (Status st = platform::replaceFileDurably(pending.classFile, pending.text); !st)
-    logLine("save class file failed: " + st.error());
-  if (Status st = platform::replaceFileDurably(pending.activeClassFile, pending.classId); !st)
-    logLine("save active class failed: " + st.error());
+  Status written = Status::success();
+  {
+    MutexLock guard(storage.writeMutex);
+    auto& newest = storage.newestWritten[pending.classFile];
+    if (pending.sequence < newest) return Status::success();  // a newer state is already on disk
+    newest = pending.sequence;
+    written = platform::replaceFileDurably(pending.classFile, pending.text);
+    if (written) written = platform::replaceFileDurably(pending.activeClassFile, pending.classId);
+  }
+  recordWrite(ctx, written);
+  return written;
 }
 
-void save(ServerContext& ctx) {
-  writeSave(ctx, prepareSave(ctx));
+void settleSave(ServerContext& ctx, const Status& written) {
+  const bool healthChanged = ctx.storage.get().health.changed.exchange(false);
+  if (written && !healthChanged) return;
+  StateLock locked(ctx.state);
+  if (!written) ctx.state.savePending = true;
+  // The console learns of a failure, or of its end, at the next broadcast.
+  if (healthChanged) ctx.state.broadcastPending = true;
+}
+
+Status save(ServerContext& ctx) {
+  Status written = writeSave(ctx, prepareSave(ctx));
+  if (!written) ctx.state.savePending = true;
+  return written;
+}
+
+Result<fs::path> writeEmergencyCopy(const ServerContext& ctx, const PendingSave& pending) {
+  const std::string name = strf("Qintara紧急存档_%s_%s.json", sanitizeFileID(pending.classId).c_str(),
+                                formatTime(ctx.clock->localTime(), "%Y%m%d-%H%M%S").c_str());
+  std::vector<fs::path> folders;
+  std::error_code ec;
+  if (fs::path temp = fs::temp_directory_path(ec); !ec) folders.push_back(temp);
+  if (auto home = platform::homeFolder()) folders.push_back(*home);
+  std::string reasons;
+  for (const fs::path& folder : folders) {
+    const fs::path target = folder / pathFromUtf8(name);
+    Status written = platform::replaceFileDurably(target, pending.text);
+    if (written) return target;
+    reasons += (reasons.empty() ? "" : "；") + pathToUtf8(folder) + "：" + written.error();
+  }
+  if (reasons.empty()) reasons = "找不到临时文件夹和用户文件夹";
+  return Result<fs::path>::failure(reasons);
+}
+
+std::string saveErrorMessage(const ServerContext& ctx, std::string_view reason) {
+  return strf(kSaveFailedFormat, std::string(reason).c_str(), pathToUtf8(ctx.dataDir).c_str());
+}
+
+std::string saveErrorText(const ServerContext& ctx) {
+  auto& health = ctx.storage.get().health;
+  MutexLock guard(health.mutex);
+  return health.failure.empty() ? std::string() : saveErrorMessage(ctx, health.failure);
+}
+
+std::optional<Game> loadClassFile(ServerContext& ctx, const fs::path& file) {
+  ClassFileRead read = readClassFile(file);
+  if (read.kind == ClassFileRead::Kind::broken)
+    logLine(strf("loadClass %s failed: %s", pathToUtf8(file).c_str(), read.error.c_str()));
+  if (read.kind != ClassFileRead::Kind::game) return std::nullopt;
+  Game& game = *read.game;
+  normalizeGame(game, *ctx.random);
+  logLine(strf("已恢复班级存档 [%s]：%s，共 %d 家企业", game.className.c_str(), periodLabel(game).c_str(),
+               static_cast<int>(game.companies.size())));
+  return std::move(game);
 }
 
 std::optional<Game> loadClass(ServerContext& ctx, std::string_view classId) {
-  auto text = readFile(classFilePath(ctx, classId));
-  if (!text) return std::nullopt;
-  auto game = decodeRecordText<Game>(*text);
-  if (!game) {
-    logLine(strf("loadClass %s failed: %s", std::string(classId).c_str(), game.error().c_str()));
-    return std::nullopt;
-  }
-  normalizeGame(*game, *ctx.random);
-  logLine(strf("已恢复班级存档 [%s]：%s，共 %d 家企业", game->className.c_str(), periodLabel(*game).c_str(),
-               static_cast<int>(game->companies.size())));
-  return std::move(*game);
+  return loadClassFile(ctx, classFilePath(ctx, classId));
 }
 
-Game loadActiveClass(ServerContext& ctx, std::string_view presetName) {
+StartupClass loadActiveClass(ServerContext& ctx, std::string_view presetName) {
   std::string id = kDefaultClassId;
   if (auto text = readFile(ctx.dataDir / kActiveClassFile)) {
     std::string name = trimmed(*text);
     if (!name.empty()) id = sanitizeFileID(name);
   }
-  if (auto game = loadClass(ctx, id)) return std::move(*game);
+  std::string notice;
+  const fs::path active = classFilePath(ctx, id);
+  if (auto game = loadClassFile(ctx, active)) return {std::move(*game), notice};
+  if (readClassFile(active).kind == ClassFileRead::Kind::broken && id != kDefaultClassId)
+    notice = strf("班级存档 %s 无法读取，原文件保留在 %s。", fileNameOf(active).c_str(),
+                  pathToUtf8(active.parent_path()).c_str());
   // The active class is gone or broken: fall back to the default class file
   // when it is readable, and never overwrite a broken one unnoticed.
+  const fs::path fallback = classFilePath(ctx, kDefaultClassId);
   if (id != kDefaultClassId) {
-    if (auto game = loadClass(ctx, kDefaultClassId)) return std::move(*game);
+    if (auto game = loadClassFile(ctx, fallback)) return {std::move(*game), notice + "已改用默认班级。"};
   }
-  setAsideBrokenFile(ctx, classFilePath(ctx, kDefaultClassId));
-  return newGame(kDefaultClassId, kDefaultClassName, presetName);
+  if (readClassFile(fallback).kind == ClassFileRead::Kind::broken) {
+    if (auto aside = setAsideBrokenFile(ctx, fallback)) {
+      notice += strf("班级存档 %s 无法读取，原文件已另存为 %s。", fileNameOf(fallback).c_str(),
+                     pathToUtf8(*aside).c_str());
+    } else {
+      notice += strf("班级存档 %s 无法读取，也无法另存，请手动备份 %s。", fileNameOf(fallback).c_str(),
+                     pathToUtf8(fallback).c_str());
+    }
+  }
+  if (!notice.empty()) notice += "已新建默认班级。";
+  return {newGame(kDefaultClassId, kDefaultClassName, presetName), notice};
 }
 
 void normalizeGame(Game& game, RandomSource& random) {
@@ -286,11 +414,6 @@ std::vector<ClassMeta> listClasses(const ServerContext& ctx, const ClassMeta& cu
   return out;
 }
 
-std::vector<SaveSlot> loadSlots(const ServerContext& ctx) {
-  auto slots = readSlotsFile(slotsFilePath(ctx, ctx.state.game().classId));
-  return slots ? std::move(*slots) : std::vector<SaveSlot>{};
-}
-
 std::vector<SaveSlot> listSlotSummaries(const ServerContext& ctx, std::string_view classId) {
   const fs::path path = slotsFilePath(ctx, classId);
   auto stamp = stampOf(path);
@@ -310,42 +433,70 @@ std::vector<SaveSlot> listSlotSummaries(const ServerContext& ctx, std::string_vi
   return summaries;
 }
 
-void saveSlot(ServerContext& ctx, std::string_view name) {
-  std::vector<SaveSlot> slots = loadSlots(ctx);
-  const Game& game = ctx.state.game();
-  auto copy = copyThroughJson(game);
-  if (!copy) {
-    logLine("save slot copy failed: " + copy.error());
-    return;
+PendingSlot prepareSlot(ServerContext& ctx, std::string name) {
+  Game& game = ctx.state.game();
+  game.schemaVer = 2;
+  PendingSlot pending;
+  pending.slotsFile = slotsFilePath(ctx, game.classId);
+  pending.slot.name = std::move(name);
+  pending.slot.savedAt = ctx.clock->localDateTime();
+  pending.slot.summary = strf("%s · 共%d家企业", periodLabel(game).c_str(), static_cast<int>(game.companies.size()));
+  pending.gameText = toJsonText(game);
+  return pending;
+}
+
+Status writeSlot(const ServerContext& ctx, const PendingSlot& pending) {
+  StorageState& storage = ctx.storage.get();
+  MutexLock guard(storage.slotWriteMutex);
+  std::vector<SaveSlot> slots;
+  std::error_code ec;
+  if (fs::exists(pending.slotsFile, ec)) {
+    auto text = readFile(pending.slotsFile);
+    // A slots file that exists but cannot be read now is not replaced by a
+    // list that would lack its slots.
+    if (!text) return Status::failure("无法读取存档文件 " + fileNameOf(pending.slotsFile));
+    if (auto read = decodeRecordText<std::vector<SaveSlot>>(*text)) slots = std::move(*read);
   }
-  SaveSlot slot;
-  slot.name = name;
-  slot.savedAt = ctx.clock->localDateTime();
-  slot.summary = strf("%s · 共%d家企业", periodLabel(game).c_str(), static_cast<int>(game.companies.size()));
-  slot.gameState = std::move(*copy);
-  auto same = std::find_if(slots.begin(), slots.end(), [&](const SaveSlot& s) { return s.name == name; });
+  auto game = decodeRecordText<Game>(pending.gameText);
+  if (!game) return Status::failure("存档内容无法生成：" + game.error());
+  SaveSlot slot = pending.slot;
+  slot.gameState = std::move(*game);
+  auto same = std::find_if(slots.begin(), slots.end(), [&](const SaveSlot& s) { return s.name == slot.name; });
   if (same != slots.end()) {
     *same = std::move(slot);
   } else {
     slots.push_back(std::move(slot));
   }
-  writeSlots(ctx, slots);
+  Status written = platform::replaceFileDurably(pending.slotsFile, toIndentedJsonText(slots));
+  recordWrite(ctx, written);
+  return written;
 }
 
-bool loadSlot(ServerContext& ctx, std::string_view name) {
-  for (const auto& slot : loadSlots(ctx)) {
+std::optional<Game> readSlotGame(ServerContext& ctx, std::string_view classId, std::string_view name) {
+  auto slots = readSlotsFile(slotsFilePath(ctx, classId));
+  if (!slots) return std::nullopt;
+  for (auto& slot : *slots) {
     if (slot.name != name) continue;
-    auto copy = copyThroughJson(slot.gameState);
-    if (!copy) continue;
-    normalizeGame(*copy, *ctx.random);
-    const Game& current = ctx.state.game();
-    copy->classId = current.classId;
-    copy->className = current.className;
-    copy->version = current.version + 1;
-    ctx.state.setGame(std::move(*copy));
-    return true;
+    normalizeGame(slot.gameState, *ctx.random);
+    return std::move(slot.gameState);
   }
-  return false;
+  return std::nullopt;
+}
+
+std::optional<fs::path> findClassFile(const ServerContext& ctx, std::string_view classId) {
+  auto stores = [&](const fs::path& path) {
+    ClassFileRead read = readClassFile(path);
+    return read.kind == ClassFileRead::Kind::game && read.game->classId == classId;
+  };
+  const fs::path own = classFilePath(ctx, classId);
+  if (stores(own)) return own;
+  std::error_code ec;
+  for (fs::directory_iterator it(ctx.dataDir / "classes", ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& path = it->path();
+    if (path.extension() != ".json" || path == own || it->is_directory(ec)) continue;
+    if (stores(path)) return path;
+  }
+  return std::nullopt;
 }
 
 void autosaveTick(ServerContext& ctx) {
@@ -354,7 +505,8 @@ void autosaveTick(ServerContext& ctx) {
     StateLock locked(ctx.state);
     if (ctx.state.savePending) pending = prepareSave(ctx);
   }
-  if (pending) writeSave(ctx, *pending);
+  if (!pending) return;
+  settleSave(ctx, writeSave(ctx, *pending));
 }
 
 }  // namespace qintara

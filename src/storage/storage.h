@@ -23,37 +23,70 @@
 namespace qintara {
 
 // Remembers the data directory, creates its folders, sets the on-drive-C flag
-// and sends the log to server.log. Fails, with a message naming the path, when
-// a folder cannot be made or the log cannot be written: every save would fail.
+// and sends the log to server.log (standard error when it cannot be opened).
+// Then checks that the folder takes a file: when it does not, the save
+// health is failing from the start and the result says why. The server runs
+// on either way; the teacher is told.
 Status initStorage(ServerContext& ctx, const std::filesystem::path& dataDir);
+
+// Temporary files left in the data folder by a write that never finished (a
+// killed process, a power cut); call once the folder is ours.
+void removeLeftoverTemporaries(const ServerContext& ctx);
 
 // Only ASCII letters, digits, '-' and '_'; "default" when nothing remains;
 // at most 32 characters.
 std::string sanitizeFileID(std::string_view classId);
 std::filesystem::path classFilePath(const ServerContext& ctx, std::string_view classId);
 std::filesystem::path slotsFilePath(const ServerContext& ctx, std::string_view classId);
+// The lock file that keeps a second program off the data folder.
+std::filesystem::path dataLockPath(const ServerContext& ctx);
 
-// Writes the current game to its class file and names it in active_class.txt;
-// clears the save-pending flag.
-void save(ServerContext& ctx) REQUIRES(stateLock);
-
-// The two halves of `save`, so that the disk write and its flush happen after
+// --- Saving the current game ------------------------------------------------
+// A save runs in two halves, so that the disk write and its flush happen after
 // the state lock is released: `prepareSave` takes the game's text under the
-// lock and clears the flag; `writeSave` writes it without the state lock.
-// Writes are serialised among themselves, and a text older than one already
-// written is dropped, so the newest state always wins.
+// lock and clears the save-pending flag; `writeSave` writes it without the
+// state lock. Writes are serialised among themselves, and a text older than
+// one already written is dropped, so the newest state always wins.
 struct PendingSave {
   std::filesystem::path classFile;
   std::filesystem::path activeClassFile;
   std::string classId;
+  std::string className;
   std::string text;
   uint64_t sequence = 0;
 };
 PendingSave prepareSave(ServerContext& ctx) REQUIRES(stateLock);
-void writeSave(const ServerContext& ctx, const PendingSave& pending);
+// Writes the class file and active_class.txt and records the outcome in the
+// save health.
+Status writeSave(const ServerContext& ctx, const PendingSave& pending);
+// After a write made off the lock: a failed save sets the save-pending flag
+// again, so the autosaver tries again at its next tick, and a change of the
+// save health reaches the teacher console at the next broadcast.
+void settleSave(ServerContext& ctx, const Status& written) EXCLUDES(stateLock);
+// Both halves under the state lock, for the save on Ctrl+C, which keeps the
+// lock to the end of the process.
+Status save(ServerContext& ctx) REQUIRES(stateLock);
 
-// The class named in active_class.txt, or a new "default" game of the preset.
-Game loadActiveClass(ServerContext& ctx, std::string_view presetName);
+// Where a class goes when its data folder cannot take it (Ctrl+C with a full
+// or missing disk): a file named after the class and the time in the temp
+// folder, or else in the home folder. Returns the file written.
+Result<std::filesystem::path> writeEmergencyCopy(const ServerContext& ctx, const PendingSave& pending);
+
+// --- Save health --------------------------------------------------------------
+// The teacher console's red bar: "存档写入失败：<reason>。…<data folder>…" while
+// the last write into the data folder failed, empty once one succeeded.
+std::string saveErrorText(const ServerContext& ctx);
+// The bar's text for a reason, as the console window shows it too.
+std::string saveErrorMessage(const ServerContext& ctx, std::string_view reason);
+
+// The class named in active_class.txt, or the default class, or a new
+// "default" game of the preset. `notice` tells the teacher when a class file
+// could not be read (which file, and where it was kept); empty otherwise.
+struct StartupClass {
+  Game game;
+  std::string notice;
+};
+StartupClass loadActiveClass(ServerContext& ctx, std::string_view presetName);
 // The game of a class file, repaired by normalizeGame; nothing when the file
 // is missing or broken.
 std::optional<Game> loadClass(ServerContext& ctx, std::string_view classId);
@@ -71,16 +104,35 @@ ClassMeta classMetaOf(const Game& game);
 // its file. Needs no state lock.
 std::vector<ClassMeta> listClasses(const ServerContext& ctx, const ClassMeta& current) EXCLUDES(stateLock);
 
-// The current class's save slots (empty when the file is missing or broken).
-std::vector<SaveSlot> loadSlots(const ServerContext& ctx) REQUIRES(stateLock);
 // The slots' names, times and summaries without their games, of the class
 // with this id, for the teacher view; served from a cache while the slots
 // file is unchanged. Needs no state lock.
 std::vector<SaveSlot> listSlotSummaries(const ServerContext& ctx, std::string_view classId) EXCLUDES(stateLock);
-// Writes a copy of the current game under the name.
-void saveSlot(ServerContext& ctx, std::string_view name) REQUIRES(stateLock);
-// Makes the named slot's game the current game.
-bool loadSlot(ServerContext& ctx, std::string_view name) REQUIRES(stateLock);
+
+// A save slot in two halves, like a save: the copy of the current game is
+// taken under the lock; the slots file is read, changed and written without
+// it. Slot writes are serialised among themselves.
+struct PendingSlot {
+  std::filesystem::path slotsFile;
+  SaveSlot slot;  // gameState empty: the game travels as text
+  std::string gameText;
+};
+PendingSlot prepareSlot(ServerContext& ctx, std::string name) REQUIRES(stateLock);
+// Stores the slot in the slots file, replacing one of the same name.
+Status writeSlot(const ServerContext& ctx, const PendingSlot& pending);
+
+// The game of the named slot of the class, ready to become the current game
+// (normalised; class, name and version are the caller's to set); nothing when
+// no slot of that name can be read.
+std::optional<Game> readSlotGame(ServerContext& ctx, std::string_view classId, std::string_view name);
+
+// The class file a class-list entry was read from: the file whose stored
+// classId is exactly this one, found by its own name first and by reading the
+// other class files after. Nothing when no class file stores it.
+std::optional<std::filesystem::path> findClassFile(const ServerContext& ctx, std::string_view classId);
+// The game of a class file, repaired by normalizeGame; nothing when the file
+// is missing or broken.
+std::optional<Game> loadClassFile(ServerContext& ctx, const std::filesystem::path& file);
 
 // One autosaver tick: saves when the save-pending flag is set. Takes the
 // lock to take the game's text, and writes after releasing it.

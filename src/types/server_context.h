@@ -37,6 +37,9 @@ struct ServerContext {
   std::string defaultPin = "5068";        // default four-digit PIN (setting)
   std::filesystem::path dataDir;          // as chosen at start-up, not made absolute
   bool dataDirOnC = false;
+  // Why the start-up class is not the one saved last (a class file that could
+  // not be read, and where it was kept); empty when it is.
+  std::string startupNotice;
   std::unique_ptr<LoadStats> loadStats;   // benchmark figures; null unless asked for
 
   // Made on first use by their modules.

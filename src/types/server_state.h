@@ -28,13 +28,7 @@ class ServerState {
   Game& game() REQUIRES(stateLock) { return game_; }
   const Game& game() const REQUIRES(stateLock) { return game_; }
   // Makes `game` the current game.
-  void setGame(Game game) REQUIRES(stateLock) {
-    game_ = std::move(game);
-    gamesSet_ += 1;
-  }
-  // How many times a game was made the current one: a change of it tells
-  // that the game was replaced (a new class, a switch, a reset, a load).
-  uint64_t gamesSet() const REQUIRES(stateLock) { return gamesSet_; }
+  void setGame(Game game) REQUIRES(stateLock) { game_ = std::move(game); }
 
   // The views must be sent again at the next broadcast tick.
   bool broadcastPending GUARDED_BY(stateLock) = false;
@@ -51,7 +45,6 @@ class ServerState {
   friend class StateLock;
   std::mutex mutex_;
   Game game_ GUARDED_BY(stateLock);
-  uint64_t gamesSet_ GUARDED_BY(stateLock) = 0;
 };
 
 // Holds the state lock from construction to the end of the scope.

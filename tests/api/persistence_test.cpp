@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 #include "support/live_server.h"
 
@@ -35,6 +36,23 @@ TEST(Persistence, InterruptSavesTheClassAndTheNextStartLoadsIt) {
   std::ifstream in2(data / "classes" / "default.json");
   std::string text2((std::istreambuf_iterator<char>(in2)), {});
   EXPECT_EQ((*parseJson(text2))["rules"]["presetName"], "classic");
+}
+
+TEST(Persistence, AClassFileThatCannotBeReadIsNamedInTheBannerAndKeptAside) {
+  TempDir dir;
+  const fs::path data = dir.path() / "data";
+  fs::create_directories(data / "classes");
+  std::ofstream(data / "classes" / "default.json") << "{ broken";
+  LiveServer server(LiveServer::Config{{}, {}, data});
+  std::vector<fs::path> aside;
+  for (const auto& e : fs::directory_iterator(data / "classes"))
+    if (e.path().filename().string().rfind("default.json.broken-", 0) == 0) aside.push_back(e.path());
+  ASSERT_EQ(aside.size(), 1u);
+  const std::string notice = "班级存档 default.json 无法读取，原文件已另存为 " + aside[0].string();
+  // The notice follows the banner's last line.
+  for (int i = 0; i < 50 && server.output().find(notice) == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_NE(server.output().find(notice), std::string::npos) << server.output();
 }
 
 }  // namespace

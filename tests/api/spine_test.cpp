@@ -128,14 +128,6 @@ TEST(Spine, AStartThatCannotGoOnSaysWhy) {
     EXPECT_NE(out.find(reason), std::string::npos) << out;
     EXPECT_EQ(out.find("Teacher Console"), std::string::npos) << out;
   }
-  {
-    // A data folder that cannot be made: its parent is a file.
-    std::ofstream(dir.path() / "file") << "x";
-    auto [status, out] = runFor(30, "-port " + std::to_string(freePort()) + " -data " + (dir.path() / "file" / "d").string());
-    EXPECT_EQ(status, 1);
-    EXPECT_NE(out.find("启动失败：无法创建数据目录 " + (dir.path() / "file" / "d" / "classes").string()), std::string::npos)
-        << out;
-  }
 }
 
 TEST(Spine, BadOptionsEndWithStatus2AndHelpWith0) {

@@ -24,6 +24,7 @@
 #include "handlers/student_registration.h"
 #include "handlers/student_requests.h"
 #include "handlers/teacher_commands.h"
+#include "handlers/teacher_frame.h"
 #include "storage/storage.h"
 #include "support/live_server.h"
 #include "types/logger.h"
@@ -51,8 +52,6 @@ const std::map<std::string, Command> kCommands = {
     {"adjust_cash", cmdAdjustCash},
     {"rollback", cmdRollback},
     {"run_event", cmdRunEvent},
-    {"save_slot", cmdSaveSlot},
-    {"load_slot", cmdLoadSlot},
 };
 
 // Login tokens, invitation codes and PIN salts drawn from the class's seed.
@@ -152,6 +151,8 @@ class RandomClass {
     move_ = command.dump();
     auto decoded = decodeTeacherCommand(command);
     EXPECT_TRUE(decoded.ok()) << move_;
+    // The slot commands are about files: they run through the whole frame.
+    if (!kCommands.count(decoded->cmd)) return runTeacherCommand(ctx_, *decoded);
     StateLock locked(ctx_.state);
     return kCommands.at(decoded->cmd)(ctx_, *decoded);
   }

@@ -50,7 +50,7 @@ TEST(TeacherView, DocumentKeysAndProcessValues) {
   slot.savedAt = "2026-01-01 08:00:00";
   Json doc = teacherDoc(s, game, {}, {slot}, {ClassMeta{"c1", "测试班", "2026-01-01 08:00:00", "筹备期"}});
   EXPECT_EQ(keysOf(doc),
-            (std::vector<std::string>{"appName", "appVersion", "csrf", "cDriveWarn", "dataDir", "classId",
+            (std::vector<std::string>{"appName", "appVersion", "csrf", "cDriveWarn", "dataDir", "saveError", "loadNotice", "classId",
                                       "className", "classes", "year", "half", "periodLabel", "groupMode",
                                       "marketPhase", "paused", "rules", "customEvents", "rosterCount", "forecast",
                                       "contracts", "draftOrder", "draftIdx", "timerLabel", "timerEndAt",
@@ -58,6 +58,8 @@ TEST(TeacherView, DocumentKeysAndProcessValues) {
                                       "version"}));
   EXPECT_EQ(doc["csrf"], s.ctx.teacherToken);
   EXPECT_EQ(doc["dataDir"], "/tmp/数据");
+  EXPECT_EQ(doc["saveError"], "");  // healthy until a write fails
+  EXPECT_EQ(doc["loadNotice"], "");
   EXPECT_EQ(doc["urls"], Json(s.ctx.studentUrls));
   EXPECT_EQ(doc["classes"][0]["name"], "测试班");
   EXPECT_EQ(doc["slots"][0]["name"], "课前");

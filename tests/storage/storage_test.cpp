@@ -70,16 +70,23 @@ TEST_F(StorageTest, SaveWritesClassFileAndActiveClassAndClearsFlag) {
   EXPECT_EQ(loaded->version, 1);
 }
 
-TEST_F(StorageTest, FailedWriteKeepsThePreviousFileAndClearsFlag) {
-  save(ctx);
-  std::string before = readText(ctx.dataDir / "classes" / "c1.json");
-  // A folder in the way of the temporary file makes the write fail.
-  fs::create_directories(ctx.dataDir / "classes" / "c1.json.tmp");
-  ctx.state.game().className = "改名";
+TEST_F(StorageTest, FailedWriteKeepsTheFlagSaysWhyAndLeavesNoTemporary) {
+  // A folder in the place of the class file makes the rename fail.
+  fs::create_directories(ctx.dataDir / "classes" / "c1.json" / "inside");
   ctx.state.savePending = true;
-  save(ctx);
+  Status saved = save(ctx);
+  EXPECT_FALSE(saved.ok());
+  EXPECT_TRUE(ctx.state.savePending);
+  const std::string bar = saveErrorText(ctx);
+  EXPECT_EQ(bar.rfind("存档写入失败：", 0), 0u) << bar;
+  EXPECT_NE(bar.find(ctx.dataDir.string()), std::string::npos) << bar;
+  for (const auto& e : fs::directory_iterator(ctx.dataDir / "classes"))
+    EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+  // The next successful save clears the failure.
+  fs::remove_all(ctx.dataDir / "classes" / "c1.json");
+  EXPECT_TRUE(save(ctx).ok());
   EXPECT_FALSE(ctx.state.savePending);
-  EXPECT_EQ(readText(ctx.dataDir / "classes" / "c1.json"), before);
+  EXPECT_EQ(saveErrorText(ctx), "");
 }
 
 TEST_F(StorageTest, NormalizeRepairsOldFiles) {
@@ -123,20 +130,24 @@ TEST_F(StorageTest, NormalizeRepairsOldFiles) {
 TEST_F(StorageTest, ActiveClassFileWithLineBreakSelectsTheClass) {
   save(ctx);
   writeText(ctx.dataDir / "active_class.txt", "c1\r\n");
-  Game g = loadActiveClass(ctx, "simple");
-  EXPECT_EQ(g.classId, "c1");
+  StartupClass startup = loadActiveClass(ctx, "simple");
+  EXPECT_EQ(startup.game.classId, "c1");
+  EXPECT_EQ(startup.notice, "");
 }
 
 TEST_F(StorageTest, BrokenDefaultClassIsSetAsideNotOverwritten) {
   writeText(ctx.dataDir / "classes" / "default.json", "{ broken");
-  Game g = loadActiveClass(ctx, "classic");
-  EXPECT_EQ(g.classId, "default");
-  EXPECT_EQ(g.rules.presetName, "classic");
+  StartupClass startup = loadActiveClass(ctx, "classic");
+  EXPECT_EQ(startup.game.classId, "default");
+  EXPECT_EQ(startup.game.rules.presetName, "classic");
   EXPECT_FALSE(fs::exists(ctx.dataDir / "classes" / "default.json"));
-  int aside = 0;
+  std::vector<std::string> aside;
   for (const auto& e : fs::directory_iterator(ctx.dataDir / "classes"))
-    if (e.path().filename().string().rfind("default.json.broken-", 0) == 0) ++aside;
-  EXPECT_EQ(aside, 1);
+    if (e.path().filename().string().rfind("default.json.broken-", 0) == 0) aside.push_back(e.path().string());
+  ASSERT_EQ(aside.size(), 1u);
+  // The teacher is told which file could not be read and where it went.
+  EXPECT_NE(startup.notice.find("default.json"), std::string::npos) << startup.notice;
+  EXPECT_NE(startup.notice.find(aside[0]), std::string::npos) << startup.notice;
 }
 
 TEST_F(StorageTest, ListClassesUsesStoredIdsAndSkipsBrokenFiles) {
@@ -163,37 +174,32 @@ TEST_F(StorageTest, ListClassesUsesStoredIdsAndSkipsBrokenFiles) {
   }
 }
 
-TEST_F(StorageTest, SlotsReplaceInPlaceAndLoadKeepsTheClass) {
-  saveSlot(ctx, "A");
+TEST_F(StorageTest, SlotsReplaceInPlaceAndReadBack) {
+  auto saveSlot = [this](const std::string& name) { ASSERT_TRUE(writeSlot(ctx, prepareSlot(ctx, name)).ok()); };
+  saveSlot("A");
   ctx.state.game().year = 2;
-  saveSlot(ctx, "B");
+  saveSlot("B");
   ctx.state.game().year = 3;
-  saveSlot(ctx, "A");
-  auto slots = loadSlots(ctx);
-  ASSERT_EQ(slots.size(), 2u);
-  EXPECT_EQ(slots[0].name, "A");
-  EXPECT_EQ(slots[0].gameState.year, 3);
-  EXPECT_EQ(slots[0].summary, "第3年 · 共0家企业");
-  EXPECT_EQ(slots[1].name, "B");
+  saveSlot("A");
   auto summaries = listSlotSummaries(ctx, ctx.state.game().classId);
   ASSERT_EQ(summaries.size(), 2u);
+  EXPECT_EQ(summaries[0].name, "A");
+  EXPECT_EQ(summaries[0].summary, "第3年 · 共0家企业");
+  EXPECT_EQ(summaries[1].name, "B");
   EXPECT_TRUE(summaries[0].gameState.classId.empty());
 
-  ctx.state.game().version = 40;
-  ctx.state.game().className = "改名后";
-  EXPECT_TRUE(loadSlot(ctx, "B"));
-  EXPECT_EQ(ctx.state.game().year, 2);
-  EXPECT_EQ(ctx.state.game().classId, "c1");
-  EXPECT_EQ(ctx.state.game().className, "改名后");
-  EXPECT_EQ(ctx.state.game().version, 41);
-  EXPECT_FALSE(loadSlot(ctx, "missing"));
+  EXPECT_EQ(readSlotGame(ctx, "c1", "A")->year, 3);
+  auto restored = readSlotGame(ctx, "c1", "B");
+  ASSERT_TRUE(restored.has_value());
+  EXPECT_EQ(restored->year, 2);
+  EXPECT_FALSE(readSlotGame(ctx, "c1", "missing").has_value());
 }
 
 TEST_F(StorageTest, BrokenSlotsFileCountsAsNoSlots) {
   writeText(slotsFilePath(ctx, "c1"), "not json");
-  EXPECT_TRUE(loadSlots(ctx).empty());
-  saveSlot(ctx, "new");
-  EXPECT_EQ(loadSlots(ctx).size(), 1u);
+  EXPECT_TRUE(listSlotSummaries(ctx, "c1").empty());
+  EXPECT_TRUE(writeSlot(ctx, prepareSlot(ctx, "new")).ok());
+  EXPECT_EQ(listSlotSummaries(ctx, "c1").size(), 1u);
 }
 
 }  // namespace

@@ -69,6 +69,27 @@ TEST_F(TeacherTest, DeleteClassRemovesFilesButNeverTheCurrentClass) {
   EXPECT_TRUE(fs::exists(classFilePath(ctx, game().classId)));
 }
 
+TEST_F(TeacherTest, DeleteClassActsOnTheFileTheListEntryCameFrom) {
+  // default.json is a class of its own; "高一三班" was written under another
+  // file name (its id maps to "default"), and a copy made by hand keeps c1's id.
+  auto writeClass = [&](const std::string& file, const std::string& classId, const std::string& name) {
+    Game g = newGame(classId, name, "simple");
+    std::ofstream(ctx.dataDir / "classes" / file) << toIndentedJsonText(Json(g));
+  };
+  writeClass("default.json", "default", "默认实训班");
+  writeClass("gao1-3.json", "高一三班", "高一三班");
+  ASSERT_TRUE(run({{"cmd", "create_class"}, {"className", "二班"}}).ok);
+  std::ofstream(slotsFilePath(ctx, "default")) << "[]";
+
+  ASSERT_TRUE(run({{"cmd", "delete_class"}, {"classId", "高一三班"}}).ok);
+  EXPECT_FALSE(fs::exists(ctx.dataDir / "classes" / "gao1-3.json"));
+  EXPECT_TRUE(fs::exists(ctx.dataDir / "classes" / "default.json"));
+  EXPECT_TRUE(fs::exists(slotsFilePath(ctx, "default"))) << "another class's slots were removed";
+  // An id no class file stores removes nothing, whatever file it maps to.
+  ASSERT_TRUE(run({{"cmd", "delete_class"}, {"classId", "默认"}}).ok);
+  EXPECT_TRUE(fs::exists(ctx.dataDir / "classes" / "default.json"));
+}
+
 TEST_F(TeacherTest, ResetKeepsClassRosterEventsAndGroupModeOnly) {
   ASSERT_TRUE(run({{"cmd", "switch_preset"}, {"preset", "classic"}}).ok);
   ASSERT_TRUE(run({{"cmd", "set_group_mode"}, {"groupMode", "mixed"}}).ok);
@@ -171,7 +192,7 @@ TEST_F(TeacherTest, SaveSlotNamesAndLoadSlotRestoresKeepingTheClass) {
   game().year = 2;
   game().half = 1;
   ASSERT_TRUE(run({{"cmd", "save_slot"}, {"text", "第二年<开局>"}}).ok);
-  EXPECT_EQ(loadSlots(ctx).back().name, "第二年开局");
+  EXPECT_EQ(listSlotSummaries(ctx, "c1").back().name, "第二年开局");
 
   game().companies.clear();
   game().year = 5;

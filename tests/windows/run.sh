@@ -9,7 +9,11 @@
 #   - with all eleven ports taken the start fails and says why;
 #   - another web program on the start port is not handed over to;
 #   - a login sheet held open by another program is refused without a leftover;
-#   - the market generator draws the same numbers as on Linux.
+#   - the market generator draws the same numbers as on Linux;
+#   - the data folder's lock file: a second program on the folder (another
+#     port) hands over to the first and ends;
+#   - the program in a read-only folder (no -data): the banner's red warning
+#     and the console's save error from the first second.
 # The 32-bit program runs only where this machine can run 32-bit code.
 #   tests/windows/run.sh X64_EXE X86_EXE DIST_DIR
 set -uo pipefail
@@ -300,7 +304,48 @@ kill "$holder" 2>/dev/null
 wait "$holder" 2>/dev/null
 reply=$(teacher export_login_docx)
 check "login sheet written again once closed: $reply" test "$(ok_of "$reply")" = True
+
+# --- One program per data folder ---------------------------------------------
+check "the data folder holds the lock file" test -f "$data/qintara.lock"
+second=$(free_port)
+out="$work/second.out"
+timeout 60 "$wine64" "$exe64" -no-browser -port "$second" -data "D:\\$folder" < /dev/null > "$out" 2>&1
+status=$?
+check "a second program on the folder: exit status 0 (was $status)" test "$status" -eq 0
+check "a second program on the folder: hands over to the first" contains "$out" "检测到服务已在端口 $next 运行"
+check "a second program on the folder: serves nothing" test -z "$(health_of "$second")"
+check "the first program still serves" test "$(health_of "$next" | json 'd["app"]')" = "$app_name"
 wineserver -k 2>/dev/null
+wineserver -w
+
+# --- The program in a read-only folder ----------------------------------------
+# What a teacher gets who runs the program from a write-protected stick or
+# from Program Files: the data folder beside it cannot be made.
+readonly_dir="$work/readonly"
+mkdir -p "$readonly_dir/src"
+cp "$exe64" "$readonly_dir/src/qintara.exe"
+mkdir -p "$readonly_dir/mnt"
+if mount --bind "$readonly_dir/src" "$readonly_dir/mnt" 2>/dev/null && mount -o remount,bind,ro "$readonly_dir/mnt" 2>/dev/null; then
+  port=$(free_port)
+  out="$work/readonly.out"
+  "$wine64" "$readonly_dir/mnt/qintara.exe" -no-browser -port "$port" < /dev/null > "$out" 2>&1 &
+  pids+=($!)
+  if wait_health "$port"; then
+    check "read-only folder: the banner says the data folder cannot be written" contains "$out" "数据目录不可写："
+    check "read-only folder: and what to do" contains "$out" '本节课的数据将无法保存！请用 -data 指定可写目录，例如 D:\erp_data'
+    doc=$(curl -s -N -m 3 "http://127.0.0.1:$port/events?role=teacher" | sed -n 's/^data: //p' | head -1)
+    check "read-only folder: the console's save error from the first second" \
+      test -n "$(json 'd.get("saveError","")' <<<"$doc")"
+  else
+    check "read-only folder: starts and answers /api/health" false
+    tail -20 "$out"
+  fi
+  wineserver -k 2>/dev/null
+  wineserver -w
+  umount "$readonly_dir/mnt"
+else
+  echo "windows: cannot mount a read-only folder here (needs root); the read-only folder checks are skipped"
+fi
 
 echo "windows: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

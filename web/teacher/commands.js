@@ -3,6 +3,7 @@ var kit = QintaraKit, esc = kit.esc, num = kit.num, list = kit.list, $ = kit.byI
 var stream = null;  // the live teacher document
 var doc = null;     // the teacher document drawn last
 var token = '';     // CSRF token of the document drawn last
+var dismissedNotice = '';  // the start-up notice the teacher closed
 
 function findCompany(id) {
   var cs = list(doc && doc.companies);

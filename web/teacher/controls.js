@@ -28,6 +28,10 @@ on('rows', 'click', function (e) {
 });
 
 // ---- header and deck ----
+on('loadNoticeClose', 'click', function () {
+  dismissedNotice = (doc && doc.loadNotice) || '';
+  kit.show($('loadNotice'), false);
+});
 on('classSel', 'change', function () {
   var sel = this;
   if (!doc || !sel.value || sel.value === String(doc.classId)) return;

@@ -23,6 +23,12 @@ function render(d) {
   kit.setText($('title'), title);
   if (document.title !== title) document.title = title;
   kit.show($('cwarn'), !!d.cDriveWarn);
+  // A failed save stays in sight until a save succeeds; the notice of a class
+  // that could not be read stays until the teacher closes it.
+  kit.setText($('saveErr'), d.saveError || '');
+  kit.show($('saveErr'), !!d.saveError);
+  kit.setText($('loadNoticeText'), d.loadNotice || '');
+  kit.show($('loadNotice'), !!d.loadNotice && d.loadNotice !== dismissedNotice);
   kit.update($('badges'), '<span class="badge">' + esc(d.periodLabel || '筹备期') + '</span> <span class="badge">' +
     esc(phaseLabel(d.marketPhase)) + '</span>' + (d.paused ? ' <span class="badge red">已暂停</span>' : '') + ' ');
 

@@ -7,14 +7,18 @@
 #include <openssl/rand.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "platform/platform.h"
@@ -22,6 +26,37 @@
 
 namespace qintara::platform {
 namespace fs = std::filesystem;
+namespace {
+
+// What the teacher can do about a failed write, by its error number.
+std::string reasonOf(int err) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+      return "磁盘空间已满";
+    case EROFS:
+      return "磁盘或 U 盘为只读";
+    case EACCES:
+    case EPERM:
+      return "没有写入权限（目录只读或受保护）";
+    case ENOENT:
+    case ENOTDIR:
+    case ENODEV:
+    case ENXIO:
+      return "数据目录不存在（U 盘可能已拔出）";
+    case EIO:
+      return "磁盘读写错误";
+    default:
+      return std::string("写入失败（") + std::strerror(err) + "）";
+  }
+}
+
+fs::path uniqueTempPath(const fs::path& path) {
+  static std::atomic<uint64_t> count{0};
+  return fs::path(path.native() + "." + std::to_string(::getpid()) + "-" + std::to_string(++count) + kTempSuffix);
+}
+
+}  // namespace
 
 std::optional<std::vector<std::string>> commandLineArguments(int argc, char** argv) {
   // Linux arguments are bytes, UTF-8 on every current system.
@@ -32,6 +67,12 @@ void writeConsole(ConsoleStream stream, std::string_view text) {
   std::FILE* out = stream == ConsoleStream::output ? stdout : stderr;
   std::fwrite(text.data(), 1, text.size(), out);
   std::fflush(out);
+}
+
+void writeConsoleWarning(ConsoleStream stream, std::string_view text) {
+  std::FILE* out = stream == ConsoleStream::output ? stdout : stderr;
+  if (!::isatty(::fileno(out))) return writeConsole(stream, text);
+  writeConsole(stream, "\x1b[1;31m" + std::string(text) + "\x1b[0m");
 }
 
 // A terminal window stays open after the program ends.
@@ -116,26 +157,26 @@ std::optional<fs::path> desktopFolder() {
 }
 
 Status replaceFileDurably(const fs::path& path, std::string_view content) {
-  const fs::path tmp = fs::path(path.native() + ".tmp");
-  auto fail = [&tmp](const char* step, int fd) {
+  const fs::path tmp = uniqueTempPath(path);
+  auto fail = [&tmp](int err, int fd) {
     if (fd >= 0) ::close(fd);
     ::unlink(tmp.c_str());
-    return Status::failure(std::string(step) + " " + pathToUtf8(tmp) + " failed");
+    return Status::failure(reasonOf(err));
   };
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return Status::failure("open " + pathToUtf8(tmp) + " failed");
+  if (fd < 0) return Status::failure(reasonOf(errno));
   size_t written = 0;
   while (written < content.size()) {
     ssize_t n = ::write(fd, content.data() + written, content.size() - written);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail("write", fd);
+      return fail(errno, fd);
     }
     written += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0) return fail("fsync", fd);
-  if (::close(fd) != 0) return fail("close", -1);
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("rename", -1);
+  if (::fsync(fd) != 0) return fail(errno, fd);
+  if (::close(fd) != 0) return fail(errno, -1);
+  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail(errno, -1);
   // Make the rename itself durable.
   fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -144,6 +185,62 @@ Status replaceFileDurably(const fs::path& path, std::string_view content) {
     ::close(dirFd);
   }
   return Status::success();
+}
+
+Status probeWritable(const fs::path& folder) {
+  const fs::path probe = uniqueTempPath(folder / ".write-probe");
+  int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return Status::failure(reasonOf(errno));
+  const char byte = 'x';
+  const bool wrote = ::write(fd, &byte, 1) == 1 && ::fsync(fd) == 0;
+  const int err = errno;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  if (!wrote) return Status::failure(reasonOf(err));
+  return Status::success();
+}
+
+Status removeFile(const fs::path& path) {
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return Status::success();
+  return Status::failure(reasonOf(errno));
+}
+
+FileLock FileLock::take(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  // A folder that cannot be written may still hold the lock file of an
+  // earlier run; a lock on it still keeps a second program out.
+  if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FileLock(Outcome::unavailable, -1);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool held = errno == EWOULDBLOCK;
+    ::close(fd);
+    return FileLock(held ? Outcome::heldByAnother : Outcome::unavailable, -1);
+  }
+  return FileLock(Outcome::locked, fd);
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : outcome_(other.outcome_), handle_(other.handle_) {
+  other.handle_ = -1;
+}
+
+FileLock::~FileLock() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+void FileLock::setText(std::string_view text) {
+  if (handle_ < 0) return;
+  const int fd = static_cast<int>(handle_);
+  if (::ftruncate(fd, 0) != 0) return;
+  if (::pwrite(fd, text.data(), text.size(), 0) < 0) return;
+}
+
+std::string readLockText(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char buffer[64];
+  ssize_t n = ::read(fd, buffer, sizeof buffer);
+  ::close(fd);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
 
 // Linux replaces a file whoever has it open.

@@ -8,6 +8,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <iterator>
@@ -80,6 +81,40 @@ void writeBytes(HANDLE file, std::string_view bytes) {
   }
 }
 
+// What the teacher can do about a failed write, by its error code.
+std::string reasonOf(DWORD err) {
+  switch (err) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return "磁盘空间已满";
+    case ERROR_WRITE_PROTECT:
+      return "磁盘或 U 盘为只读";
+    case ERROR_ACCESS_DENIED:
+      return "没有写入权限（目录只读或受保护）";
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_NOT_READY:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_DEV_NOT_EXIST:
+      return "数据目录不存在（U 盘可能已拔出）";
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return "文件正被其他程序占用";
+    default:
+      return "写入失败（错误代码 " + std::to_string(err) + "）";
+  }
+}
+
+fs::path uniqueTempPath(const fs::path& path) {
+  static std::atomic<uint64_t> count{0};
+  return fs::path(path.native() + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++count) +
+                  L".tmp");
+}
+
+// The lock covers one byte far beyond the text, so that other processes can
+// still read the text (Windows locks are mandatory for the range they cover).
+constexpr DWORD kLockOffsetHigh = 1;
+
 }  // namespace
 
 std::optional<std::vector<std::string>> commandLineArguments(int, char**) {
@@ -103,6 +138,16 @@ void writeConsole(ConsoleStream stream, std::string_view text) {
   } else {
     writeBytes(handle, text);
   }
+}
+
+void writeConsoleWarning(ConsoleStream stream, std::string_view text) {
+  HANDLE handle = GetStdHandle(stream == ConsoleStream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!isConsole(handle) || !GetConsoleScreenBufferInfo(handle, &info)) return writeConsole(stream, text);
+  std::lock_guard<std::mutex> guard(consoleMutex);
+  SetConsoleTextAttribute(handle, FOREGROUND_RED | FOREGROUND_INTENSITY);
+  writeWideToConsole(handle, widen(text));
+  SetConsoleTextAttribute(handle, info.wAttributes);
 }
 
 void holdConsoleOpen(std::string_view prompt) {
@@ -171,28 +216,95 @@ std::optional<fs::path> desktopFolder() {
 }
 
 Status replaceFileDurably(const fs::path& path, std::string_view content) {
-  const fs::path tmp = fs::path(path.native() + L".tmp");
+  const fs::path tmp = uniqueTempPath(path);
   HANDLE file = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return Status::failure("open " + pathToUtf8(tmp) + " failed");
-  auto fail = [&tmp, &file](const char* step) {
+  if (file == INVALID_HANDLE_VALUE) return Status::failure(reasonOf(GetLastError()));
+  auto fail = [&tmp, &file]() {
+    const DWORD err = GetLastError();
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     DeleteFileW(tmp.c_str());
-    return Status::failure(std::string(step) + " " + pathToUtf8(tmp) + " failed");
+    return Status::failure(reasonOf(err));
   };
   size_t written = 0;
   while (written < content.size()) {
     DWORD chunk = static_cast<DWORD>(std::min<size_t>(content.size() - written, 1 << 30));
     DWORD n = 0;
-    if (!WriteFile(file, content.data() + written, chunk, &n, nullptr) || n == 0) return fail("write");
+    if (!WriteFile(file, content.data() + written, chunk, &n, nullptr) || n == 0) return fail();
     written += n;
   }
-  if (!FlushFileBuffers(file)) return fail("flush");
+  if (!FlushFileBuffers(file)) return fail();
   const bool closed = CloseHandle(file);
   file = INVALID_HANDLE_VALUE;
-  if (!closed) return fail("close");
-  if (!MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return fail("rename");
+  if (!closed) return fail();
+  if (!MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return fail();
   return Status::success();
+}
+
+Status probeWritable(const fs::path& folder) {
+  const fs::path probe = uniqueTempPath(folder / ".write-probe");
+  HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Status::failure(reasonOf(GetLastError()));
+  DWORD n = 0;
+  const bool wrote = WriteFile(file, "x", 1, &n, nullptr) && n == 1 && FlushFileBuffers(file);
+  const DWORD err = GetLastError();
+  CloseHandle(file);
+  if (!wrote) return Status::failure(reasonOf(err));
+  return Status::success();
+}
+
+Status removeFile(const fs::path& path) {
+  if (DeleteFileW(path.c_str())) return Status::success();
+  const DWORD err = GetLastError();
+  if (err == ERROR_FILE_NOT_FOUND) return Status::success();
+  return Status::failure(reasonOf(err));
+}
+
+FileLock FileLock::take(const fs::path& path) {
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  // A folder that cannot be written may still hold the lock file of an
+  // earlier run; a lock on it still keeps a second program out.
+  if (file == INVALID_HANDLE_VALUE)
+    file = CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return FileLock(Outcome::unavailable, -1);
+  OVERLAPPED at{};
+  at.OffsetHigh = kLockOffsetHigh;
+  if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    const bool held = GetLastError() == ERROR_LOCK_VIOLATION;
+    CloseHandle(file);
+    return FileLock(held ? Outcome::heldByAnother : Outcome::unavailable, -1);
+  }
+  return FileLock(Outcome::locked, reinterpret_cast<intptr_t>(file));
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : outcome_(other.outcome_), handle_(other.handle_) {
+  other.handle_ = -1;
+}
+
+FileLock::~FileLock() {
+  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+void FileLock::setText(std::string_view text) {
+  if (handle_ == -1) return;
+  HANDLE file = reinterpret_cast<HANDLE>(handle_);
+  LARGE_INTEGER zero{};
+  if (!SetFilePointerEx(file, zero, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) return;
+  DWORD n = 0;
+  WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
+}
+
+std::string readLockText(const fs::path& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  char buffer[64];
+  DWORD n = 0;
+  const bool read = ReadFile(file, buffer, sizeof buffer, &n, nullptr);
+  CloseHandle(file);
+  return read ? std::string(buffer, n) : std::string();
 }
 
 bool isFileHeldOpen(const fs::path& path) {
