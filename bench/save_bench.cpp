@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     for (int k = 0; k < 200; ++k) addLog(c, game, strf("采购原料 R1 %d 份，支付 %d万", k, k * 2));
     for (int k = 0; k < 300; ++k) addAudit(c, game, *ctx.clock, "CEO", "学生", "buy_raw", strf("采购 R1 %d 份", k));
     for (int k = 0; k < 12; ++k) c.history.push_back(PeriodHistory{"第1年 Q1", 1, k, 100, 200, 50, 150, 30, 5});
-    for (int k = 0; k < 6; ++k) c.p1Batches.push_back(InventoryBatch{k + 1, 3});
+    for (int k = 0; k < 6; ++k) c.goods[Product::kP1].push_back(InventoryBatch{k + 1, 3});
     game.companies.push_back(std::move(c));
   }
   ctx.state.game = std::make_unique<Game>(std::move(game));

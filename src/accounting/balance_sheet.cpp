@@ -14,10 +14,12 @@ int64_t layersValue(const Batches& layers) {
   return v;
 }
 
-int64_t loansOfKind(const Company& c, std::string_view kind) {
+constexpr const char* kLoanKindCodes[] = {"short", "long", "emergency"};
+
+int64_t loansOfKind(const Company& c, LoanKind kind) {
   int64_t sum = 0;
   for (const auto& loan : c.loans)
-    if (loan.kind == kind) sum += loan.principal;
+    if (loanKindOf(loan) == kind) sum += loan.principal;
   return sum;
 }
 
@@ -29,10 +31,10 @@ int64_t netOf(int32_t cost, int32_t deprec) {
 
 int64_t inventoryValue64(const Company& c) {
   int64_t v = 0;
-  for (const Batches* layers : {&c.r1Batches, &c.r2Batches, &c.r1Transit, &c.r2Transit, &c.p1Batches,
-                                &c.p2Batches, &c.p3Batches, &c.p4Batches, &c.wipP1, &c.wipP2, &c.wipP3,
-                                &c.wipP4})
-    v = saturatingAdd(v, layersValue(*layers));
+  for (Material m : kMaterials)
+    for (const Batches* layers : {&c.raw[m], &c.transit[m]}) v = saturatingAdd(v, layersValue(*layers));
+  for (Product p : kProducts)
+    for (const Batches* layers : {&c.goods[p], &c.wip[p]}) v = saturatingAdd(v, layersValue(*layers));
   return v;
 }
 
@@ -54,7 +56,7 @@ int64_t totalAssets64(const Company& c) {
 }
 
 int64_t totalLiabilities64(const Company& c) {
-  return loansOfKind(c, kLoanLong) + loansOfKind(c, kLoanShort) + loansOfKind(c, kLoanEmergency);
+  return loansOfKind(c, LoanKind::kLong) + loansOfKind(c, LoanKind::kShort) + loansOfKind(c, LoanKind::kEmergency);
 }
 
 int64_t expenses64(const PeriodLedger& l) {
@@ -70,6 +72,14 @@ int64_t netProfit64(const PeriodLedger& l) { return preTax64(l) - l.tax; }
 
 }  // namespace
 
+const char* loanKindCode(LoanKind kind) { return kLoanKindCodes[static_cast<size_t>(kind)]; }
+
+std::optional<LoanKind> loanKindOf(const Loan& loan) {
+  for (LoanKind kind : {LoanKind::kShort, LoanKind::kLong, LoanKind::kEmergency})
+    if (loan.kind == loanKindCode(kind)) return kind;
+  return std::nullopt;
+}
+
 int32_t issueLoanId(Company& c) {
   if (c.nextLoanId < INT32_MAX) ++c.nextLoanId;
   return c.nextLoanId;
@@ -80,9 +90,9 @@ int32_t totalAR(const Company& c) { return clampToInt32(totalAR64(c)); }
 int32_t fixedAssetNet(const Company& c) { return clampToInt32(fixedAssetNet64(c)); }
 int32_t totalAssets(const Company& c) { return clampToInt32(totalAssets64(c)); }
 
-int32_t loanShortTotal(const Company& c) { return clampToInt32(loansOfKind(c, kLoanShort)); }
-int32_t loanLongTotal(const Company& c) { return clampToInt32(loansOfKind(c, kLoanLong)); }
-int32_t loanEmergencyTotal(const Company& c) { return clampToInt32(loansOfKind(c, kLoanEmergency)); }
+int32_t loanShortTotal(const Company& c) { return clampToInt32(loansOfKind(c, LoanKind::kShort)); }
+int32_t loanLongTotal(const Company& c) { return clampToInt32(loansOfKind(c, LoanKind::kLong)); }
+int32_t loanEmergencyTotal(const Company& c) { return clampToInt32(loansOfKind(c, LoanKind::kEmergency)); }
 int32_t totalLiabilities(const Company& c) { return clampToInt32(totalLiabilities64(c)); }
 
 int32_t equity(const Company& c) {

@@ -4,15 +4,19 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "types/records.h"
 
 namespace qintara {
 
-// Loan kinds; a loan of any other kind is no liability.
-inline constexpr const char* kLoanShort = "short";
-inline constexpr const char* kLoanLong = "long";
-inline constexpr const char* kLoanEmergency = "emergency";
+enum class LoanKind : uint8_t { kShort, kLong, kEmergency };
+
+// The text form in a Loan's kind: "short", "long", "emergency".
+const char* loanKindCode(LoanKind kind);
+// The kind of the loan; nothing for any other text (such a loan is no
+// liability).
+std::optional<LoanKind> loanKindOf(const Loan& loan);
 
 // Raises nextLoanId by 1 and returns it as the id of a new loan. At INT32_MAX
 // it stays there (the id repeats) rather than wrapping.

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 #include "types/records.h"
@@ -38,9 +37,9 @@ int32_t stockQty(const Batches& layers);
 // 0 or less adds nothing.
 void addLayer(Batches& layers, int32_t qty, int32_t unitCost);
 
-// Standard unit cost of a product a company does not hold ("P1" to "P4"):
-// P1 r1 + 1, P2 r1 + r2 + 2, P3 2 x r2 + 3, P4 r1 + 2 x r2 + 4; 0 for any other
-// product.
-int32_t standardUnitCost(const Rules& rules, std::string_view product);
+// Standard unit cost of a product a company does not hold: its bill of
+// materials at the rules' raw-material prices plus its processing fee
+// (P1 r1 + 1, P2 r1 + r2 + 2, P3 2 x r2 + 3, P4 r1 + 2 x r2 + 4).
+int32_t standardUnitCost(const Rules& rules, Product product);
 
 }  // namespace qintara

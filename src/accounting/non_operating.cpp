@@ -55,7 +55,7 @@ void ensureCashForMandatoryOutflow(Company& c, const Game& game, int32_t need) {
   int32_t shortfall = clampToInt32(int64_t{need} - c.cash);
   Loan loan;
   loan.id = issueLoanId(c);
-  loan.kind = kLoanEmergency;
+  loan.kind = loanKindCode(LoanKind::kEmergency);
   loan.principal = shortfall;
   loan.ratePct = game.rules.emergencyRatePct;
   loan.startYear = game.year;

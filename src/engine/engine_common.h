@@ -22,12 +22,6 @@ inline bool inOpenPeriod(const Company& c) {
   return isActive(c) && c.stage >= kStageFinancing && c.stage <= kStageMarketing;
 }
 
-// The rules' periodsPerYear when it is 1, 2 or 4; any other value counts as 1.
-inline int32_t effectivePeriodsPerYear(const Rules& rules) {
-  const int32_t p = rules.periodsPerYear;
-  return p == 1 || p == 2 || p == 4 ? p : 1;
-}
-
 // Whether draftIdx points at an entry of draftOrder.
 inline bool draftTurnOpen(const Game& g) {
   return g.draftIdx >= 0 && static_cast<size_t>(g.draftIdx) < g.draftOrder.size();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "accounting/lines.h"
 #include "rules/presets.h"
 
 namespace qintara {
@@ -34,17 +35,13 @@ Company newCompany(int32_t id, std::string_view mode, std::string_view name, std
   c.cash = rules.initCash;
   c.markets["local"] = true;
   for (int32_t i = 0; i < rules.initManualLines; ++i) {
-    ProdLine line;
-    line.id = ++c.nextLineId;
-    line.kind = "manual";
-    line.origCost = rules.manualCost;
-    line.residualVal = rules.manualResidual;
-    line.lifeYears = rules.manualLifeYears;
+    ProdLine line = newLine(++c.nextLineId, LineKind::kManual, rules);
+    line.installLeft = 0;  // the opening lines stand ready
     c.lines.push_back(line);
   }
   // In 64 bits: a teacher may set large line counts and costs.
   int64_t capital = int64_t{rules.initCash} + int64_t{rules.initManualLines > 0 ? rules.initManualLines : 0} *
-                                                  int64_t{rules.manualCost};
+                                                  int64_t{rules.lineTerms[LineKind::kManual].cost};
   c.paidInCapital = static_cast<int32_t>(std::clamp<int64_t>(capital, INT32_MIN, INT32_MAX));
   return c;
 }

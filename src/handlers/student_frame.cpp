@@ -3,6 +3,8 @@
 #include "engine/engine_common.h"
 #include "handlers/student_action_context.h"
 #include "handlers/student_actions.h"
+#include "types/journal.h"
+#include "types/text.h"
 
 namespace qintara {
 namespace {
@@ -58,22 +60,15 @@ const ActionSpec* findAction(const std::string& name) {
 
 ActionResult refused(const char* msg) { return ActionResult{Outcome::refuse(msg), false}; }
 
-// Equality whose time does not depend on where the texts differ, so a login
-// token cannot be guessed byte by byte from response times.
-bool sameToken(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  unsigned char diff = 0;
-  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-  return diff == 0;
-}
-
 }  // namespace
 
 std::optional<SeatRef> findSeatByToken(Game& game, std::string_view token) {
   if (token.empty()) return std::nullopt;
   for (Company& c : game.companies)
     for (auto& [seat, member] : c.members)
-      if (sameToken(member.token, token)) return SeatRef{&c, seat, &member};
+      // In constant time, so a login token cannot be guessed byte by byte
+      // from response times.
+      if (constantTimeEquals(member.token, token)) return SeatRef{&c, seat, &member};
   return std::nullopt;
 }
 

@@ -66,12 +66,8 @@ std::string titleOf(const std::string& role) {
   return title.empty() ? role : title;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
-}
-
 bool isPlaceholderName(std::string_view name) {
-  return startsWith(name, kPlaceholderGroup) || startsWith(name, kPlaceholderPending);
+  return name.starts_with(kPlaceholderGroup) || name.starts_with(kPlaceholderPending);
 }
 
 // Whether a company other than `except` has exactly this name.
@@ -85,10 +81,7 @@ bool nameTaken(const Game& game, const std::string& name, const Company* except 
 // anything else is a salted hash.
 bool pinMatches(const std::string& pin, const std::string& stored) {
   if (!isPlainPin(stored)) return verifyPin(pin, stored);
-  unsigned char diff = pin.size() == stored.size() ? 0 : 1;
-  for (size_t i = 0; i < pin.size() && i < stored.size(); ++i)
-    diff |= static_cast<unsigned char>(pin[i] ^ stored[i]);
-  return diff == 0;
+  return constantTimeEquals(pin, stored);
 }
 
 Member seatMember(const std::string& role, const Prepared& p, const std::string& token, RandomSource& random) {

@@ -39,10 +39,10 @@ void replaceGame(ServerContext& ctx, Game game) { ctx.state.game = std::make_uni
 // The teacher may send any numbers; these four would break the period
 // calendar or the opening balance sheet, so they are lifted to a floor.
 Rules correctedRules(Rules r) {
-  if (r.periodsPerYear != 1 && r.periodsPerYear != 2 && r.periodsPerYear != 4) r.periodsPerYear = 1;
+  r.periodsPerYear = effectivePeriodsPerYear(r);
   if (r.initCash < 20) r.initCash = 20;
-  if (r.r1Price < 1) r.r1Price = 1;
-  if (r.r2Price < 1) r.r2Price = 1;
+  for (Material m : kMaterials)
+    if (r.rawPrice[m] < 1) r.rawPrice[m] = 1;
   return r;
 }
 

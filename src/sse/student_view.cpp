@@ -16,12 +16,6 @@ namespace {
 
 constexpr size_t kLogLines = 20;
 
-int32_t countLines(const Company& c, std::string_view kind) {
-  int32_t n = 0;
-  for (const ProdLine& line : c.lines) n += line.kind == kind ? 1 : 0;
-  return n;
-}
-
 // The text of `object` without its closing brace, ready for more keys.
 std::string openObjectText(const Json& object) {
   std::string text = toJsonText(object);
@@ -61,45 +55,22 @@ void to_json(Json& j, const StudentCompanyView& v) {
   w("cash", v.cash);
   w("ar", v.ar);
   w("arItems", v.arItems);
-  w("r1Qty", v.r1Qty);
-  w("r2Qty", v.r2Qty);
-  w("r1TransitQty", v.r1TransitQty);
-  w("r2TransitQty", v.r2TransitQty);
-  w("p1Qty", v.p1Qty);
-  w("p2Qty", v.p2Qty);
-  w("p3Qty", v.p3Qty);
-  w("p4Qty", v.p4Qty);
-  w("wipP1Qty", v.wipP1Qty);
-  w("wipP2Qty", v.wipP2Qty);
-  w("wipP3Qty", v.wipP3Qty);
-  w("wipP4Qty", v.wipP4Qty);
-  w("p1AvgCost", v.p1AvgCost);
-  w("p2AvgCost", v.p2AvgCost);
-  w("p3AvgCost", v.p3AvgCost);
-  w("p4AvgCost", v.p4AvgCost);
+  for (Material m : kMaterials) w(spec(m).qtyKey, v.rawQty[m]);
+  for (Material m : kMaterials) w(spec(m).transitQtyKey, v.transitQty[m]);
+  for (Product p : kProducts) w(spec(p).qtyKey, v.goodsQty[p]);
+  for (Product p : kProducts) w(spec(p).wipQtyKey, v.wipQty[p]);
+  for (Product p : kProducts) w(spec(p).avgCostKey, v.avgCost[p]);
   w("lines", v.lines);
-  w("manualLines", v.manualLines);
-  w("semiLines", v.semiLines);
-  w("autoLines", v.autoLines);
+  for (LineKind k : kLineKinds) w(spec(k).countKey, v.lineCount[k]);
   w("factoryOwned", v.factoryOwned);
   w("markets", v.markets);
   w("marketDevDone", v.marketDevDone);
   w("marketDevPaid", v.marketDevPaid);
-  w("p2DevDone", v.p2DevDone);
-  w("p2DevPaid", v.p2DevPaid);
-  w("p3DevDone", v.p3DevDone);
-  w("p3DevPaid", v.p3DevPaid);
-  w("p4DevDone", v.p4DevDone);
-  w("p4DevPaid", v.p4DevPaid);
-  w("iso9000Done", v.iso9000Done);
-  w("iso9000Paid", v.iso9000Paid);
-  w("iso14000Done", v.iso14000Done);
-  w("iso14000Paid", v.iso14000Paid);
-  w("p2Unlocked", v.p2Unlocked);
-  w("p3Unlocked", v.p3Unlocked);
-  w("p4Unlocked", v.p4Unlocked);
-  w("hasIso9000", v.hasIso9000);
-  w("hasIso14000", v.hasIso14000);
+  for (Research x : kResearch) {
+    w(spec(x).doneKey, v.research[x].done);
+    w(spec(x).paidKey, v.research[x].paid);
+  }
+  for (Research x : kResearch) w(spec(x).reachedKey, v.researchDone[x]);
   w("totalCap", v.totalCap);
   w("usedCap", v.usedCap);
   w("loans", v.loans);
@@ -145,45 +116,24 @@ StudentCompanyView buildStudentCompanyView(const Company& c, const Game& game, c
   v.cash = c.cash;
   v.ar = totalAR(c);
   v.arItems = c.arItems;
-  v.r1Qty = stockQty(c.r1Batches);
-  v.r2Qty = stockQty(c.r2Batches);
-  v.r1TransitQty = stockQty(c.r1Transit);
-  v.r2TransitQty = stockQty(c.r2Transit);
-  v.p1Qty = stockQty(c.p1Batches);
-  v.p2Qty = stockQty(c.p2Batches);
-  v.p3Qty = stockQty(c.p3Batches);
-  v.p4Qty = stockQty(c.p4Batches);
-  v.wipP1Qty = stockQty(c.wipP1);
-  v.wipP2Qty = stockQty(c.wipP2);
-  v.wipP3Qty = stockQty(c.wipP3);
-  v.wipP4Qty = stockQty(c.wipP4);
-  v.p1AvgCost = avgUnitCost(c.p1Batches, standardUnitCost(rules, "P1"));
-  v.p2AvgCost = avgUnitCost(c.p2Batches, standardUnitCost(rules, "P2"));
-  v.p3AvgCost = avgUnitCost(c.p3Batches, standardUnitCost(rules, "P3"));
-  v.p4AvgCost = avgUnitCost(c.p4Batches, standardUnitCost(rules, "P4"));
+  for (Material m : kMaterials) {
+    v.rawQty[m] = stockQty(c.raw[m]);
+    v.transitQty[m] = stockQty(c.transit[m]);
+  }
+  for (Product p : kProducts) {
+    v.goodsQty[p] = stockQty(c.goods[p]);
+    v.wipQty[p] = stockQty(c.wip[p]);
+    v.avgCost[p] = avgUnitCost(c.goods[p], standardUnitCost(rules, p));
+  }
   v.lines = c.lines;
-  v.manualLines = countLines(c, kLineManual);
-  v.semiLines = countLines(c, kLineSemi);
-  v.autoLines = countLines(c, kLineAuto);
+  for (const ProdLine& line : c.lines)
+    if (const auto k = lineKindOf(line.kind)) v.lineCount[*k] += 1;
   v.factoryOwned = c.factoryOwned;
   v.markets = c.markets;
   v.marketDevDone = c.marketDevDone;
   v.marketDevPaid = c.marketDevPaid;
-  v.p2DevDone = c.p2DevDone;
-  v.p2DevPaid = c.p2DevPaid;
-  v.p3DevDone = c.p3DevDone;
-  v.p3DevPaid = c.p3DevPaid;
-  v.p4DevDone = c.p4DevDone;
-  v.p4DevPaid = c.p4DevPaid;
-  v.iso9000Done = c.iso9000Done;
-  v.iso9000Paid = c.iso9000Paid;
-  v.iso14000Done = c.iso14000Done;
-  v.iso14000Paid = c.iso14000Paid;
-  v.p2Unlocked = isP2Unlocked(c, rules);
-  v.p3Unlocked = isP3Unlocked(c, rules);
-  v.p4Unlocked = isP4Unlocked(c, rules);
-  v.hasIso9000 = hasISO9000(c, rules);
-  v.hasIso14000 = hasISO14000(c, rules);
+  v.research = c.research;
+  for (Research x : kResearch) v.researchDone[x] = researchDone(c, rules, x);
   v.totalCap = totalCap(c);
   v.usedCap = c.usedCap;
   v.loans = c.loans;
@@ -240,10 +190,7 @@ StudentDocuments::StudentDocuments(const Game& game, const OnlineCounts& online,
   addHead("marketPhase", game.marketPhase);
   addHead("paused", game.paused);
   addHead("rules", game.rules);
-  addHead("demandP1", game.demandP1);
-  addHead("demandP2", game.demandP2);
-  addHead("demandP3", game.demandP3);
-  addHead("demandP4", game.demandP4);
+  for (Product p : kProducts) addHead(spec(p).demandKey, game.demand[p]);
   addHead("forecast", game.forecast);
   addHead("contracts", game.contracts);
   addHead("draftOrder", game.draftOrder);

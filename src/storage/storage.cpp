@@ -32,14 +32,6 @@ std::optional<std::string> readFile(const fs::path& path) {
   return ss.str();
 }
 
-std::string trimmed(const std::string& text) {
-  const char* ws = " \t\r\n\v\f";
-  auto begin = text.find_first_not_of(ws);
-  if (begin == std::string::npos) return {};
-  auto end = text.find_last_not_of(ws);
-  return text.substr(begin, end - begin + 1);
-}
-
 // A file's identity for the caches: size and modification time.
 struct FileStamp {
   uintmax_t size = 0;
@@ -216,7 +208,7 @@ std::optional<Game> loadClass(ServerContext& ctx, std::string_view classId) {
 Game loadActiveClass(ServerContext& ctx, std::string_view presetName) {
   std::string id = kDefaultClassId;
   if (auto text = readFile(ctx.dataDir / kActiveClassFile)) {
-    std::string name = trimmed(*text);
+    const std::string_view name = trimUnicodeSpace(*text);
     if (!name.empty()) id = sanitizeFileID(name);
   }
   if (auto game = loadClass(ctx, id)) return std::move(*game);

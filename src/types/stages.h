@@ -22,7 +22,5 @@ const char* stageLabel(int stage);
 const char* roleTitle(const std::string& role);
 
 inline constexpr const char* kRoles[] = {"CEO", "CFO", "CMO"};
-inline constexpr const char* kProducts[] = {"P1", "P2", "P3", "P4"};
-inline constexpr const char* kMarkets[] = {"local", "regional", "domestic", "asia", "intl"};
 
 }  // namespace qintara

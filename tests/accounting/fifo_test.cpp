@@ -89,15 +89,15 @@ TEST(Fifo, AddLayerMergesEqualCostsWithoutOverflow) {
 
 TEST(Fifo, StandardUnitCost) {
   Rules r;
-  r.r1Price = 10;
-  r.r2Price = 3;
-  EXPECT_EQ(standardUnitCost(r, "P1"), 11);
-  EXPECT_EQ(standardUnitCost(r, "P2"), 15);
-  EXPECT_EQ(standardUnitCost(r, "P3"), 9);
-  EXPECT_EQ(standardUnitCost(r, "P4"), 20);
-  EXPECT_EQ(standardUnitCost(r, "P5"), 0);
-  r.r2Price = INT32_MAX;
-  EXPECT_EQ(standardUnitCost(r, "P4"), INT32_MAX);
+  r.rawPrice[Material::kR1] = 10;
+  r.rawPrice[Material::kR2] = 3;
+  EXPECT_EQ(standardUnitCost(r, Product::kP1), 11);
+  EXPECT_EQ(standardUnitCost(r, Product::kP2), 15);
+  EXPECT_EQ(standardUnitCost(r, Product::kP3), 9);
+  EXPECT_EQ(standardUnitCost(r, Product::kP4), 20);
+  EXPECT_FALSE(productOf("P5"));  // an unknown code is no product and has no cost
+  r.rawPrice[Material::kR2] = INT32_MAX;
+  EXPECT_EQ(standardUnitCost(r, Product::kP4), INT32_MAX);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ TEST(Ratios, CalcRatios) {
   Company current;  // cash 50, receivables 10, inventory 15; short + emergency debt 30
   current.cash = 50;
   current.arItems = {{10, 1}};
-  current.p1Batches = {{3, 5}};
+  current.goods[Product::kP1] = {{3, 5}};
   current.loans = {loan("short", 20), loan("emergency", 10), loan("long", 25)};
   current.retained = 12;
   current.ledger.revenue = 30;

@@ -265,7 +265,7 @@ class RandomClass {
       return;
     }
     if (g.marketPhase == "bidding" && chance(50)) {
-      act(*c, {{"action", "submit_bids"}, {"qtyP1", between(0, stockQtyOf(c->p1Batches))}, {"priceP1", between(1, 8)}});
+      act(*c, {{"action", "submit_bids"}, {"qtyP1", between(0, stockQtyOf(c->goods[Product::kP1]))}, {"priceP1", between(1, 8)}});
       return;
     }
     switch (c->stage) {

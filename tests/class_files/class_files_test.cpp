@@ -245,10 +245,10 @@ class ScriptedClass {
       if (isSolo && p == periods_) continue;
       const Company& c = isSolo ? solo() : trio();
       act(token, {{"action", "submit_bids"},
-                  {"qtyP1", stockQty(c.p1Batches)}, {"priceP1", 7},
-                  {"qtyP2", stockQty(c.p2Batches)}, {"priceP2", 14},
-                  {"qtyP3", stockQty(c.p3Batches)}, {"priceP3", 26},
-                  {"qtyP4", stockQty(c.p4Batches)}, {"priceP4", 38}});
+                  {"qtyP1", stockQty(c.goods[Product::kP1])}, {"priceP1", 7},
+                  {"qtyP2", stockQty(c.goods[Product::kP2])}, {"priceP2", 14},
+                  {"qtyP3", stockQty(c.goods[Product::kP3])}, {"priceP3", 26},
+                  {"qtyP4", stockQty(c.goods[Product::kP4])}, {"priceP4", 38}});
     }
   }
 

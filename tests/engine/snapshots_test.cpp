@@ -23,7 +23,7 @@ TEST(Snapshots, RestoreKeepsSeatsInviteCodeAndSnapshotsAndAddsOneRollbackLine) {
 
   // What happens after the snapshot: spending, a new member, a new code.
   c.cash -= 40;
-  c.r1Batches.push_back({3, 2});
+  c.raw[Material::kR1].push_back({3, 2});
   addLog(c, f.game, "采购原料");
   c.members["CFO"] = Member{"CFO", "新成员", "", "hash", "tok", 0};
   c.inviteCode = "9999";
@@ -31,7 +31,7 @@ TEST(Snapshots, RestoreKeepsSeatsInviteCodeAndSnapshotsAndAddsOneRollbackLine) {
 
   ASSERT_TRUE(restoreSnapshot(c, f.game, 2));
   EXPECT_EQ(c.cash, f.game.rules.initCash);
-  EXPECT_TRUE(c.r1Batches.empty());
+  EXPECT_TRUE(c.raw[Material::kR1].empty());
   EXPECT_EQ(c.members.count("CFO"), 1u);
   EXPECT_EQ(c.members["CFO"].token, "tok");
   EXPECT_EQ(c.inviteCode, "9999");

@@ -49,13 +49,13 @@ TEST(StudentView, NoSeatGivesClassWideKeysAndNullCompany) {
 TEST(StudentView, OwnCompanyFiguresAndKeyOrder) {
   Game game = classGame();
   Company& c = addCompany(game, "甲");
-  c.p1Batches = {{2, 3}, {2, 4}};  // average 3.5 rounds to 4
+  c.goods[Product::kP1] = {{2, 3}, {2, 4}};  // average 3.5 rounds to 4
   ProdLine installing{2, "manual", 15, 3, 4, 0, 1};
   c.lines.push_back(installing);
   c.lines.push_back({3, "semi", 20, 4, 4, 0, 0});
   c.loans.push_back({1, "short", 20, 5, 1, 1, 2, 1, 1});
   c.loans.push_back({2, "emergency", 7, 20, 1, 1, 2, 1, 1});
-  c.r1Batches = {{3, 2}, {4, 2}};
+  c.raw[Material::kR1] = {{3, 2}, {4, 2}};
   Json me = studentDoc(game, "甲-CEO")["me"];
 
   EXPECT_EQ(me["p1AvgCost"], 4);

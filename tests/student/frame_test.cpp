@@ -22,7 +22,7 @@ TEST(ActionRequestDecoding, TypesAndRanges) {
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r->strParam, " r2 ");  // used as sent
   EXPECT_EQ(r->n, 3);
-  EXPECT_EQ(r->qtyP4, 9);
+  EXPECT_EQ(r->offers[Product::kP4].qty, 9);
   EXPECT_EQ(r->term, 0);
   EXPECT_FALSE(decodeRegisterRequest(Json::parse(R"({"pin":1234})")).ok());
 }

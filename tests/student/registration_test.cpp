@@ -132,7 +132,7 @@ TEST(Registration, ACompanyFoundedOnceTheMarketIsOpenStartsNextPeriod) {
     c.members.at("CEO").token = "迟到公司-CEO";
     EXPECT_EQ(w.act("迟到公司-CEO", {{"action", "invest_rd"}, {"strParam", "P2"}}).outcome.msg, "当前不在第 2 阶段");
     if (std::string(phase) == "bidding") {
-      addLayer(c.p1Batches, 2, 3);
+      addLayer(c.goods[Product::kP1], 2, 3);
       auto bid = w.act("迟到公司-CEO", {{"action", "submit_bids"}, {"qtyP1", 2}, {"priceP1", 6}});
       EXPECT_EQ(bid.outcome.msg, "本公司未参加本期市场，请等待老师开启下一期");
       EXPECT_TRUE(c.bids.empty());

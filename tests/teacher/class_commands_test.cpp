@@ -125,8 +125,8 @@ TEST_F(TeacherTest, UpdateRulesCorrectsTheFourFloors) {
     Rules r = classicRules();
     r.periodsPerYear = c.periods;
     r.initCash = c.initCash;
-    r.r1Price = c.r1;
-    r.r2Price = c.r2;
+    r.rawPrice[Material::kR1] = c.r1;
+    r.rawPrice[Material::kR2] = c.r2;
     r.presetLabel = "自定义";
     r.randomSeed = 42;
     Outcome out = run({{"cmd", "update_rules"}, {"rules", r}});
@@ -134,8 +134,8 @@ TEST_F(TeacherTest, UpdateRulesCorrectsTheFourFloors) {
     EXPECT_EQ(out.msg, "课堂规则参数已更新");
     EXPECT_EQ(game().rules.periodsPerYear, c.wantPeriods);
     EXPECT_EQ(game().rules.initCash, c.wantCash);
-    EXPECT_EQ(game().rules.r1Price, c.wantR1);
-    EXPECT_EQ(game().rules.r2Price, c.wantR2);
+    EXPECT_EQ(game().rules.rawPrice[Material::kR1], c.wantR1);
+    EXPECT_EQ(game().rules.rawPrice[Material::kR2], c.wantR2);
     EXPECT_EQ(game().rules.presetLabel, "自定义");
     EXPECT_EQ(game().rules.randomSeed, 42);
   }

@@ -53,7 +53,7 @@ TEST_F(TeacherTest, CompaniesSeatedOnceTheMarketIsOpenStartNextPeriod) {
   EXPECT_TRUE(ai.snapshots.empty());
   EXPECT_EQ(ai.log.back(), "[第1年] 本期市场已开盘，本公司将从下一期开始参与经营，请等待老师开启下一期");
   EXPECT_NE(game().news.back().find("「AI竞品企业01」于本期市场开盘后成立，将从下一期开始参与经营"), std::string::npos);
-  addLayer(ai.p1Batches, 3, 3);
+  addLayer(ai.goods[Product::kP1], 3, 3);
   ai.paidInCapital += 9;
   ASSERT_TRUE(run({{"cmd", "force_bidding"}}).ok);
   EXPECT_TRUE(ai.bids.empty());
