@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
   size_t bytes = 0;
   for (int r = 0; r < rounds; ++r) {
     auto t0 = std::chrono::steady_clock::now();
-    bytes = toIndentedJsonText(*ctx.state.game).size();
+    bytes = toIndentedJSONText(*ctx.state.game).size();
     auto t1 = std::chrono::steady_clock::now();
     save(ctx);
     auto t2 = std::chrono::steady_clock::now();

@@ -135,7 +135,7 @@ void viewAndSerialize(World& w) {
     for (const auto& [seat, m] : c.members) views.request(StreamRole::student, m.token);
   views.encode();
   // The class file round trip: what a save writes must load again.
-  if (!decodeRecordText<Game>(toIndentedJsonText(Json(game)))) std::abort();
+  if (!decodeRecordText<Game>(toIndentedJSONText(Json(game)))) std::abort();
 }
 
 }  // namespace qintara::fuzz

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "accounting/money.h"
+#include "types/stages.h"
 
 namespace qintara {
 
@@ -16,7 +17,7 @@ int64_t layersValue(const Batches& layers) {
 
 constexpr const char* kLoanKindCodes[] = {"short", "long", "emergency"};
 
-int64_t loansOfKind(const Company& c, LoanKind kind) {
+int64_t loansOfKind(const CompanyState& c, LoanKind kind) {
   int64_t sum = 0;
   for (const auto& loan : c.loans)
     if (loanKindOf(loan) == kind) sum += loan.principal;
@@ -29,7 +30,7 @@ int64_t netOf(int32_t cost, int32_t deprec) {
   return net > 0 ? net : 0;
 }
 
-int64_t inventoryValue64(const Company& c) {
+int64_t inventoryValue64(const CompanyState& c) {
   int64_t v = 0;
   for (Material m : kMaterials)
     for (const Batches* layers : {&c.raw[m], &c.transit[m]}) v = saturatingAdd(v, layersValue(*layers));
@@ -38,24 +39,24 @@ int64_t inventoryValue64(const Company& c) {
   return v;
 }
 
-int64_t totalAR64(const Company& c) {
+int64_t totalAR64(const CompanyState& c) {
   int64_t sum = 0;
   for (const auto& item : c.arItems) sum += item.amount;
   return sum;
 }
 
-int64_t fixedAssetNet64(const Company& c) {
+int64_t fixedAssetNet64(const CompanyState& c) {
   int64_t sum = 0;
   for (const auto& line : c.lines) sum += netOf(line.origCost, line.accumDeprec);
   if (c.factoryOwned) sum += netOf(c.factoryCost, c.factoryDeprec);
   return sum;
 }
 
-int64_t totalAssets64(const Company& c) {
+int64_t totalAssets64(const CompanyState& c) {
   return saturatingAdd(inventoryValue64(c), totalAR64(c) + c.cash + fixedAssetNet64(c));
 }
 
-int64_t totalLiabilities64(const Company& c) {
+int64_t totalLiabilities64(const CompanyState& c) {
   return loansOfKind(c, LoanKind::kLong) + loansOfKind(c, LoanKind::kShort) + loansOfKind(c, LoanKind::kEmergency);
 }
 
@@ -80,33 +81,33 @@ std::optional<LoanKind> loanKindOf(const Loan& loan) {
   return std::nullopt;
 }
 
-int32_t issueLoanId(Company& c) {
+int32_t issueLoanID(Company& c) {
   if (c.nextLoanId < INT32_MAX) ++c.nextLoanId;
   return c.nextLoanId;
 }
 
-int32_t inventoryValue(const Company& c) { return clampToInt32(inventoryValue64(c)); }
-int32_t totalAR(const Company& c) { return clampToInt32(totalAR64(c)); }
-int32_t fixedAssetNet(const Company& c) { return clampToInt32(fixedAssetNet64(c)); }
-int32_t totalAssets(const Company& c) { return clampToInt32(totalAssets64(c)); }
+int32_t inventoryValue(const CompanyState& c) { return clampToInt32(inventoryValue64(c)); }
+int32_t totalAR(const CompanyState& c) { return clampToInt32(totalAR64(c)); }
+int32_t fixedAssetNet(const CompanyState& c) { return clampToInt32(fixedAssetNet64(c)); }
+int32_t totalAssets(const CompanyState& c) { return clampToInt32(totalAssets64(c)); }
 
-int32_t loanShortTotal(const Company& c) { return clampToInt32(loansOfKind(c, LoanKind::kShort)); }
-int32_t loanLongTotal(const Company& c) { return clampToInt32(loansOfKind(c, LoanKind::kLong)); }
-int32_t loanEmergencyTotal(const Company& c) { return clampToInt32(loansOfKind(c, LoanKind::kEmergency)); }
-int32_t totalLiabilities(const Company& c) { return clampToInt32(totalLiabilities64(c)); }
+int32_t loanShortTotal(const CompanyState& c) { return clampToInt32(loansOfKind(c, LoanKind::kShort)); }
+int32_t loanLongTotal(const CompanyState& c) { return clampToInt32(loansOfKind(c, LoanKind::kLong)); }
+int32_t loanEmergencyTotal(const CompanyState& c) { return clampToInt32(loansOfKind(c, LoanKind::kEmergency)); }
+int32_t totalLiabilities(const CompanyState& c) { return clampToInt32(totalLiabilities64(c)); }
 
-int32_t equity(const Company& c) {
+int32_t equity(const CompanyState& c) {
   return clampToInt32(saturatingAdd(totalAssets64(c), -totalLiabilities64(c)));
 }
 
-int32_t bookEquity(const Company& c) {
+int32_t bookEquity(const CompanyState& c) {
   int64_t owners = int64_t{c.paidInCapital} + c.retained;
-  if (c.stage >= 1 && c.stage <= 3) owners += netProfit64(c.ledger);
+  if (periodOpen(c.stage)) owners += netProfit64(c.ledger);
   return clampToInt32(owners);
 }
 
-int32_t currentPeriodExpenses(const Company& c) { return clampToInt32(expenses64(c.ledger)); }
-int32_t currentPeriodPreTax(const Company& c) { return clampToInt32(preTax64(c.ledger)); }
-int32_t currentPeriodNetProfit(const Company& c) { return clampToInt32(netProfit64(c.ledger)); }
+int32_t currentPeriodExpenses(const CompanyState& c) { return clampToInt32(expenses64(c.ledger)); }
+int32_t currentPeriodPreTax(const CompanyState& c) { return clampToInt32(preTax64(c.ledger)); }
+int32_t currentPeriodNetProfit(const CompanyState& c) { return clampToInt32(netProfit64(c.ledger)); }
 
 }  // namespace qintara

@@ -17,14 +17,14 @@ int64_t sumQty(const Batches& layers) {
 
 }  // namespace
 
-std::vector<int32_t> FifoTake::unitCosts() const {
+std::vector<int32_t> FIFOTake::unitCosts() const {
   std::vector<int32_t> costs;
   for (const auto& b : taken) costs.insert(costs.end(), static_cast<size_t>(b.qty), b.unitCost);
   return costs;
 }
 
-FifoTake consumeFIFO(const Batches& layers, int32_t n) {
-  FifoTake take;
+FIFOTake consumeFIFO(const Batches& layers, int32_t n) {
+  FIFOTake take;
   take.remaining = layers;
   if (n <= 0) {
     take.ok = true;

@@ -10,7 +10,7 @@
 namespace qintara {
 
 // The outcome of taking pieces from the front of a layer list.
-struct FifoTake {
+struct FIFOTake {
   Batches remaining;     // the layer list after the take; the caller stores it
   Batches taken;         // the pieces taken, as layers in consumption order
   int32_t totalCost = 0; // total cost of the pieces taken (clamped to 32 bits)
@@ -23,7 +23,7 @@ struct FifoTake {
 
 // Takes n pieces first in, first out. n <= 0 succeeds taking nothing; a stock
 // short of n fails and leaves everything as it was. The input is not changed.
-FifoTake consumeFIFO(const Batches& layers, int32_t n);
+FIFOTake consumeFIFO(const Batches& layers, int32_t n);
 
 // Average unit cost of the layers rounded half away from zero, or fallback when
 // the layers hold no quantity.

@@ -16,7 +16,7 @@ int32_t lineMaintenance(std::string_view kind) {
 
 bool lineFinished(const ProdLine& line) { return line.installLeft < 1; }
 
-bool hasFinishedLine(const Company& c, LineKind leastKind) {
+bool hasFinishedLine(const CompanyState& c, LineKind leastKind) {
   for (const ProdLine& line : c.lines) {
     const auto k = lineKindOf(line.kind);
     if (lineFinished(line) && k && *k >= leastKind) return true;
@@ -37,14 +37,14 @@ ProdLine newLine(int32_t id, LineKind kind, const Rules& rules) {
   return line;
 }
 
-int32_t totalCap(const Company& c) {
+int32_t totalCap(const CompanyState& c) {
   int64_t sum = 0;
   for (const auto& line : c.lines)
     if (lineFinished(line)) sum += lineCapacity(line.kind);
   return clampToInt32(sum);
 }
 
-int32_t lineMaint(const Company& c) {
+int32_t lineMaint(const CompanyState& c) {
   int64_t sum = 0;
   for (const auto& line : c.lines)
     if (lineFinished(line)) sum += lineMaintenance(line.kind);

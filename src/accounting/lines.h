@@ -19,15 +19,15 @@ int32_t lineMaintenance(std::string_view kind);
 bool lineFinished(const ProdLine& line);
 // Whether a finished line of at least this kind (in the order manual, semi,
 // auto) stands in the company.
-bool hasFinishedLine(const Company& c, LineKind leastKind);
+bool hasFinishedLine(const CompanyState& c, LineKind leastKind);
 
 // A new line of the kind on the rules' terms, not yet depreciated, with the
 // kind's installation periods still to run.
 ProdLine newLine(int32_t id, LineKind kind, const Rules& rules);
 
 // Capacity of the finished lines.
-int32_t totalCap(const Company& c);
+int32_t totalCap(const CompanyState& c);
 // Maintenance of the finished lines.
-int32_t lineMaint(const Company& c);
+int32_t lineMaint(const CompanyState& c);
 
 }  // namespace qintara

@@ -8,9 +8,9 @@ namespace qintara {
 // The item's periods done reach the periods the rules ask for: the product is
 // unlocked, the certificate held. Does not look at enableClassic; callers that
 // gate P4 check it themselves.
-bool researchDone(const Company& c, const Rules& rules, Research item);
+bool researchDone(const CompanyState& c, const Rules& rules, Research item);
 
 // A product without a development is always unlocked.
-bool productUnlocked(const Company& c, const Rules& rules, Product p);
+bool productUnlocked(const CompanyState& c, const Rules& rules, Product p);
 
 }  // namespace qintara

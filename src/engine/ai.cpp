@@ -23,9 +23,9 @@ constexpr int64_t kMostR1PerPeriod = 4;
 constexpr int64_t kMostAdvertising = 3;
 constexpr int32_t kOpsPerPeriod = 3;
 
-constexpr const char* kAiDraftEndLog = "【轮流挑单】结束，进入第二轮【尾货自由竞价】。";
+constexpr const char* kAIDraftEndLog = "【轮流挑单】结束，进入第二轮【尾货自由竞价】。";
 
-bool isAiInPeriod(const Company& c) { return c.isAi && inOpenPeriod(c); }
+bool isAIInPeriod(const Company& c) { return c.isAi && inOpenPeriod(c); }
 
 void borrowIfShort(Company& c, const Game& g) {
   const Rules& rules = g.rules;
@@ -51,7 +51,7 @@ void produceP1(Company& c) {
   const int64_t freeCap = int64_t{totalCap(c)} - c.usedCap;
   const int32_t b = clampToInt32(std::min<int64_t>(freeCap, stockQty(c.raw[kBought])));
   if (b <= 0 || c.cash < int64_t{b} * fee) return;
-  FifoTake take = consumeFIFO(c.raw[kBought], b);
+  FIFOTake take = consumeFIFO(c.raw[kBought], b);
   if (!take.ok) return;
   c.raw[kBought] = std::move(take.remaining);
   const int64_t cost = int64_t{b} * fee;
@@ -100,7 +100,7 @@ bool canTake(const Company& c, const Contract& k, const Rules& rules) {
 }
 
 void takeContract(Company& c, Contract& k, Game& g) {
-  FifoTake take = consumeFIFO(c.goods[kMade], k.qty);
+  FIFOTake take = consumeFIFO(c.goods[kMade], k.qty);
   if (!take.ok) return;
   c.goods[kMade] = std::move(take.remaining);
   k.takenBy = c.id;
@@ -133,7 +133,7 @@ void playDraftTurn(Company& c, Game& g) {
 
 void runAITurnsBeforeMarket(Game& g, const Clock& clock) {
   for (Company& c : g.companies) {
-    if (!isAiInPeriod(c)) continue;
+    if (!isAIInPeriod(c)) continue;
     borrowIfShort(c, g);
     c.stage = kStageProduction;
     produceP1(c);
@@ -145,7 +145,7 @@ void runAITurnsBeforeMarket(Game& g, const Clock& clock) {
 
 void runAIDraftIfCurrent(Game& g, const Clock& clock) {
   for (;;) {
-    if (g.marketPhase != "draft" || !draftTurnOpen(g)) {
+    if (g.marketPhase != MarketPhase::kDraft || !draftTurnOpen(g)) {
       resetDraftTimer(g, clock);
       return;
     }
@@ -165,10 +165,10 @@ void runAIDraftIfCurrent(Game& g, const Clock& clock) {
     g.draftIdx = static_cast<int32_t>(std::min<size_t>(idx, INT32_MAX));
     if (idx < g.draftOrder.size()) continue;
 
-    g.marketPhase = "bidding";
+    g.marketPhase = MarketPhase::kBidding;
     g.timerLabel.clear();
     g.timerEndAt = 0;
-    g.marketLog.push_back(kAiDraftEndLog);
+    g.marketLog.push_back(kAIDraftEndLog);
     runAIBids(g, clock);
     return;
   }
@@ -176,7 +176,7 @@ void runAIDraftIfCurrent(Game& g, const Clock& clock) {
 
 void runAIBids(Game& g, const Clock& clock) {
   for (Company& c : g.companies) {
-    if (!isAiInPeriod(c)) continue;
+    if (!isAIInPeriod(c)) continue;
     const int32_t stock = stockQty(c.goods[kMade]);
     if (stock <= 0) continue;
     c.bids[spec(kMade).code] = Bid{stock, clampToInt32(int64_t{g.rules.maxPrice[kMade]} - 1), clock.unixNanos()};

@@ -19,7 +19,7 @@ inline bool isActive(const Company& c) { return c.registered && !c.bankrupt; }
 // and joins at the next advance, and after the settlement every participant is
 // at stage 4 or 5, so no period is ever closed twice.
 inline bool inOpenPeriod(const Company& c) {
-  return isActive(c) && c.stage >= kStageFinancing && c.stage <= kStageMarketing;
+  return isActive(c) && periodOpen(c.stage);
 }
 
 // Whether draftIdx points at an entry of draftOrder.

@@ -12,12 +12,12 @@ Game newGame(std::string_view classId, std::string_view className, std::string_v
   Game g;
   g.rules = rulesForPreset(presetName);
   g.schemaVer = 2;
-  g.classId = classId.empty() ? kDefaultClassId : std::string(classId);
+  g.classId = classId.empty() ? kDefaultClassID : std::string(classId);
   g.className = className.empty() ? kDefaultClassName : std::string(className);
   g.year = 0;
   g.half = 0;
   g.groupMode = "solo";
-  g.marketPhase = "idle";
+  g.marketPhase = MarketPhase::kIdle;
   g.paused = false;
   g.customEvents = builtinEvents();
   g.nextId = 1;
@@ -33,7 +33,7 @@ Company newCompany(int32_t id, std::string_view mode, std::string_view name, std
   c.name = name;
   c.motto = motto;
   c.cash = rules.initCash;
-  c.markets["local"] = true;
+  c.markets[kHomeMarket] = true;
   for (int32_t i = 0; i < rules.initManualLines; ++i) {
     ProdLine line = newLine(++c.nextLineId, LineKind::kManual, rules);
     line.installLeft = 0;  // the opening lines stand ready

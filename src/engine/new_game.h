@@ -9,7 +9,7 @@
 
 namespace qintara {
 
-inline constexpr const char* kDefaultClassId = "default";
+inline constexpr const char* kDefaultClassID = "default";
 inline constexpr const char* kDefaultClassName = "默认实训班";
 
 // A game in preparation under the named preset.

@@ -156,7 +156,7 @@ void startNextPeriod(Game& g, const Clock& clock) {
     g.half = 1;
   }
 
-  g.marketPhase = "idle";
+  g.marketPhase = MarketPhase::kIdle;
   g.marketLog.clear();
   g.contracts.clear();
   g.draftOrder.clear();

@@ -65,7 +65,7 @@ void matchProduct(Game& g, Product product) {
     }
     const int32_t sold = static_cast<int32_t>(std::min<int64_t>(e.qty, remaining));
     if (sold <= 0) continue;
-    FifoTake take = consumeFIFO(stock, sold);
+    FIFOTake take = consumeFIFO(stock, sold);
     if (!take.ok) continue;
     stock = std::move(take.remaining);
     const int64_t revenue = int64_t{sold} * e.price;
@@ -244,7 +244,7 @@ void settleMarketAndEnterReport(Game& g, const Clock& clock) {
     }
   }
 
-  g.marketPhase = "closed";
+  g.marketPhase = MarketPhase::kClosed;
   g.timerLabel.clear();
   g.timerEndAt = 0;
   addNews(g, clock, kSettledNews);

@@ -13,7 +13,7 @@ void timerWatcherTick(ServerContext& ctx) {
   Game* g = ctx.state.game.get();
   if (!g || g->paused || g->timerEndAt <= 0 || ctx.clock->unixSeconds() < g->timerEndAt) return;
 
-  if (g->marketPhase == "draft" && g->timerLabel == kDraftTimerLabel && draftTurnOpen(*g)) {
+  if (g->marketPhase == MarketPhase::kDraft && g->timerLabel == kDraftTimerLabel && draftTurnOpen(*g)) {
     const Company* current = g->findCompany(g->draftOrder[static_cast<size_t>(g->draftIdx)]);
     const std::string name = current ? current->name : "未知企业";
     g->marketLog.push_back(strf("[超时跳过] %s 挑单超时，系统自动跳过", name.c_str()));

@@ -32,8 +32,8 @@ void trimSpaces(std::u32string& s) {
 Result<Json> readJSON(const http::Incoming& in) {
   if (in.msg.method() != bhttp::verb::post) return Result<Json>::failure("method");
   std::string_view body = in.msg.body();
-  if (body.size() > kMaxJsonBody) body = body.substr(0, kMaxJsonBody);
-  return parseFirstJsonValue(body);
+  if (body.size() > kMaxJSONBody) body = body.substr(0, kMaxJSONBody);
+  return parseFirstJSONValue(body);
 }
 
 bool acceptsGzip(const http::Incoming& in) {
@@ -58,7 +58,7 @@ std::string gzipCompress(std::string_view data) {
 http::Response writeJSON(const http::Incoming& in, const Json& value) {
   http::Response res{bhttp::status::ok, 11};
   res.set(bhttp::field::content_type, "application/json; charset=utf-8");
-  std::string text = toJsonText(value);
+  std::string text = toJSONText(value);
   text += '\n';
   if (acceptsGzip(in)) {
     std::string compressed = gzipCompress(text);

@@ -47,7 +47,7 @@ Outcome borrowLoan(ActionContext& ctx) {
   if (!books.fit()) return Outcome::refuse(kMsgOutOfRange);
   books.apply();
   Loan loan;
-  loan.id = issueLoanId(c);
+  loan.id = issueLoanID(c);
   loan.kind = loanKindCode(isShort ? LoanKind::kShort : LoanKind::kLong);
   loan.principal = n;
   loan.ratePct = rate;

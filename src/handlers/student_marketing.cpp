@@ -77,7 +77,7 @@ Outcome pickContract(ActionContext& ctx) {
     return Outcome::refuse(strf("该合同属于【%s】，本公司尚未开拓该市场", marketLabel(contract->market)));
   if (auto refusal = certificateRefusal(c, game.rules, contract->needIso)) return Outcome::refuse(*refusal);
   Batches* stock = finishedGoods(c, contract->product);
-  FifoTake take = stock ? consumeFIFO(*stock, contract->qty) : FifoTake{};
+  FIFOTake take = stock ? consumeFIFO(*stock, contract->qty) : FIFOTake{};
   if (!take.ok)
     return Outcome::refuse(strf("%s 成品库存不足（需 %d 件）", contract->product.c_str(), contract->qty));
 

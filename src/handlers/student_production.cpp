@@ -110,7 +110,7 @@ Outcome produce(ActionContext& ctx) {
   const int32_t fee = recipe.processingFee * n;
   if (c.cash < fee) return Outcome::refuse(strf("现金不足以支付加工费 %d万", fee));
 
-  PerMaterial<FifoTake> taken;
+  PerMaterial<FIFOTake> taken;
   PerMaterial<std::vector<int32_t>> unitCosts;
   for (Material m : kMaterials) {
     taken[m] = consumeFIFO(c.raw[m], recipe.materialsPerPiece[m] * n);

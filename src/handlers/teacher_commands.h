@@ -35,7 +35,7 @@ Outcome cmdBroadcast(ServerContext& ctx, const TeacherCommand& c);
 // Seats: removing companies, AI rivals and the demonstration company
 // (teacher_seats.cpp).
 Outcome cmdKick(ServerContext& ctx, const TeacherCommand& c);
-Outcome cmdAddAi(ServerContext& ctx, const TeacherCommand& c);
+Outcome cmdAddAI(ServerContext& ctx, const TeacherCommand& c);
 Outcome cmdDemoSetup(ServerContext& ctx, const TeacherCommand& c);
 
 // One company's administration (teacher_admin.cpp).
@@ -52,6 +52,6 @@ Outcome cmdDeleteCustomEvent(ServerContext& ctx, const TeacherCommand& c);
 
 // Documents written to the desktop (teacher_exports.cpp).
 Outcome cmdExportLoginDocx(ServerContext& ctx, const TeacherCommand& c);
-Outcome cmdExportLauncherHtml(ServerContext& ctx, const TeacherCommand& c);
+Outcome cmdExportLauncherHTML(ServerContext& ctx, const TeacherCommand& c);
 
 }  // namespace qintara

@@ -21,7 +21,7 @@ constexpr const char* kHeader[] = {
     "货币资金",   "应收账款",     "存货价值",   "固定资产净值", "总资产",       "总负债",       "实收资本",
     "未分配利润", "所有者权益",   "累计税务罚款", "报表一次通过率%", "资产负债率%", "净资产收益率%", "综合得分",
 };
-constexpr const char* kModeAi = "AI电脑对手";
+constexpr const char* kModeAI = "AI电脑对手";
 constexpr const char* kModeSolo = "一人有限责任公司";
 constexpr const char* kModeTrio = "三人有限责任公司";
 
@@ -61,7 +61,7 @@ class Record {
 };
 
 const char* structureOf(const Company& co) {
-  if (co.isAi) return kModeAi;
+  if (co.isAi) return kModeAI;
   return co.mode == "solo" ? kModeSolo : kModeTrio;
 }
 

@@ -26,7 +26,7 @@ Outcome cmdExportLoginDocx(ServerContext& ctx, const TeacherCommand&) {
   return written(saveLoginDocxToDesktop(*ctx.state.game, ctx), kMsgDocxFailed, kMsgDocxWritten);
 }
 
-Outcome cmdExportLauncherHtml(ServerContext& ctx, const TeacherCommand&) {
+Outcome cmdExportLauncherHTML(ServerContext& ctx, const TeacherCommand&) {
   return written(saveLauncherHTMLToDesktop(ctx), kMsgLauncherFailed, kMsgLauncherWritten);
 }
 

@@ -42,7 +42,7 @@ constexpr CommandEntry kCommands[] = {
     {"set_timer", cmdSetTimer, Ending::kMarkAndSave},
     {"broadcast", cmdBroadcast, Ending::kMarkAndSave},
     {"kick", cmdKick, Ending::kMarkAndSave},
-    {"add_ai", cmdAddAi, Ending::kMarkAndSave},
+    {"add_ai", cmdAddAI, Ending::kMarkAndSave},
     {"rollback", cmdRollback, Ending::kMarkAndSave},
     {"reset_pin", cmdResetPin, Ending::kMarkAndSave},
     {"adjust_cash", cmdAdjustCash, Ending::kMarkAndSave},
@@ -53,7 +53,7 @@ constexpr CommandEntry kCommands[] = {
     {"save_custom_event", cmdSaveCustomEvent, Ending::kMarkAndSave},
     {"delete_custom_event", cmdDeleteCustomEvent, Ending::kMarkAndSave},
     {"export_login_docx", cmdExportLoginDocx, Ending::kReplyOnly},
-    {"export_launcher_html", cmdExportLauncherHtml, Ending::kReplyOnly},
+    {"export_launcher_html", cmdExportLauncherHTML, Ending::kReplyOnly},
 };
 
 const CommandEntry* findCommand(std::string_view name) {

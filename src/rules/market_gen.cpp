@@ -105,7 +105,7 @@ std::vector<Contract> generateContracts(const Game& game, int n, const Clock& cl
     Product product = products[rng.below(productCount)];
     if (j == 0) product = Product::kP1;
     c.market = markets[rng.below(marketCount)];
-    if (classic && game.year == 1 && j < count) c.market = "local";
+    if (classic && game.year == 1 && j < count) c.market = kHomeMarket;
     drawTerms(c, product, rules, rng);
     if (rng.below(2) == 1) {
       c.arPeriods = classic ? (rng.below(3) == 0 ? 2 : 1) : 1;

@@ -4,6 +4,7 @@
 #include "accounting/diagnosis.h"
 #include "accounting/fifo.h"
 #include "accounting/lines.h"
+#include "accounting/ratios.h"
 #include "accounting/unlocks.h"
 #include "sse/object_writer.h"
 #include "types/journal.h"
@@ -16,16 +17,31 @@ namespace {
 
 constexpr size_t kLogLines = 20;
 
+// The kinds of production line as the page lists them, in catalog order.
+Json lineKindsJSON() {
+  Json list = Json::array();
+  for (LineKind k : kLineKinds) {
+    Json item;
+    ObjectWriter w(item);
+    w("kind", spec(k).code);
+    w("label", spec(k).label);
+    w("capacity", spec(k).capacity);
+    w("maintenance", spec(k).maintenance);
+    list.push_back(std::move(item));
+  }
+  return list;
+}
+
 // The text of `object` without its closing brace, ready for more keys.
 std::string openObjectText(const Json& object) {
-  std::string text = toJsonText(object);
+  std::string text = toJSONText(object);
   text.pop_back();
   return text;
 }
 
 // The keys of `object` as text to append to an open object: ",k1:v1,...}".
 std::string closingKeysText(const Json& object) {
-  std::string text = toJsonText(object);
+  std::string text = toJSONText(object);
   text[0] = ',';
   return text;
 }
@@ -40,131 +56,11 @@ void appendKey(std::string& out, std::string_view key, std::string_view valueTex
 
 }  // namespace
 
-void to_json(Json& j, const StudentCompanyView& v) {
-  ObjectWriter w(j);
-  w("id", v.id);
-  w("mode", v.mode);
-  w("name", v.name);
-  w("motto", v.motto);
-  if (!v.inviteCode.empty()) w("inviteCode", v.inviteCode);
-  w("registered", v.registered);
-  w("bankrupt", v.bankrupt);
-  w("stage", v.stage);
-  w("paidInCapital", v.paidInCapital);
-  w("retained", v.retained);
-  w("cash", v.cash);
-  w("ar", v.ar);
-  w("arItems", v.arItems);
-  for (Material m : kMaterials) w(spec(m).qtyKey, v.rawQty[m]);
-  for (Material m : kMaterials) w(spec(m).transitQtyKey, v.transitQty[m]);
-  for (Product p : kProducts) w(spec(p).qtyKey, v.goodsQty[p]);
-  for (Product p : kProducts) w(spec(p).wipQtyKey, v.wipQty[p]);
-  for (Product p : kProducts) w(spec(p).avgCostKey, v.avgCost[p]);
-  w("lines", v.lines);
-  for (LineKind k : kLineKinds) w(spec(k).countKey, v.lineCount[k]);
-  w("factoryOwned", v.factoryOwned);
-  w("markets", v.markets);
-  w("marketDevDone", v.marketDevDone);
-  w("marketDevPaid", v.marketDevPaid);
-  for (Research x : kResearch) {
-    w(spec(x).doneKey, v.research[x].done);
-    w(spec(x).paidKey, v.research[x].paid);
-  }
-  for (Research x : kResearch) w(spec(x).reachedKey, v.researchDone[x]);
-  w("totalCap", v.totalCap);
-  w("usedCap", v.usedCap);
-  w("loans", v.loans);
-  w("shortLoan", v.shortLoan);
-  w("longLoan", v.longLoan);
-  w("emergencyLoan", v.emergencyLoan);
-  w("totalLiab", v.totalLiab);
-  w("invValue", v.invValue);
-  w("fixedNet", v.fixedNet);
-  w("totalAssets", v.totalAssets);
-  w("equity", v.equity);
-  w("creditPenalty", v.creditPenalty);
-  w("adSpend", v.adSpend);
-  w("adLocked", v.adLocked);
-  w("bidSubmitted", v.bidSubmitted);
-  w("ledger", v.ledger);
-  w("reportDone", v.reportDone);
-  w("taxFines", v.taxFines);
-  w("score", v.score);
-  w("ratios", v.ratios);
-  w("history", v.history);
-  if (!v.diagnoses.empty()) w("diagnoses", v.diagnoses);
-  w("members", v.members);
-  w("log", v.log);
-  w("hasMoreLogs", v.hasMoreLogs);
-}
-
-StudentCompanyView buildStudentCompanyView(const Company& c, const Game& game, const OnlineCounts& online,
-                                           EquityRange range) {
-  const Rules& rules = game.rules;
+StudentCompanyView gatherStudentCompanyView(const Company& c, const Game& game, const OnlineCounts& online,
+                                            EquityRange range) {
   StudentCompanyView v;
-  v.id = c.id;
-  v.mode = c.mode;
-  v.name = c.name;
-  v.motto = c.motto;
-  // Team mates can still join while a group company has an empty seat.
-  if (c.mode == "trio" && c.members.size() < std::size(kRoles)) v.inviteCode = c.inviteCode;
-  v.registered = c.registered;
-  v.bankrupt = c.bankrupt;
-  v.stage = c.stage;
-  v.paidInCapital = c.paidInCapital;
-  v.retained = c.retained;
-  v.cash = c.cash;
-  v.ar = totalAR(c);
-  v.arItems = c.arItems;
-  for (Material m : kMaterials) {
-    v.rawQty[m] = stockQty(c.raw[m]);
-    v.transitQty[m] = stockQty(c.transit[m]);
-  }
-  for (Product p : kProducts) {
-    v.goodsQty[p] = stockQty(c.goods[p]);
-    v.wipQty[p] = stockQty(c.wip[p]);
-    v.avgCost[p] = avgUnitCost(c.goods[p], standardUnitCost(rules, p));
-  }
-  v.lines = c.lines;
-  for (const ProdLine& line : c.lines)
-    if (const auto k = lineKindOf(line.kind)) v.lineCount[*k] += 1;
-  v.factoryOwned = c.factoryOwned;
-  v.markets = c.markets;
-  v.marketDevDone = c.marketDevDone;
-  v.marketDevPaid = c.marketDevPaid;
-  v.research = c.research;
-  for (Research x : kResearch) v.researchDone[x] = researchDone(c, rules, x);
-  v.totalCap = totalCap(c);
-  v.usedCap = c.usedCap;
-  v.loans = c.loans;
-  v.shortLoan = loanShortTotal(c);
-  v.longLoan = loanLongTotal(c);
-  v.emergencyLoan = loanEmergencyTotal(c);
-  v.totalLiab = totalLiabilities(c);
-  v.invValue = inventoryValue(c);
-  v.fixedNet = fixedAssetNet(c);
-  v.totalAssets = totalAssets(c);
-  v.equity = equity(c);
-  v.creditPenalty = c.creditPenalty;
-  v.adSpend = c.adSpend;
-  v.adLocked = c.adLocked;
-  v.bidSubmitted = c.bidSubmitted;
-  v.reportDone = c.reportDone;
-  v.taxFines = c.taxFines;
-  v.score = computeCompanyScore(c, range.highest, range.lowest, rules);
-  v.ratios = calcRatios(c);
-  v.history = c.history;
-  // The members draw up the period's statements themselves before the check,
-  // so the server's figures of the period stay hidden until the report passes.
-  if (c.stage == kStageReporting && !c.reportDone) {
-    if (rules.easyWorkbook) {
-      v.ledger = c.ledger;
-      v.ledger.netProfit = 0;
-    }
-    if (!v.history.empty()) v.history.pop_back();
-  } else {
-    v.ledger = c.ledger;
-  }
+  v.company = c;
+  v.score = computeCompanyScore(c, range.highest, range.lowest, game.rules);
   v.diagnoses = diagnosePeriod(c, game);
   v.members = memberSummaries(c, online);
   v.log = lastEntries(c.log, kLogLines);
@@ -172,9 +68,83 @@ StudentCompanyView buildStudentCompanyView(const Company& c, const Game& game, c
   return v;
 }
 
+Json studentCompanyJSON(const StudentCompanyView& view, const Rules& rules) {
+  const CompanyState& c = view.company;
+  // The members draw up the period's statements themselves before the check,
+  // so the server's figures of the period stay hidden until the report passes.
+  const bool booksHidden = c.stage == kStageReporting && !c.reportDone;
+  PeriodLedger ledger;
+  if (!booksHidden || rules.easyWorkbook) ledger = c.ledger;
+  if (booksHidden && rules.easyWorkbook) ledger.netProfit = 0;
+  const size_t historyRows = booksHidden && !c.history.empty() ? c.history.size() - 1 : c.history.size();
+  PerLineKind<int32_t> lineCount;
+  for (const ProdLine& line : c.lines)
+    if (const auto k = lineKindOf(line.kind)) lineCount[*k] += 1;
+
+  Json j;
+  ObjectWriter w(j);
+  w("id", c.id);
+  w("mode", c.mode);
+  w("name", c.name);
+  w("motto", c.motto);
+  // Team mates can still join while a group company has an empty seat.
+  if (c.mode == "trio" && c.members.size() < std::size(kRoles) && !c.inviteCode.empty())
+    w("inviteCode", c.inviteCode);
+  w("registered", c.registered);
+  w("bankrupt", c.bankrupt);
+  w("stage", c.stage);
+  w("paidInCapital", c.paidInCapital);
+  w("retained", c.retained);
+  w("cash", c.cash);
+  w("ar", totalAR(c));
+  w("arItems", c.arItems);
+  for (Material m : kMaterials) w(spec(m).qtyKey, stockQty(c.raw[m]));
+  for (Material m : kMaterials) w(spec(m).transitQtyKey, stockQty(c.transit[m]));
+  for (Product p : kProducts) w(spec(p).qtyKey, stockQty(c.goods[p]));
+  for (Product p : kProducts) w(spec(p).wipQtyKey, stockQty(c.wip[p]));
+  for (Product p : kProducts) w(spec(p).avgCostKey, avgUnitCost(c.goods[p], standardUnitCost(rules, p)));
+  w("lines", c.lines);
+  for (LineKind k : kLineKinds) w(spec(k).countKey, lineCount[k]);
+  w("factoryOwned", c.factoryOwned);
+  w("markets", c.markets);
+  w("marketDevDone", c.marketDevDone);
+  w("marketDevPaid", c.marketDevPaid);
+  for (Research x : kResearch) {
+    w(spec(x).doneKey, c.research[x].done);
+    w(spec(x).paidKey, c.research[x].paid);
+  }
+  for (Research x : kResearch) w(spec(x).reachedKey, researchDone(c, rules, x));
+  w("totalCap", totalCap(c));
+  w("usedCap", c.usedCap);
+  w("loans", c.loans);
+  w("shortLoan", loanShortTotal(c));
+  w("longLoan", loanLongTotal(c));
+  w("emergencyLoan", loanEmergencyTotal(c));
+  w("totalLiab", totalLiabilities(c));
+  w("invValue", inventoryValue(c));
+  w("fixedNet", fixedAssetNet(c));
+  w("totalAssets", totalAssets(c));
+  w("equity", equity(c));
+  w("creditPenalty", c.creditPenalty);
+  w("adSpend", c.adSpend);
+  w("adLocked", c.adLocked);
+  w("bidSubmitted", c.bidSubmitted);
+  w("ledger", ledger);
+  w("reportDone", c.reportDone);
+  w("taxFines", c.taxFines);
+  w("score", view.score);
+  w("ratios", calcRatios(c));
+  w("history", std::vector<PeriodHistory>(c.history.begin(), c.history.begin() + static_cast<ptrdiff_t>(historyRows)));
+  if (!view.diagnoses.empty()) w("diagnoses", view.diagnoses);
+  w("members", view.members);
+  w("log", view.log);
+  w("hasMoreLogs", view.hasMoreLogs);
+  return j;
+}
+
 StudentDocuments::StudentDocuments(const Game& game, const OnlineCounts& online,
                                    const std::vector<BoardItem>& board, EquityRange range)
-    : game_(game), online_(online), range_(range), companies_(game.companies.size()) {
+    : game_(game), online_(online), range_(range), rules_(game.rules), companies_(game.companies.size()) {
   for (size_t i = 0; i < game.companies.size(); ++i)
     for (const auto& [role, member] : game.companies[i].members)
       if (!member.token.empty()) seats_.emplace(member.token, Seat{i, role});
@@ -190,6 +160,7 @@ StudentDocuments::StudentDocuments(const Game& game, const OnlineCounts& online,
   addHead("marketPhase", game.marketPhase);
   addHead("paused", game.paused);
   addHead("rules", game.rules);
+  addHead("lineKinds", lineKindsJSON());
   for (Product p : kProducts) addHead(spec(p).demandKey, game.demand[p]);
   addHead("forecast", game.forecast);
   addHead("contracts", game.contracts);
@@ -215,15 +186,15 @@ StudentDocuments::Request StudentDocuments::request(const std::string& token) {
   const bool addressed =
       !game_.broadcast.empty() && (game_.broadcastTo == 0 || (company && company->id == game_.broadcastTo));
   Request r;
-  appendKey(r.before, "broadcast", toJsonText(addressed ? game_.broadcast : std::string()));
-  appendKey(r.before, "broadcastPop", toJsonText(addressed && game_.broadcastPop));
-  appendKey(r.before, "broadcastAt", toJsonText(game_.broadcastAt));
+  appendKey(r.before, "broadcast", toJSONText(addressed ? game_.broadcast : std::string()));
+  appendKey(r.before, "broadcastPop", toJSONText(addressed && game_.broadcastPop));
+  appendKey(r.before, "broadcastAt", toJSONText(game_.broadcastAt));
   appendKey(r.before, "me", seat ? std::string_view() : std::string_view("null"));
-  appendKey(r.after, "myRole", toJsonText(seat ? seat->role : std::string()));
+  appendKey(r.after, "myRole", toJSONText(seat ? seat->role : std::string()));
   if (seat) {
     r.company = seat->company;
     auto& view = companies_[seat->company];
-    if (!view) view = buildStudentCompanyView(*company, game_, online_, range_);
+    if (!view) view = gatherStudentCompanyView(*company, game_, online_, range_);
   }
   return r;
 }
@@ -233,7 +204,8 @@ void StudentDocuments::encode() {
   tailText_ = std::make_shared<const std::string>(closingKeysText(tail_));
   companyTexts_.resize(companies_.size());
   for (size_t i = 0; i < companies_.size(); ++i)
-    if (companies_[i]) companyTexts_[i] = std::make_shared<const std::string>(toJsonText(*companies_[i]));
+    if (companies_[i])
+      companyTexts_[i] = std::make_shared<const std::string>(toJSONText(studentCompanyJSON(*companies_[i], rules_)));
 }
 
 ViewText StudentDocuments::assemble(const Request& r) const {

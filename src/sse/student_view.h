@@ -10,7 +10,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "accounting/ratios.h"
 #include "engine/score.h"
 #include "sse/board.h"
 #include "sse/members.h"
@@ -21,66 +20,27 @@
 
 namespace qintara {
 
+// The company as its members see it, gathered under the state lock: the
+// company without its journals, and what needs the whole class or the open
+// streams. Its JSON keys are all listed once, in studentCompanyJSON.
 struct StudentCompanyView {
-  int32_t id = 0;
-  std::string mode;
-  std::string name;
-  std::string motto;
-  std::string inviteCode;  // omitted when empty
-  bool registered = false;
-  bool bankrupt = false;
-  int32_t stage = 0;
-  int32_t paidInCapital = 0;
-  int32_t retained = 0;
-  int32_t cash = 0;
-  int32_t ar = 0;
-  std::vector<ARItem> arItems;
-  PerMaterial<int32_t> rawQty;
-  PerMaterial<int32_t> transitQty;
-  PerProduct<int32_t> goodsQty;
-  PerProduct<int32_t> wipQty;
-  PerProduct<int32_t> avgCost;
-  std::vector<ProdLine> lines;
-  PerLineKind<int32_t> lineCount;
-  bool factoryOwned = false;
-  std::map<std::string, bool> markets;
-  std::map<std::string, int32_t> marketDevDone;
-  std::map<std::string, bool> marketDevPaid;
-  PerResearch<ResearchProgress> research;
-  PerResearch<bool> researchDone;
-  int32_t totalCap = 0;
-  int32_t usedCap = 0;
-  std::vector<Loan> loans;
-  int32_t shortLoan = 0, longLoan = 0, emergencyLoan = 0;
-  int32_t totalLiab = 0;
-  int32_t invValue = 0;
-  int32_t fixedNet = 0;
-  int32_t totalAssets = 0;
-  int32_t equity = 0;
-  bool creditPenalty = false;
-  int32_t adSpend = 0;
-  bool adLocked = false;
-  bool bidSubmitted = false;
-  PeriodLedger ledger;
-  bool reportDone = false;
-  int32_t taxFines = 0;
+  CompanyState company;
   int32_t score = 0;
-  FinancialRatios ratios;
-  std::vector<PeriodHistory> history;
-  std::vector<std::string> diagnoses;  // omitted when empty
+  std::vector<std::string> diagnoses;
   std::vector<MemberSummary> members;
-  std::vector<std::string> log;
-  bool hasMoreLogs = false;
+  std::vector<std::string> log;  // the last lines of the business log
+  bool hasMoreLogs = false;      // the log holds more lines
 };
 
-void to_json(Json& j, const StudentCompanyView& v);
+// Requires the state lock.
+StudentCompanyView gatherStudentCompanyView(const Company& c, const Game& game, const OnlineCounts& online,
+                                            EquityRange range);
 
-// The company as its members see it. While the period's report is still to be
-// drawn up (stage 4, report not done) the period's books are hidden: the
-// ledger reads all zeros (under the easy workbook only netProfit is 0) and the
-// history lacks its last row. Requires the state lock.
-StudentCompanyView buildStudentCompanyView(const Company& c, const Game& game, const OnlineCounts& online,
-                                           EquityRange range);
+// The view as a JSON object under the class's rules; needs no lock. While the
+// period's report is still to be drawn up (stage 4, report not done) the
+// period's books are hidden: the ledger reads all zeros (under the easy
+// workbook only netProfit is 0) and the history lacks its last row.
+Json studentCompanyJSON(const StudentCompanyView& view, const Rules& rules);
 
 // The student documents of one moment of the game, made in two steps so that
 // the state lock is held only while the game is read: request() gathers, under
@@ -117,10 +77,11 @@ class StudentDocuments {
   const Game& game_;
   const OnlineCounts& online_;
   const EquityRange range_;
+  const Rules rules_;  // read by encode()
   std::unordered_map<std::string, Seat> seats_;   // login token -> first seat holding it
   Json head_;                                     // the class-wide keys
   Json tail_;                                     // the board and the version
-  std::vector<std::optional<Json>> companies_;    // by company index, gathered on first request
+  std::vector<std::optional<StudentCompanyView>> companies_;  // by company index, gathered on first request
   ViewText::Piece headText_;  // the class-wide keys, without the closing brace
   ViewText::Piece tailText_;  // the board and the version, with the closing brace
   std::vector<ViewText::Piece> companyTexts_;

@@ -38,8 +38,8 @@ void ViewBatch::request(StreamRole role, const std::string& token) {
 }
 
 std::vector<Payload> ViewBatch::encode() {
-  Payload teacher = teacher_ ? std::make_shared<const ViewText>(toJsonText(*teacher_)) : nullptr;
-  Payload screen = screen_ ? std::make_shared<const ViewText>(toJsonText(*screen_)) : nullptr;
+  Payload teacher = teacher_ ? std::make_shared<const ViewText>(toJSONText(*teacher_)) : nullptr;
+  Payload screen = screen_ ? std::make_shared<const ViewText>(toJSONText(*screen_)) : nullptr;
   std::vector<Payload> studentDocs;
   if (students_) {
     students_->encode();

@@ -105,13 +105,13 @@ Result<std::vector<SaveSlot>> readSlotsFile(const fs::path& path) {
 
 void writeSlots(const ServerContext& ctx, const std::vector<SaveSlot>& slots) {
   auto path = slotsFilePath(ctx, ctx.state.game->classId);
-  if (Status st = platform::replaceFileDurably(path, toIndentedJsonText(slots)); !st)
+  if (Status st = platform::replaceFileDurably(path, toIndentedJSONText(slots)); !st)
     logLine("save slots failed: " + st.error());
 }
 
 // A deep copy of a game through its JSON form (the in-memory snapshots and
 // lastOp are not part of it).
-Result<Game> copyThroughJson(const Game& game) {
+Result<Game> copyThroughJSON(const Game& game) {
   Json j = game;
   return decodeRecord<Game>(j);
 }
@@ -149,7 +149,7 @@ std::string sanitizeFileID(std::string_view classId) {
     bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
     if (keep) out += c;
   }
-  if (out.empty()) return kDefaultClassId;
+  if (out.empty()) return kDefaultClassID;
   if (out.size() > 32) out.resize(32);
   return out;
 }
@@ -170,7 +170,7 @@ std::optional<PendingSave> prepareSave(ServerContext& ctx) {
   pending.classFile = classFilePath(ctx, game->classId);
   pending.activeClassFile = ctx.dataDir / kActiveClassFile;
   pending.classId = game->classId;
-  pending.text = toIndentedJsonText(*game);
+  pending.text = toIndentedJSONText(*game);
   pending.sequence = ++saveSequence;
   ctx.state.savePending = false;
   return pending;
@@ -206,7 +206,7 @@ std::optional<Game> loadClass(ServerContext& ctx, std::string_view classId) {
 }
 
 Game loadActiveClass(ServerContext& ctx, std::string_view presetName) {
-  std::string id = kDefaultClassId;
+  std::string id = kDefaultClassID;
   if (auto text = readFile(ctx.dataDir / kActiveClassFile)) {
     const std::string_view name = trimUnicodeSpace(*text);
     if (!name.empty()) id = sanitizeFileID(name);
@@ -214,11 +214,11 @@ Game loadActiveClass(ServerContext& ctx, std::string_view presetName) {
   if (auto game = loadClass(ctx, id)) return std::move(*game);
   // The active class is gone or broken: fall back to the default class file
   // when it is readable, and never overwrite a broken one unnoticed.
-  if (id != kDefaultClassId) {
-    if (auto game = loadClass(ctx, kDefaultClassId)) return std::move(*game);
+  if (id != kDefaultClassID) {
+    if (auto game = loadClass(ctx, kDefaultClassID)) return std::move(*game);
   }
-  setAsideBrokenFile(ctx, classFilePath(ctx, kDefaultClassId));
-  return newGame(kDefaultClassId, kDefaultClassName, presetName);
+  setAsideBrokenFile(ctx, classFilePath(ctx, kDefaultClassID));
+  return newGame(kDefaultClassID, kDefaultClassName, presetName);
 }
 
 void normalizeGame(Game& game, RandomSource& random) {
@@ -293,7 +293,7 @@ std::vector<SaveSlot> listSlotSummaries(const ServerContext& ctx) {
 void saveSlot(ServerContext& ctx, std::string_view name) {
   std::vector<SaveSlot> slots = loadSlots(ctx);
   const Game& game = *ctx.state.game;
-  auto copy = copyThroughJson(game);
+  auto copy = copyThroughJSON(game);
   if (!copy) {
     logLine("save slot copy failed: " + copy.error());
     return;
@@ -315,7 +315,7 @@ void saveSlot(ServerContext& ctx, std::string_view name) {
 bool loadSlot(ServerContext& ctx, std::string_view name) {
   for (const auto& slot : loadSlots(ctx)) {
     if (slot.name != name) continue;
-    auto copy = copyThroughJson(slot.gameState);
+    auto copy = copyThroughJSON(slot.gameState);
     if (!copy) continue;
     normalizeGame(*copy, *ctx.random);
     copy->classId = ctx.state.game->classId;

@@ -31,14 +31,14 @@ enum class Material : uint8_t { kR1, kR2 };
 enum class Product : uint8_t { kP1, kP2, kP3, kP4 };
 // The items a company pays for period by period until they are done: product
 // development and quality certification.
-enum class Research : uint8_t { kP2, kP3, kP4, kIso9000, kIso14000 };
+enum class Research : uint8_t { kP2, kP3, kP4, kISO9000, kISO14000 };
 // Ordered from the simplest line to the most capable.
 enum class LineKind : uint8_t { kManual, kSemi, kAuto };
 
 inline constexpr Material kMaterials[] = {Material::kR1, Material::kR2};
 inline constexpr Product kProducts[] = {Product::kP1, Product::kP2, Product::kP3, Product::kP4};
-inline constexpr Research kResearch[] = {Research::kP2, Research::kP3, Research::kP4, Research::kIso9000,
-                                         Research::kIso14000};
+inline constexpr Research kResearch[] = {Research::kP2, Research::kP3, Research::kP4, Research::kISO9000,
+                                         Research::kISO14000};
 inline constexpr LineKind kLineKinds[] = {LineKind::kManual, LineKind::kSemi, LineKind::kAuto};
 
 template <class T>
@@ -124,6 +124,9 @@ struct MarketSpec {
   int32_t costPerPeriod;   // 万
   int32_t periodsNeeded;   // 0 for the local market
 };
+
+// The market every company starts in.
+inline constexpr const char* kHomeMarket = "local";
 
 // local, regional, domestic, asia, intl.
 inline constexpr MarketSpec kMarkets[] = {

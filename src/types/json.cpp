@@ -15,14 +15,14 @@ bool isPlainAscii(unsigned char c) {
 
 std::string jsonText(const Json& value, bool indent) {
   std::string out;
-  JsonTextWriter writer(out, indent);
+  JSONTextWriter writer(out, indent);
   writer.value(value);
   return out;
 }
 
 }  // namespace
 
-void appendJsonString(std::string& out, std::string_view s) {
+void appendJSONString(std::string& out, std::string_view s) {
   static const char kHex[] = "0123456789abcdef";
   out += '"';
   for (size_t i = 0; i < s.size();) {
@@ -72,7 +72,7 @@ void appendJsonString(std::string& out, std::string_view s) {
   out += '"';
 }
 
-void JsonTextWriter::value(const Json& v) {
+void JSONTextWriter::value(const Json& v) {
   switch (v.type()) {
     case Json::value_t::object:
       beginObject();
@@ -100,9 +100,9 @@ void JsonTextWriter::value(const Json& v) {
   }
 }
 
-std::string toJsonText(const Json& value) { return jsonText(value, false); }
+std::string toJSONText(const Json& value) { return jsonText(value, false); }
 
-std::string toIndentedJsonText(const Json& value) { return jsonText(value, true); }
+std::string toIndentedJSONText(const Json& value) { return jsonText(value, true); }
 
 const Json* OptionalKeys::find(const char* key) const {
   auto it = object_.find(key);
@@ -144,7 +144,7 @@ void OptionalKeys::read(const char* key, int32_t& out) {
   }
 }
 
-Result<Json> parseJson(std::string_view text) {
+Result<Json> parseJSON(std::string_view text) {
   try {
     return Json::parse(text.begin(), text.end());
   } catch (const std::exception& e) {
@@ -152,7 +152,7 @@ Result<Json> parseJson(std::string_view text) {
   }
 }
 
-Result<Json> parseFirstJsonValue(std::string_view text) {
+Result<Json> parseFirstJSONValue(std::string_view text) {
   try {
     std::istringstream in{std::string(text)};
     Json value;

@@ -20,26 +20,26 @@ namespace qintara {
 using Json = nlohmann::ordered_json;
 
 // Compact JSON text (no spaces), as sent over the network.
-std::string toJsonText(const Json& value);
+std::string toJSONText(const Json& value);
 // JSON indented by one space per level, as written to class and slot files.
-std::string toIndentedJsonText(const Json& value);
+std::string toIndentedJSONText(const Json& value);
 // Appends the text as a JSON string: quoted; '"', '\\' and control characters
 // escaped; '<', '>', '&', U+2028 and U+2029 as \u003c, \u003e, \u0026,
 // \u2028 and \u2029; each byte that is not valid UTF-8 as U+FFFD.
-void appendJsonString(std::string& out, std::string_view text);
+void appendJSONString(std::string& out, std::string_view text);
 
 // Writes JSON text piece by piece in the layout of the two functions above:
 // compact, or indented by one space per level with ": " after keys; an empty
 // object or list is "{}" or "[]". The caller writes a value after each key and
 // after each element() call.
-class JsonTextWriter {
+class JSONTextWriter {
  public:
-  JsonTextWriter(std::string& out, bool indent) : out_(out), indent_(indent) {}
+  JSONTextWriter(std::string& out, bool indent) : out_(out), indent_(indent) {}
 
   void beginObject() { open('{'); }
   void key(std::string_view name) {
     element();
-    appendJsonString(out_, name);
+    appendJSONString(out_, name);
     out_ += indent_ ? ": " : ":";
   }
   void endObject() { close('}'); }
@@ -52,7 +52,7 @@ class JsonTextWriter {
   }
   void endArray() { close(']'); }
 
-  void string(std::string_view text) { appendJsonString(out_, text); }
+  void string(std::string_view text) { appendJSONString(out_, text); }
   void boolean(bool b) { out_ += b ? "true" : "false"; }
   template <class Int>
   void integer(Int n) {
@@ -134,8 +134,8 @@ class OptionalKeys {
 };
 
 // Parses one JSON value; text after the value is an error.
-Result<Json> parseJson(std::string_view text);
+Result<Json> parseJSON(std::string_view text);
 // Parses the first JSON value of the text and ignores whatever follows it.
-Result<Json> parseFirstJsonValue(std::string_view text);
+Result<Json> parseFirstJSONValue(std::string_view text);
 
 }  // namespace qintara

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "types/catalog.h"
+#include "types/stages.h"
 
 namespace qintara {
 
@@ -218,7 +219,9 @@ struct ResearchProgress {
 
 using Batches = std::vector<InventoryBatch>;
 
-struct Company {
+// Everything a company owns, owes and has done except its journals: what the
+// derived figures read and what a view copies under the state lock.
+struct CompanyState {
   int32_t id = 0;           // unique in the class, from Game nextId
   std::string mode;         // "solo" (one CEO seat) or "trio" (group of one to three)
   bool isAi = false;        // a computer-run rival
@@ -266,8 +269,12 @@ struct Company {
   int32_t taxFines = 0;        // 万 of report fines, all periods
   int32_t ops = 0;             // student actions accepted
   std::vector<PeriodHistory> history;  // one row per settled period
-  std::vector<std::string> log;        // business log, oldest first, at most 200 lines
-  std::vector<AuditEntry> audit;       // audit trail, oldest first, at most 300 entries
+};
+
+// A company: its state, then its two journals.
+struct Company : CompanyState {
+  std::vector<std::string> log;   // business log, oldest first, at most 200 lines
+  std::vector<AuditEntry> audit;  // audit trail, oldest first, at most 300 entries
 
   // In memory only, never written to a file or a payload.
   // Stage number -> JSON text of the company as it entered that stage this period.
@@ -283,7 +290,7 @@ struct Game {
   int32_t year = 0;         // 0: preparation before the first period
   int32_t half = 0;         // period within the year, 1 to periodsPerYear; 0 in preparation
   std::string groupMode;    // company forms students may found: "solo", "trio" or "mixed"
-  std::string marketPhase;  // "idle", "draft", "bidding" or "closed"
+  MarketPhase marketPhase = MarketPhase::kNone;  // written as its text form
   bool paused = false;      // the teacher has paused all student actions
   Rules rules;
   std::vector<CustomEvent> customEvents;  // never empty after creation or loading
@@ -315,15 +322,15 @@ struct Game {
 struct ClassMeta {
   std::string id;         // class id
   std::string name;       // class name
-  std::string updatedAt;  // local time of the last save, "2006-01-02 15:04:05"
-  std::string summary;    // period and company count
+  std::string updatedAt;  // local time the class file was last written, "2006-01-02 15:04"
+  std::string summary;    // period label and company count
 };
 
 // A named copy of a game.
 struct SaveSlot {
   std::string name;
   std::string savedAt;  // local time, "2006-01-02 15:04:05"
-  std::string summary;  // period and company count
+  std::string summary;  // period label and company count
   Game gameState;
 };
 

@@ -40,6 +40,11 @@ class Reader {
     if (auto n = integerOf<Int>(v)) return *n;
     throw std::runtime_error(std::string("key ") + key + ": expected an integer in range");
   }
+  static void read(const Json& v, MarketPhase& out, const char* key) {
+    std::string code;
+    read(v, code, key);
+    out = marketPhaseOf(code);
+  }
   static void read(const Json& v, int32_t& out, const char* key) { out = readInt<int32_t>(v, key); }
   static void read(const Json& v, int64_t& out, const char* key) { out = readInt<int64_t>(v, key); }
   template <class T>
@@ -281,7 +286,7 @@ void visitAuditEntry(V& v, R& r) {
 }
 
 template <class V, class R>
-void visitCompany(V& v, R& r) {
+void visitCompanyState(V& v, R& r) {
   v("id", r.id);
   v("mode", r.mode);
   v("isAi", r.isAi);
@@ -332,6 +337,11 @@ void visitCompany(V& v, R& r) {
   v("taxFines", r.taxFines);
   v("ops", r.ops);
   v("history", r.history);
+}
+
+template <class V, class R>
+void visitCompany(V& v, R& r) {
+  visitCompanyState(v, r);
   v("log", r.log);
   v("audit", r.audit);
 }
@@ -384,8 +394,8 @@ void visitSaveSlot(V& v, R& r) {
   v("gameState", r.gameState);
 }
 
-// Writes a record straight to JSON text, byte for byte what toJsonText and
-// toIndentedJsonText make of its Json form, without building the tree: class
+// Writes a record straight to JSON text, byte for byte what toJSONText and
+// toIndentedJSONText make of its Json form, without building the tree: class
 // files and snapshots are written under the state lock, so this path is hot.
 class TextWriter {
  public:
@@ -412,6 +422,7 @@ class TextWriter {
 
   void value(const std::string& s) { json_.string(s); }
   void value(bool b) { json_.boolean(b); }
+  void value(MarketPhase phase) { json_.string(marketPhaseCode(phase)); }
   void value(int32_t n) { json_.integer(n); }
   void value(int64_t n) { json_.integer(n); }
   template <class T>
@@ -436,7 +447,7 @@ class TextWriter {
   void value(const T& nested);  // records, defined below
 
  private:
-  JsonTextWriter json_;
+  JSONTextWriter json_;
 };
 
 }  // namespace
@@ -503,7 +514,7 @@ void from_json(const Json& j, Company& r) {
   visitCompany(rd, r);
   // Files from before markets existed: the local market is always open.
   auto markets = j.find("markets");
-  if (markets == j.end() || markets->is_null()) r.markets = {{"local", true}};
+  if (markets == j.end() || markets->is_null()) r.markets = {{kHomeMarket, true}};
 }
 
 QINTARA_JSON_RECORD(Game)
@@ -518,10 +529,14 @@ std::string recordText(const T& record, bool indent) {
   return out;
 }
 
-std::string toJsonText(const Company& company) { return recordText(company, false); }
-std::string toJsonText(const Game& game) { return recordText(game, false); }
-std::string toIndentedJsonText(const Game& game) { return recordText(game, true); }
-std::string toIndentedJsonText(const std::vector<SaveSlot>& slots) { return recordText(slots, true); }
+std::string toJSONText(const Company& company) { return recordText(company, false); }
+std::string toJSONText(const Game& game) { return recordText(game, false); }
+std::string toIndentedJSONText(const Game& game) { return recordText(game, true); }
+std::string toIndentedJSONText(const std::vector<SaveSlot>& slots) { return recordText(slots, true); }
+
+void to_json(Json& j, MarketPhase phase) { j = marketPhaseCode(phase); }
+
+void from_json(const Json& j, MarketPhase& phase) { phase = marketPhaseOf(j.get<std::string>()); }
 
 Company* Game::findCompany(int32_t companyId) {
   for (auto& c : companies)

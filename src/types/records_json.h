@@ -37,12 +37,16 @@ QINTARA_JSON_RECORD(SaveSlot)
 
 #undef QINTARA_JSON_RECORD
 
-// JSON text of the big records, written directly (identical to toJsonText /
-// toIndentedJsonText of their Json form, and much faster).
-std::string toJsonText(const Company& company);
-std::string toJsonText(const Game& game);
-std::string toIndentedJsonText(const Game& game);
-std::string toIndentedJsonText(const std::vector<SaveSlot>& slots);
+// The market phase as its text form.
+void to_json(Json& j, MarketPhase phase);
+void from_json(const Json& j, MarketPhase& phase);
+
+// JSON text of the big records, written directly (identical to toJSONText /
+// toIndentedJSONText of their Json form, and much faster).
+std::string toJSONText(const Company& company);
+std::string toJSONText(const Game& game);
+std::string toIndentedJSONText(const Game& game);
+std::string toIndentedJSONText(const std::vector<SaveSlot>& slots);
 
 // Decodes a record from JSON, turning any decoding error into a value.
 template <class T>
@@ -56,7 +60,7 @@ Result<T> decodeRecord(const Json& j) {
 
 template <class T>
 Result<T> decodeRecordText(std::string_view text) {
-  auto parsed = parseJson(text);
+  auto parsed = parseJSON(text);
   if (!parsed) return Result<T>::failure(parsed.error());
   return decodeRecord<T>(*parsed);
 }

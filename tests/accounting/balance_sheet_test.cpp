@@ -110,23 +110,23 @@ TEST(BalanceSheet, UnlockAndCertificationPredicates) {
   r.researchTerms[Research::kP2].periods = 2;
   r.researchTerms[Research::kP3].periods = 3;
   r.researchTerms[Research::kP4].periods = 4;
-  r.researchTerms[Research::kIso9000].periods = 1;
-  r.researchTerms[Research::kIso14000].periods = 2;
+  r.researchTerms[Research::kISO9000].periods = 1;
+  r.researchTerms[Research::kISO14000].periods = 2;
   Company c;
-  EXPECT_FALSE(researchDone(c, r, Research::kP2) || researchDone(c, r, Research::kP3) || researchDone(c, r, Research::kP4) || researchDone(c, r, Research::kIso9000) ||
-               researchDone(c, r, Research::kIso14000));
+  EXPECT_FALSE(researchDone(c, r, Research::kP2) || researchDone(c, r, Research::kP3) || researchDone(c, r, Research::kP4) || researchDone(c, r, Research::kISO9000) ||
+               researchDone(c, r, Research::kISO14000));
   c.research[Research::kP2].done = 2;
   c.research[Research::kP3].done = 2;
   c.research[Research::kP4].done = 5;
-  c.research[Research::kIso9000].done = 1;
-  c.research[Research::kIso14000].done = 1;
+  c.research[Research::kISO9000].done = 1;
+  c.research[Research::kISO14000].done = 1;
   EXPECT_TRUE(researchDone(c, r, Research::kP2));
   EXPECT_FALSE(researchDone(c, r, Research::kP3));
   EXPECT_TRUE(researchDone(c, r, Research::kP4));
   r.enableClassic = false;  // the predicate does not look at it
   EXPECT_TRUE(researchDone(c, r, Research::kP4));
-  EXPECT_TRUE(researchDone(c, r, Research::kIso9000));
-  EXPECT_FALSE(researchDone(c, r, Research::kIso14000));
+  EXPECT_TRUE(researchDone(c, r, Research::kISO9000));
+  EXPECT_FALSE(researchDone(c, r, Research::kISO14000));
 }
 
 TEST(BalanceSheet, FiguresClampAtTheIntEdgesInsteadOfWrapping) {
@@ -161,10 +161,10 @@ TEST(BalanceSheet, FiguresClampAtTheIntEdgesInsteadOfWrapping) {
 
 TEST(BalanceSheet, IssueLoanIdCountsUpAndStopsAtTheLimit) {
   Company c;
-  EXPECT_EQ(issueLoanId(c), 1);
+  EXPECT_EQ(issueLoanID(c), 1);
   EXPECT_EQ(c.nextLoanId, 1);
   c.nextLoanId = INT32_MAX;
-  EXPECT_EQ(issueLoanId(c), INT32_MAX);
+  EXPECT_EQ(issueLoanID(c), INT32_MAX);
   EXPECT_EQ(c.nextLoanId, INT32_MAX);
 }
 

@@ -37,7 +37,7 @@ TEST(Fifo, ConsumeFifo) {
   };
   for (const auto& c : cases) {
     Batches before = c.layers;
-    FifoTake t = consumeFIFO(c.layers, c.n);
+    FIFOTake t = consumeFIFO(c.layers, c.n);
     EXPECT_EQ(t.ok, c.ok) << c.name;
     EXPECT_TRUE(sameLayers(t.remaining, c.remaining)) << c.name;
     EXPECT_EQ(t.unitCosts(), c.unitCosts) << c.name;
@@ -48,7 +48,7 @@ TEST(Fifo, ConsumeFifo) {
 
 TEST(Fifo, ConsumeFifoAtTheIntEdgesKeepsQuantitiesExactAndClampsTheCost) {
   Batches layers = {{INT32_MAX, INT32_MAX}, {INT32_MAX, 1}};
-  FifoTake t = consumeFIFO(layers, INT32_MAX);
+  FIFOTake t = consumeFIFO(layers, INT32_MAX);
   ASSERT_TRUE(t.ok);
   EXPECT_EQ(t.totalCost, INT32_MAX);
   EXPECT_TRUE(sameLayers(t.remaining, {{INT32_MAX, 1}}));

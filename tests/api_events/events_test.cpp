@@ -34,7 +34,7 @@ bool ceoOnline(const Json& teacher) { return teacher["companies"][0]["members"][
 Json nextDoc(EventStream&& stream) {
   auto data = stream.nextData();
   if (!data) return Json();
-  auto parsed = parseJson(*data);
+  auto parsed = parseJSON(*data);
   return parsed.ok() ? *parsed : Json();
 }
 
@@ -57,7 +57,7 @@ TEST(EventsWire, HeadersRetryLineFirstAndPlainMessagesAfter) {
   auto first = screen.nextData();
   ASSERT_TRUE(first);
   EXPECT_EQ(screen.rawText().rfind("retry: 2000\ndata: {\"appName\":", 0), 0u);
-  EXPECT_TRUE(parseJson(*first).ok());
+  EXPECT_TRUE(parseJSON(*first).ok());
 
   // A second page opening makes the first receive a fresh view.
   EventStream other(server.port(), "/events");
@@ -131,7 +131,7 @@ TEST(EventsOnline, MemberOnlineWhileAnyOfItsStreamsIsOpen) {
   first.reset();
   auto after = teacher.nextData(2000ms);
   ASSERT_TRUE(after);
-  EXPECT_TRUE(ceoOnline(*parseJson(*after)));
+  EXPECT_TRUE(ceoOnline(*parseJSON(*after)));
 
   // Closing the last one is noticed at once, not at the next heartbeat.
   second.reset();
@@ -267,7 +267,7 @@ TEST_F(EventsStalledReader, AfterwardsWritesOnlyTheNewestView) {
   size_t messages = 0;
   for (size_t at = text.find("data: "); at != std::string::npos; at = text.find("data: ", at + 1)) ++messages;
   const size_t last = text.rfind("data: ") + 6;
-  auto newest = parseJson(text.substr(last, text.find("\n\n", last) - last));
+  auto newest = parseJSON(text.substr(last, text.find("\n\n", last) - last));
   ASSERT_TRUE(newest.ok());
   EXPECT_EQ((*newest)["board"].size(), size_t(companies_));
   // Up to the change after which the stall showed (companies_ - 9), every

@@ -43,7 +43,7 @@ void writeStartedClass(const fs::path& dataDir) {
   }
   g.companies[1].bankrupt = true;
   fs::create_directories(dataDir / "classes");
-  std::ofstream(dataDir / "classes" / "c1.json") << toIndentedJsonText(Json(g));
+  std::ofstream(dataDir / "classes" / "c1.json") << toIndentedJSONText(Json(g));
   std::ofstream(dataDir / "active_class.txt") << "c1";
 }
 

@@ -47,7 +47,7 @@ class SyncedTeacher {
 
   // The class file named by active_class.txt, parsed.
   Json classFile() const {
-    auto parsed = parseJson(classFileText());
+    auto parsed = parseJSON(classFileText());
     EXPECT_TRUE(static_cast<bool>(parsed)) << "the active class file is not JSON";
     return parsed ? *parsed : Json();
   }
@@ -62,7 +62,7 @@ class SyncedTeacher {
   }
 
   void checkFileMatchesConsole(const Json& cmd) {
-    SCOPED_TRACE("after " + toJsonText(cmd));
+    SCOPED_TRACE("after " + toJSONText(cmd));
     // The reply comes after the file has been written, so this is the
     // command's own result (nothing else changes the game meanwhile), and
     // the first console document at or past its version must show exactly
@@ -93,7 +93,7 @@ class SyncedTeacher {
     const Json& stored = file["companies"];
     ASSERT_EQ(shown.size(), stored.size());
     for (size_t i = 0; i < shown.size(); ++i) {
-      SCOPED_TRACE("company " + toJsonText(shown[i]["name"]));
+      SCOPED_TRACE("company " + toJSONText(shown[i]["name"]));
       EXPECT_EQ(shown[i]["id"], stored[i]["id"]);
       EXPECT_EQ(shown[i]["name"], stored[i]["name"]);
       EXPECT_EQ(shown[i]["cash"], stored[i]["cash"]);

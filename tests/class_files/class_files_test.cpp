@@ -226,16 +226,16 @@ class ScriptedClass {
   // Each student company on its turn picks the first contract it can
   // deliver, or passes; the AI company plays its own turns.
   void draft() {
-    for (int turns = 0; game_.marketPhase == "draft" && draftTurnOpen(game_) && turns < 20; ++turns) {
+    for (int turns = 0; game_.marketPhase == MarketPhase::kDraft && draftTurnOpen(game_) && turns < 20; ++turns) {
       const int32_t id = game_.draftOrder[static_cast<size_t>(game_.draftIdx)];
       const std::string token = id == solo().id ? "tok-solo" : "tok-trio-ceo";
       const int32_t idxBefore = game_.draftIdx;
       for (const Contract& k : std::vector<Contract>(game_.contracts)) {
         if (k.takenBy != 0) continue;
         act(token, {{"action", "pick_contract"}, {"n", k.id}});
-        if (game_.draftIdx != idxBefore || game_.marketPhase != "draft") break;
+        if (game_.draftIdx != idxBefore || game_.marketPhase != MarketPhase::kDraft) break;
       }
-      if (game_.marketPhase == "draft" && game_.draftIdx == idxBefore) act(token, {{"action", "skip_draft"}});
+      if (game_.marketPhase == MarketPhase::kDraft && game_.draftIdx == idxBefore) act(token, {{"action", "skip_draft"}});
     }
   }
 
@@ -297,22 +297,22 @@ TEST(ClassFiles, StoredFilesReadBackAndWriteOutByteForByte) {
     ASSERT_TRUE(stored) << classFileName(s);
     auto game = decodeRecordText<Game>(*stored);
     ASSERT_TRUE(game.ok()) << game.error();
-    EXPECT_TRUE(toIndentedJsonText(*game) == *stored) << s.preset << ": " << firstDifference(*stored, toIndentedJsonText(*game));
+    EXPECT_TRUE(toIndentedJSONText(*game) == *stored) << s.preset << ": " << firstDifference(*stored, toIndentedJSONText(*game));
     // The tree path writes the same text as the direct writer.
-    EXPECT_TRUE(toIndentedJsonText(Json(*game)) == *stored) << s.preset;
-    EXPECT_EQ(toJsonText(*game), toJsonText(Json(*game))) << s.preset;
+    EXPECT_TRUE(toIndentedJSONText(Json(*game)) == *stored) << s.preset;
+    EXPECT_EQ(toJSONText(*game), toJSONText(Json(*game))) << s.preset;
     // A save slot holds the same game under the same keys.
     std::vector<SaveSlot> slots{SaveSlot{"第1年结束", "2024-09-01 10:00:00", "样例", *game}};
-    const std::string slotsText = toIndentedJsonText(slots);
-    EXPECT_EQ(toIndentedJsonText(Json(slots)), slotsText);
+    const std::string slotsText = toIndentedJSONText(slots);
+    EXPECT_EQ(toIndentedJSONText(Json(slots)), slotsText);
     auto slotsBack = decodeRecordText<std::vector<SaveSlot>>(slotsText);
     ASSERT_TRUE(slotsBack.ok());
-    EXPECT_TRUE(toIndentedJsonText(*slotsBack) == slotsText) << s.preset;
+    EXPECT_TRUE(toIndentedJSONText(*slotsBack) == slotsText) << s.preset;
     // Each company's compact text (the stage snapshots) reads back the same.
     for (const Company& c : game->companies) {
-      auto back = decodeRecordText<Company>(toJsonText(c));
+      auto back = decodeRecordText<Company>(toJSONText(c));
       ASSERT_TRUE(back.ok());
-      EXPECT_EQ(toJsonText(*back), toJsonText(c)) << c.name;
+      EXPECT_EQ(toJSONText(*back), toJSONText(c)) << c.name;
     }
   }
 }
@@ -321,7 +321,7 @@ TEST(ClassFiles, ReplayingTheScriptWritesTheStoredBytes) {
   for (const Scenario& s : kScenarios) {
     ScriptedClass scripted(s.preset);
     scripted.play(s.periods);
-    expectStored(classFileName(s), toIndentedJsonText(scripted.game()));
+    expectStored(classFileName(s), toIndentedJSONText(scripted.game()));
   }
 }
 

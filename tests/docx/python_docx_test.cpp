@@ -72,7 +72,7 @@ Result<Json> readWithPythonDocx(const std::string& python, const std::filesystem
   char buf[4096];
   for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
   if (pclose(pipe) != 0) return Result<Json>::failure(out);
-  return parseJson(out);
+  return parseJSON(out);
 }
 
 std::tm lessonTime() {

@@ -118,7 +118,7 @@ TEST(AiCompanies, DraftTakesTheFirstDeliverableP1ContractOrPasses) {
       {3, "P1", "", 2, 7, 1, "", 0, ""},
       {4, "P1", "", 1, 8, 0, "", 0, ""},
   };
-  f.game.marketPhase = "draft";
+  f.game.marketPhase = MarketPhase::kDraft;
   f.game.draftOrder = {ai.id};
   runAIDraftIfCurrent(f.game, f.clock);
 
@@ -132,7 +132,7 @@ TEST(AiCompanies, DraftTakesTheFirstDeliverableP1ContractOrPasses) {
   EXPECT_EQ(ai.arItems[0].periodsRem, 1);
   EXPECT_EQ(f.game.marketLog[0], "[AI挑单] AI-1 抢下 #3合同（P1 2件 @7万）");
   // The draft ended on the AI path: bidding, its own log line, no news, offers in.
-  EXPECT_EQ(f.game.marketPhase, "bidding");
+  EXPECT_EQ(f.game.marketPhase, MarketPhase::kBidding);
   EXPECT_EQ(f.game.marketLog.back(), "【轮流挑单】结束，进入第二轮【尾货自由竞价】。");
   EXPECT_TRUE(f.game.news.empty());
   ASSERT_EQ(ai.bids.count("P1"), 1u);
@@ -151,7 +151,7 @@ TEST(AiCompanies, ClassicMarketsAndCertificatesLimitThePick) {
       {2, "P2", "local", 2, 15, 0, "ISO9000", 0, ""},
       {3, "P1", "local", 2, 8, 0, "", 0, ""},
   };
-  f.game.marketPhase = "draft";
+  f.game.marketPhase = MarketPhase::kDraft;
   f.game.draftOrder = {ai.id};
   runAIDraftIfCurrent(f.game, f.clock);
   EXPECT_EQ(f.game.contracts[0].takenBy, 0);
@@ -175,7 +175,7 @@ TEST(AiCompanies, ConsecutiveAiTurnsPlayAtOnceAndAHumanInheritsTheCountdown) {
 
   // The human passes; the draft ends through the ordinary turn change.
   advanceDraftTurn(f.game, f.clock);
-  EXPECT_EQ(f.game.marketPhase, "bidding");
+  EXPECT_EQ(f.game.marketPhase, MarketPhase::kBidding);
   EXPECT_FALSE(f.co(ai1).bidSubmitted);  // no P1 stock, no offer
 }
 

@@ -32,7 +32,7 @@ void playHumanTurn(Company& c, const Game& g, const Clock& clock) {
   addLayer(c.transit[Material::kR1], 3, r.rawPrice[Material::kR1]);
 
   const int32_t n = std::min(stockQty(c.raw[Material::kR1]), totalCap(c) - c.usedCap);
-  FifoTake take = consumeFIFO(c.raw[Material::kR1], n);
+  FIFOTake take = consumeFIFO(c.raw[Material::kR1], n);
   if (take.ok && n > 0) {
     c.raw[Material::kR1] = take.remaining;
     for (const auto& layer : take.taken) addLayer(c.wip[Product::kP1], layer.qty, layer.unitCost + 1);
@@ -74,7 +74,7 @@ void runPeriods(const char* preset, int periods) {
     expectAllBalanced(f.game, at + " after the human turns");
 
     startMarketPhase(f.game, f.clock);
-    while (f.game.marketPhase == "draft") advanceDraftTurn(f.game, f.clock);
+    while (f.game.marketPhase == MarketPhase::kDraft) advanceDraftTurn(f.game, f.clock);
     expectAllBalanced(f.game, at + " after the draft");
 
     for (int32_t id : {h1, h2}) {

@@ -75,7 +75,7 @@ TEST(Draft, OpeningMovesLaggardsToStageThreeAndStartsTheDraft) {
   EXPECT_EQ(f.game.draftOrder, (std::vector<int32_t>{lagging}));
   EXPECT_EQ(f.game.draftIdx, 0);
   EXPECT_EQ(f.game.contracts.size(), 4u);
-  EXPECT_EQ(f.game.marketPhase, "draft");
+  EXPECT_EQ(f.game.marketPhase, MarketPhase::kDraft);
   EXPECT_EQ(f.game.marketLog,
             (std::vector<std::string>{"市场开盘：第一轮【轮流挑单】开始，按广告营销费排名顺位挑选定向合同。"}));
   ASSERT_FALSE(f.game.news.empty());
@@ -89,7 +89,7 @@ TEST(Draft, NoTimeoutMeansNoCountdownAndAnEmptyClassStillOpens) {
   EngineFixture f;
   f.game.rules.draftTimeoutSec = 0;
   startMarketPhase(f.game, f.clock);
-  EXPECT_EQ(f.game.marketPhase, "draft");
+  EXPECT_EQ(f.game.marketPhase, MarketPhase::kDraft);
   EXPECT_TRUE(f.game.draftOrder.empty());
   EXPECT_EQ(f.game.contracts.size(), 4u);
   EXPECT_EQ(f.game.timerEndAt, 0);
@@ -117,7 +117,7 @@ TEST(Draft, TurnsPassOverRemovedAndBankruptCompaniesThenOpenTheBidding) {
   EXPECT_EQ(f.game.timerEndAt, f.clock.unixSeconds() + 60);
 
   advanceDraftTurn(f.game, f.clock);
-  EXPECT_EQ(f.game.marketPhase, "bidding");
+  EXPECT_EQ(f.game.marketPhase, MarketPhase::kBidding);
   EXPECT_EQ(f.game.timerLabel, "");
   EXPECT_EQ(f.game.timerEndAt, 0);
   EXPECT_EQ(f.game.marketLog.back(), "【轮流挑单】结束，进入第二轮【尾货自由竞价】，请对剩余成品库存提交报价。");
@@ -174,7 +174,7 @@ TEST(TimerWatcher, ADraftTurnTimesOutAndTheNextCountdownStarts) {
 
   w.clock->advanceSeconds(60);
   EXPECT_EQ(w.tick(), 1);
-  EXPECT_EQ(w.game().marketPhase, "bidding");
+  EXPECT_EQ(w.game().marketPhase, MarketPhase::kBidding);
   EXPECT_EQ(w.game().timerEndAt, 0);
   EXPECT_EQ(w.tick(), 0);
 }
@@ -182,7 +182,7 @@ TEST(TimerWatcher, ADraftTurnTimesOutAndTheNextCountdownStarts) {
 TEST(TimerWatcher, ATeacherCountdownIsClearedWhenItRunsOut) {
   WatcherFixture w;
   w.f.add("甲");
-  w.f.game.marketPhase = "bidding";
+  w.f.game.marketPhase = MarketPhase::kBidding;
   w.f.game.timerLabel = "课堂讨论";
   w.f.game.timerEndAt = w.f.clock.unixSeconds() + 30;
   w.install();
@@ -193,19 +193,19 @@ TEST(TimerWatcher, ATeacherCountdownIsClearedWhenItRunsOut) {
   EXPECT_EQ(w.tick(), 1);
   EXPECT_EQ(w.game().timerLabel, "");
   EXPECT_EQ(w.game().timerEndAt, 0);
-  EXPECT_EQ(w.game().marketPhase, "bidding");
+  EXPECT_EQ(w.game().marketPhase, MarketPhase::kBidding);
 }
 
 TEST(TimerWatcher, AnUnknownCompanyInTheOrderIsSkippedByName) {
   WatcherFixture w;
-  w.f.game.marketPhase = "draft";
+  w.f.game.marketPhase = MarketPhase::kDraft;
   w.f.game.draftOrder = {42};
   w.f.game.timerLabel = "挑单倒计时";
   w.f.game.timerEndAt = w.f.clock.unixSeconds();
   w.install();
   EXPECT_EQ(w.tick(), 1);
   EXPECT_EQ(w.game().marketLog.front(), "[超时跳过] 未知企业 挑单超时，系统自动跳过");
-  EXPECT_EQ(w.game().marketPhase, "bidding");
+  EXPECT_EQ(w.game().marketPhase, MarketPhase::kBidding);
 }
 
 }  // namespace

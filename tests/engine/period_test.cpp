@@ -75,7 +75,7 @@ TEST(PeriodAdvance, AgesReceivablesTransitWorkInProgressLinesAndDevelopment) {
   c.lines.push_back(ProdLine{3, "auto", 50, 10, 8, 0, 2});
   c.research[Research::kP2].done = 1;
   c.research[Research::kP2].paid = true;
-  c.research[Research::kIso9000].paid = true;
+  c.research[Research::kISO9000].paid = true;
   c.marketDevPaid = {{"regional", true}, {"intl", true}, {"local", true}, {"asia", false}};
   c.marketDevDone = {{"intl", 2}};
   c.adPenalty = true;
@@ -101,7 +101,7 @@ TEST(PeriodAdvance, AgesReceivablesTransitWorkInProgressLinesAndDevelopment) {
   EXPECT_EQ(c.lines[2].installLeft, 1);
   EXPECT_EQ(c.research[Research::kP2].done, 2);
   EXPECT_FALSE(c.research[Research::kP2].paid);
-  EXPECT_EQ(c.research[Research::kIso9000].done, 1);
+  EXPECT_EQ(c.research[Research::kISO9000].done, 1);
   EXPECT_TRUE(c.markets["regional"]);
   EXPECT_TRUE(c.markets["local"]);
   EXPECT_FALSE(c.markets["intl"]);
@@ -147,7 +147,7 @@ TEST(PeriodAdvance, EmptyTransitStaysAndInactiveCompaniesAreLeftAlone) {
   Company& notYet = f.co(c);
   notYet.registered = false;
   notYet.stage = 0;
-  f.game.marketPhase = "closed";
+  f.game.marketPhase = MarketPhase::kClosed;
   f.game.marketLog = {"x"};
   f.game.contracts.resize(3);
   f.game.draftOrder = {1, 2};
@@ -165,7 +165,7 @@ TEST(PeriodAdvance, EmptyTransitStaysAndInactiveCompaniesAreLeftAlone) {
   EXPECT_EQ(broke.ledger.revenue, 30);
   EXPECT_EQ(broke.arItems.size(), 1u);
   EXPECT_EQ(notYet.stage, 0);
-  EXPECT_EQ(f.game.marketPhase, "idle");
+  EXPECT_EQ(f.game.marketPhase, MarketPhase::kIdle);
   EXPECT_TRUE(f.game.marketLog.empty());
   EXPECT_TRUE(f.game.contracts.empty());
   EXPECT_TRUE(f.game.draftOrder.empty());

@@ -27,7 +27,7 @@ void giveGoods(Company& c, Product product, int32_t qty, int32_t unitCost) {
 void settleYearOne(EngineFixture& f) {
   f.game.year = 1;
   f.game.half = 1;
-  f.game.marketPhase = "bidding";
+  f.game.marketPhase = MarketPhase::kBidding;
   settleMarketAndEnterReport(f.game, f.clock);
 }
 
@@ -173,7 +173,7 @@ TEST(Settlement, QuartersAccumulateProfitUntilTheYearEndTax) {
     c.ledger.revenue = 20;
     f.game.year = 1;
     f.game.half = half;
-    f.game.marketPhase = "bidding";
+    f.game.marketPhase = MarketPhase::kBidding;
     settleMarketAndEnterReport(f.game, f.clock);
     EXPECT_EQ(c.log.back(), charges[half - 1]);
     EXPECT_EQ(c.ledger.depreciation, half == 4 ? 2 : 0);
@@ -229,7 +229,7 @@ TEST(Settlement, NegativeEquityIsBankruptAndAiReportsPass) {
   EXPECT_EQ(ai.reportPassCnt, 1);
   EXPECT_EQ(ai.snapshots.count(4), 1u);
 
-  EXPECT_EQ(f.game.marketPhase, "closed");
+  EXPECT_EQ(f.game.marketPhase, MarketPhase::kClosed);
   EXPECT_EQ(f.game.timerLabel, "");
   EXPECT_EQ(f.game.timerEndAt, 0);
   ASSERT_GE(f.game.news.size(), 2u);

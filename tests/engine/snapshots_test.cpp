@@ -41,9 +41,9 @@ TEST(Snapshots, RestoreKeepsSeatsInviteCodeAndSnapshotsAndAddsOneRollbackLine) {
   EXPECT_EQ(c.log[0], "[第1年] 进入阶段2");
   EXPECT_EQ(c.log[1], "[第1年] 老师已将本公司精准回档至「阶段2：产研购排产」初期");
 
-  const std::string first = toJsonText(Json(c));
+  const std::string first = toJSONText(Json(c));
   ASSERT_TRUE(restoreSnapshot(c, f.game, 2));
-  EXPECT_EQ(toJsonText(Json(c)), first);
+  EXPECT_EQ(toJSONText(Json(c)), first);
 }
 
 TEST(Snapshots, MissingOrBrokenSnapshotLeavesTheCompanyUntouched) {
@@ -52,10 +52,10 @@ TEST(Snapshots, MissingOrBrokenSnapshotLeavesTheCompanyUntouched) {
   c.snapshots[3] = "";
   c.snapshots[4] = "{not json";
   c.cash = 77;
-  const std::string before = toJsonText(Json(c));
+  const std::string before = toJSONText(Json(c));
   for (int stage : {1, 3, 4}) {
     EXPECT_FALSE(restoreSnapshot(c, f.game, stage)) << stage;
-    EXPECT_EQ(toJsonText(Json(c)), before);
+    EXPECT_EQ(toJSONText(Json(c)), before);
   }
 }
 

@@ -37,7 +37,7 @@ void borrow(Company& c, const Game& g, const char* kind, int32_t amount, int32_t
 // Stage 2: n pieces of P1 started from R1 in stock; each costs its R1 plus 1
 // of processing paid in cash.
 void produceP1(Company& c, int32_t n) {
-  FifoTake take = consumeFIFO(c.raw[Material::kR1], n);
+  FIFOTake take = consumeFIFO(c.raw[Material::kR1], n);
   ASSERT_TRUE(take.ok);
   c.raw[Material::kR1] = take.remaining;
   for (const auto& layer : take.taken) addLayer(c.wip[Product::kP1], layer.qty, layer.unitCost + 1);
@@ -64,7 +64,7 @@ void advertise(Company& c, int32_t n) {
 // A P1 contract taken in the draft: goods delivered first in, first out; paid
 // now or booked as a receivable.
 void takeP1Contract(Company& c, int32_t qty, int32_t price, int32_t arPeriods) {
-  FifoTake take = consumeFIFO(c.goods[Product::kP1], qty);
+  FIFOTake take = consumeFIFO(c.goods[Product::kP1], qty);
   ASSERT_TRUE(take.ok);
   c.goods[Product::kP1] = take.remaining;
   c.ledger.revenue += qty * price;
@@ -80,8 +80,8 @@ void takeP1Contract(Company& c, int32_t qty, int32_t price, int32_t arPeriods) {
 // Opens the market and lets every draft turn pass, ending in the free bidding.
 void runDraft(EngineFixture& f) {
   startMarketPhase(f.game, f.clock);
-  while (f.game.marketPhase == "draft") advanceDraftTurn(f.game, f.clock);
-  ASSERT_EQ(f.game.marketPhase, "bidding");
+  while (f.game.marketPhase == MarketPhase::kDraft) advanceDraftTurn(f.game, f.clock);
+  ASSERT_EQ(f.game.marketPhase, MarketPhase::kBidding);
 }
 
 TEST(WorkedPeriod, OneYearUnderTheSimpleRules) {

@@ -76,7 +76,7 @@ TEST(RecordJson, GameRoundTripKeepsKeyOrderAndOmitsEmpties) {
   c.lines.push_back(ProdLine{1, "manual", 15, 3, 5, 0, 0});
   g.companies.push_back(c);
   Json j = g;
-  std::string text = toJsonText(j);
+  std::string text = toJSONText(j);
   EXPECT_EQ(text.rfind("{\"schemaVer\":2,\"classId\":\"c\",\"className\":\"\",\"year\":0,\"half\":0,", 0), 0u);
   EXPECT_EQ(text.find("timerPausedRem"), std::string::npos);
   EXPECT_EQ(text.find("inviteCode"), std::string::npos);
@@ -88,12 +88,12 @@ TEST(RecordJson, GameRoundTripKeepsKeyOrderAndOmitsEmpties) {
             std::string::npos)
       << text;
   // The direct writers give exactly the text of the Json form.
-  EXPECT_EQ(toJsonText(g), text);
-  EXPECT_EQ(toIndentedJsonText(g), toIndentedJsonText(j));
-  EXPECT_EQ(toJsonText(g.companies[0]), toJsonText(Json(g.companies[0])));
+  EXPECT_EQ(toJSONText(g), text);
+  EXPECT_EQ(toIndentedJSONText(g), toIndentedJSONText(j));
+  EXPECT_EQ(toJSONText(g.companies[0]), toJSONText(Json(g.companies[0])));
   auto back = decodeRecordText<Game>(text);
   ASSERT_TRUE(back);
-  EXPECT_EQ(toJsonText(Json(*back)), text);
+  EXPECT_EQ(toJSONText(Json(*back)), text);
   EXPECT_TRUE(back->companies[0].snapshots.empty());
   EXPECT_EQ(back->companies[0].lastOp, 0);
   // Lists written as null read back empty.
@@ -106,7 +106,7 @@ TEST(RecordJson, GameRoundTripKeepsKeyOrderAndOmitsEmpties) {
 }
 
 TEST(JsonText, EscapesMarkupCharacters) {
-  EXPECT_EQ(toJsonText(Json("<a href='x'>&</a>")), "\"\\u003ca href='x'\\u003e\\u0026\\u003c/a\\u003e\"");
+  EXPECT_EQ(toJSONText(Json("<a href='x'>&</a>")), "\"\\u003ca href='x'\\u003e\\u0026\\u003c/a\\u003e\"");
 }
 
 TEST(AccessRules, OtherComputersAreRefused) {

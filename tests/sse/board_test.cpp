@@ -39,7 +39,7 @@ TEST(Board, AdvertisingShowsOnlyOnceTheMarketHasOpened) {
   Game game = classGame();
   addCompany(game, "甲").adSpend = 7;
   for (const char* phase : {"idle", "draft", "bidding", "closed"}) {
-    game.marketPhase = phase;
+    game.marketPhase = marketPhaseOf(phase);
     EXPECT_EQ(buildBoard(game, 0, 0)[0].adSpend, std::string(phase) == "idle" ? 0 : 7) << phase;
   }
 }

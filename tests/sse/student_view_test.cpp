@@ -14,7 +14,7 @@ namespace {
 Json studentDoc(const Game& game, const std::string& token, const OnlineCounts& online = {}) {
   EquityRange range = equityRange(game);
   auto board = buildBoard(game, range.highest, range.lowest);
-  auto parsed = parseJson(buildStudentPayload(game, token, online, board, range.highest, range.lowest));
+  auto parsed = parseJSON(buildStudentPayload(game, token, online, board, range.highest, range.lowest));
   EXPECT_TRUE(parsed.ok());
   return parsed.ok() ? *parsed : Json();
 }
@@ -32,7 +32,7 @@ TEST(StudentView, NoSeatGivesClassWideKeysAndNullCompany) {
     Json doc = studentDoc(game, token);
     EXPECT_EQ(keysOf(doc), (std::vector<std::string>{
                                "appName",    "appVersion", "className",  "year",      "half",      "periodLabel",
-                               "groupMode",  "marketPhase", "paused",    "rules",     "demandP1",  "demandP2",
+                               "groupMode",  "marketPhase", "paused",    "rules",     "lineKinds", "demandP1",  "demandP2",
                                "demandP3",   "demandP4",   "forecast",   "contracts", "draftOrder", "draftIdx",
                                "timerLabel", "timerEndAt", "broadcast",  "broadcastPop", "broadcastAt", "me",
                                "myRole",     "board",      "version"}))
@@ -41,6 +41,9 @@ TEST(StudentView, NoSeatGivesClassWideKeysAndNullCompany) {
     EXPECT_EQ(doc["myRole"], "");
     EXPECT_EQ(doc["appName"], "局域网Qintara教学仿真软件");
     EXPECT_EQ(doc["rules"], Json(game.rules));
+    EXPECT_EQ(doc["lineKinds"], Json::parse(R"([{"kind":"manual","label":"手动线","capacity":4,"maintenance":1},
+                                                {"kind":"semi","label":"半自动线","capacity":6,"maintenance":2},
+                                                {"kind":"auto","label":"全自动线","capacity":8,"maintenance":3}])"));
     EXPECT_EQ(doc["board"].size(), 1u);
     EXPECT_EQ(doc["version"], game.version);
   }

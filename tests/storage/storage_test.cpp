@@ -98,7 +98,7 @@ TEST_F(StorageTest, NormalizeRepairsOldFiles) {
   game.erase("customEvents");
   game["companies"] = Json::array({company, company2});
   game["roster"] = Json::array({{{"studentId", "01"}, {"name", "李四"}, {"pin", "0007"}}});
-  writeText(ctx.dataDir / "classes" / "old.json", toJsonText(game));
+  writeText(ctx.dataDir / "classes" / "old.json", toJSONText(game));
 
   auto loaded = loadClass(ctx, "old");
   ASSERT_TRUE(loaded);
@@ -143,7 +143,7 @@ TEST_F(StorageTest, ListClassesUsesStoredIdsAndSkipsBrokenFiles) {
   save(ctx);
   Game other = newGame("stored_id", "二班", "classic");
   other.companies.push_back(newCompany(1, "solo", "甲", "", other.rules));
-  writeText(ctx.dataDir / "classes" / "file_name.json", toJsonText(Json(other)));
+  writeText(ctx.dataDir / "classes" / "file_name.json", toJSONText(Json(other)));
   writeText(ctx.dataDir / "classes" / "broken.json", "[1,2");
   writeText(ctx.dataDir / "classes" / "c1.json.tmp", "{}");
   auto list = listClasses(ctx);
@@ -155,7 +155,7 @@ TEST_F(StorageTest, ListClassesUsesStoredIdsAndSkipsBrokenFiles) {
   EXPECT_EQ(byId["c1"].updatedAt.size(), 16u);
   // A changed file is read again.
   other.className = "三班";
-  writeText(ctx.dataDir / "classes" / "file_name.json", toJsonText(Json(other)) + "  ");
+  writeText(ctx.dataDir / "classes" / "file_name.json", toJSONText(Json(other)) + "  ");
   for (auto& m : listClasses(ctx)) {
     if (m.id == "stored_id") {
       EXPECT_EQ(m.name, "三班");

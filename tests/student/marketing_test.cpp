@@ -25,7 +25,7 @@ struct DraftWorld : StudentWorld {
   explicit DraftWorld(const char* preset = "simple") : StudentWorld(preset) {
     addCompany("甲", 3);
     addCompany("乙", 3);
-    game.marketPhase = "draft";
+    game.marketPhase = MarketPhase::kDraft;
     game.draftOrder = {1, 2};
     game.draftIdx = 0;
     game.rules.draftTimeoutSec = 0;
@@ -96,7 +96,7 @@ TEST(Draft, PickBooksTheSaleAtFifoCostAndPassesTheTurn) {
   EXPECT_EQ(skip.outcome.msg, "已跳过本轮挑单");
   EXPECT_EQ(w.company(1).log.back(), "[第1年] 放弃本轮定向挑单");
   EXPECT_EQ(w.company(1).audit.back().detail, "放弃挑单");
-  EXPECT_EQ(w.game.marketPhase, "bidding");
+  EXPECT_EQ(w.game.marketPhase, MarketPhase::kBidding);
   EXPECT_NE(std::find(w.game.marketLog.begin(), w.game.marketLog.end(), "[挑单] 乙 放弃本轮挑单"),
             w.game.marketLog.end());
   EXPECT_EQ(w.act("甲-CEO", {{"action", "skip_draft"}}).outcome.msg, "当前不是【轮流挑单】阶段");
@@ -136,7 +136,7 @@ TEST(Draft, CashOnDeliveryStockMarketsAndCertificates) {
 TEST(Bidding, QuantitiesThenPricesAndStoredBids) {
   StudentWorld w;
   w.addCompany("甲", 3);
-  w.game.marketPhase = "bidding";
+  w.game.marketPhase = MarketPhase::kBidding;
   Company& c = w.company(0);
   c.goods[Product::kP1] = {{4, 3}};
   c.goods[Product::kP2] = {{1, 8}};
@@ -167,7 +167,7 @@ TEST(Bidding, QuantitiesThenPricesAndStoredBids) {
 
   StudentWorld k("classic");
   k.addCompany("甲", 3);
-  k.game.marketPhase = "bidding";
+  k.game.marketPhase = MarketPhase::kBidding;
   ASSERT_TRUE(k.act("甲-CEO", {{"action", "submit_bids"}}).outcome.ok);
   EXPECT_EQ(k.company(0).bids.count("P4"), 1u);
 }

@@ -105,7 +105,7 @@ TEST(Registration, ACompanyFoundedOnceTheMarketIsOpenStartsNextPeriod) {
     SCOPED_TRACE(phase);
     StudentWorld w;
     w.game.groupMode = "mixed";
-    w.game.marketPhase = phase;
+    w.game.marketPhase = marketPhaseOf(phase);
     ASSERT_TRUE(w.registerWith(solo("张三", "迟到公司")).ok);
     auto founded = w.registerWith(trio("李四", "CFO", "迟到小组"));
     ASSERT_TRUE(founded.ok);

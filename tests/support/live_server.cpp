@@ -126,7 +126,7 @@ TempDir::~TempDir() {
 }
 
 Json HttpResult::json() const {
-  auto parsed = parseJson(body);
+  auto parsed = parseJSON(body);
   return parsed ? *parsed : Json();
 }
 
@@ -312,7 +312,7 @@ HttpResult LiveServer::get(const std::string& target, const HttpOptions& options
 }
 
 HttpResult LiveServer::post(const std::string& target, const Json& body, const HttpOptions& options) const {
-  return httpRequest(port_, "POST", target, body.is_string() ? body.get<std::string>() : toJsonText(body), options);
+  return httpRequest(port_, "POST", target, body.is_string() ? body.get<std::string>() : toJSONText(body), options);
 }
 
 std::string LiveServer::teacherToken() const {

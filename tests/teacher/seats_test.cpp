@@ -46,7 +46,7 @@ TEST_F(TeacherTest, AddAiSeatsOneToFiveRivalsNamedByTheirId) {
 TEST_F(TeacherTest, CompaniesSeatedOnceTheMarketIsOpenStartNextPeriod) {
   game().year = 1;
   game().half = 1;
-  game().marketPhase = "draft";
+  game().marketPhase = MarketPhase::kDraft;
   ASSERT_TRUE(run({{"cmd", "add_ai"}, {"n", 1}}).ok);
   Company& ai = game().companies.back();
   EXPECT_EQ(ai.stage, 5);
@@ -80,7 +80,7 @@ class KickTest : public TeacherTest {
     TeacherTest::SetUp();
     for (const char* name : {"甲", "乙", "丙"}) addCompany(name).stage = 3;
     game().year = 1;
-    game().marketPhase = "draft";
+    game().marketPhase = MarketPhase::kDraft;
     game().draftOrder = {1, 2, 3};
     game().draftIdx = 1;
     game().timerLabel = kDraftTimerLabel;
@@ -95,7 +95,7 @@ TEST_F(KickTest, RemovingTheCurrentPickerHandsTheTurnOn) {
   EXPECT_EQ(game().companies.size(), 2u);
   EXPECT_EQ(game().draftOrder, (std::vector<int32_t>{1, 3}));
   EXPECT_EQ(game().draftIdx, 1);
-  EXPECT_EQ(game().marketPhase, "draft");
+  EXPECT_EQ(game().marketPhase, MarketPhase::kDraft);
   EXPECT_EQ(game().timerEndAt, clock->unixSeconds() + game().rules.draftTimeoutSec) << "a fresh countdown";
 }
 
@@ -111,7 +111,7 @@ TEST_F(KickTest, RemovingAnEarlierPickerKeepsTheCurrentOne) {
 TEST_F(KickTest, RemovingTheLastPickerOpensTheBidding) {
   game().draftIdx = 2;
   ASSERT_TRUE(run({{"cmd", "kick"}, {"compId", 3}}).ok);
-  EXPECT_EQ(game().marketPhase, "bidding");
+  EXPECT_EQ(game().marketPhase, MarketPhase::kBidding);
   EXPECT_EQ(game().timerLabel, "");
   EXPECT_EQ(game().timerEndAt, 0);
 }
@@ -120,11 +120,11 @@ TEST_F(KickTest, UnknownIdRemovesNothingAndOutsideTheDraftOnlyTheOrderShrinks) {
   ASSERT_TRUE(run({{"cmd", "kick"}, {"compId", 99}}).ok);
   EXPECT_EQ(game().companies.size(), 3u);
   EXPECT_EQ(game().draftOrder.size(), 3u);
-  game().marketPhase = "bidding";
+  game().marketPhase = MarketPhase::kBidding;
   ASSERT_TRUE(run({{"cmd", "kick"}, {"compId", 1}}).ok);
   EXPECT_EQ(game().draftOrder, (std::vector<int32_t>{2, 3}));
   EXPECT_EQ(game().draftIdx, 0);
-  EXPECT_EQ(game().marketPhase, "bidding");
+  EXPECT_EQ(game().marketPhase, MarketPhase::kBidding);
 }
 
 TEST_F(TeacherTest, DemoSetupIsIdempotentAndFillsUpToThreeRivals) {
