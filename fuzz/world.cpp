@@ -134,8 +134,11 @@ void viewAndSerialize(World& w) {
   for (const Company& c : game.companies)
     for (const auto& [seat, m] : c.members) views.request(StreamRole::student, m.token);
   views.encode();
-  // The class file round trip: what a save writes must load again.
-  if (!decodeRecordText<Game>(toIndentedJSONText(Json(game)))) std::abort();
+  // The class file round trip: what a save writes must load again, and the
+  // direct record writer writes what the Json tree writer does.
+  const std::string text = toIndentedJSONText(game);
+  if (text != toIndentedJSONText(Json(game))) std::abort();
+  if (!decodeRecordText<Game>(text)) std::abort();
 }
 
 }  // namespace qintara::fuzz

@@ -452,74 +452,41 @@ class TextWriter {
 
 }  // namespace
 
-#define QINTARA_TEXT_RECORD(T)                                                       \
-  template <>                                                                        \
-  void TextWriter::value(const T& nested) {                                          \
-    record(nested, [](TextWriter& w, const T& r) { visit##T(w, r); });               \
+#define QINTARA_TEXT_RECORD(T)                                         \
+  template <>                                                          \
+  void TextWriter::value(const T& nested) {                            \
+    record(nested, [](TextWriter& w, const T& r) { visit##T(w, r); }); \
   }
-
-QINTARA_TEXT_RECORD(Rules)
-QINTARA_TEXT_RECORD(Member)
-QINTARA_TEXT_RECORD(RosterStudent)
-QINTARA_TEXT_RECORD(CustomEvent)
-QINTARA_TEXT_RECORD(ForecastItem)
-QINTARA_TEXT_RECORD(Contract)
-QINTARA_TEXT_RECORD(Loan)
-QINTARA_TEXT_RECORD(ProdLine)
-QINTARA_TEXT_RECORD(InventoryBatch)
-QINTARA_TEXT_RECORD(ARItem)
-QINTARA_TEXT_RECORD(LossCarry)
-QINTARA_TEXT_RECORD(Bid)
-QINTARA_TEXT_RECORD(PeriodLedger)
-QINTARA_TEXT_RECORD(PeriodHistory)
-QINTARA_TEXT_RECORD(AuditEntry)
-QINTARA_TEXT_RECORD(Company)
-QINTARA_TEXT_RECORD(Game)
-QINTARA_TEXT_RECORD(SaveSlot)
-
+QINTARA_RECORDS(QINTARA_TEXT_RECORD)
 #undef QINTARA_TEXT_RECORD
 
-#define QINTARA_JSON_RECORD(T)            \
-  void to_json(Json& j, const T& r) {     \
-    Writer w(j);                          \
-    visit##T(w, r);                       \
-  }                                       \
-  void from_json(const Json& j, T& r) {   \
-    Reader rd(j);                         \
-    visit##T(rd, r);                      \
-  }
+namespace {
 
-QINTARA_JSON_RECORD(Rules)
-QINTARA_JSON_RECORD(Member)
-QINTARA_JSON_RECORD(RosterStudent)
-QINTARA_JSON_RECORD(CustomEvent)
-QINTARA_JSON_RECORD(ForecastItem)
-QINTARA_JSON_RECORD(Contract)
-QINTARA_JSON_RECORD(Loan)
-QINTARA_JSON_RECORD(ProdLine)
-QINTARA_JSON_RECORD(InventoryBatch)
-QINTARA_JSON_RECORD(ARItem)
-QINTARA_JSON_RECORD(LossCarry)
-QINTARA_JSON_RECORD(Bid)
-QINTARA_JSON_RECORD(PeriodLedger)
-QINTARA_JSON_RECORD(PeriodHistory)
-QINTARA_JSON_RECORD(AuditEntry)
-void to_json(Json& j, const Company& r) {
-  Writer w(j);
-  visitCompany(w, r);
-}
+// What a record's reader does after reading its keys: nothing, but for a
+// company without markets (a file from before markets existed), which is
+// in the local market, always open.
+template <class T>
+void afterRead(const Json&, T&) {}
 
-void from_json(const Json& j, Company& r) {
-  Reader rd(j);
-  visitCompany(rd, r);
-  // Files from before markets existed: the local market is always open.
+void afterRead(const Json& j, Company& r) {
   auto markets = j.find("markets");
   if (markets == j.end() || markets->is_null()) r.markets = {{kHomeMarket, true}};
 }
 
-QINTARA_JSON_RECORD(Game)
-QINTARA_JSON_RECORD(ClassMeta)
-QINTARA_JSON_RECORD(SaveSlot)
+}  // namespace
+
+#define QINTARA_JSON_RECORD(T)          \
+  void to_json(Json& j, const T& r) {   \
+    Writer w(j);                        \
+    visit##T(w, r);                     \
+  }                                     \
+  void from_json(const Json& j, T& r) { \
+    Reader rd(j);                       \
+    visit##T(rd, r);                    \
+    afterRead(j, r);                    \
+  }
+QINTARA_RECORDS(QINTARA_JSON_RECORD)
+#undef QINTARA_JSON_RECORD
 
 template <class T>
 std::string recordText(const T& record, bool indent) {
@@ -535,8 +502,6 @@ std::string toIndentedJSONText(const Game& game) { return recordText(game, true)
 std::string toIndentedJSONText(const std::vector<SaveSlot>& slots) { return recordText(slots, true); }
 
 void to_json(Json& j, MarketPhase phase) { j = marketPhaseCode(phase); }
-
-void from_json(const Json& j, MarketPhase& phase) { phase = marketPhaseOf(j.get<std::string>()); }
 
 Company* Game::findCompany(int32_t companyId) {
   for (auto& c : companies)

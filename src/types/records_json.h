@@ -11,35 +11,20 @@
 
 namespace qintara {
 
-#define QINTARA_JSON_RECORD(T)          \
-  void to_json(Json& j, const T& r);    \
+// Every record with a JSON form, in the order of records.h.
+#define QINTARA_RECORDS(X)                                                                                 \
+  X(Rules) X(Member) X(RosterStudent) X(CustomEvent) X(ForecastItem) X(Contract) X(Loan) X(ProdLine)      \
+  X(InventoryBatch) X(ARItem) X(LossCarry) X(Bid) X(PeriodLedger) X(PeriodHistory) X(AuditEntry)          \
+  X(Company) X(Game) X(ClassMeta) X(SaveSlot)
+
+#define QINTARA_JSON_RECORD(T)       \
+  void to_json(Json& j, const T& r); \
   void from_json(const Json& j, T& r);
-
-QINTARA_JSON_RECORD(Rules)
-QINTARA_JSON_RECORD(Member)
-QINTARA_JSON_RECORD(RosterStudent)
-QINTARA_JSON_RECORD(CustomEvent)
-QINTARA_JSON_RECORD(ForecastItem)
-QINTARA_JSON_RECORD(Contract)
-QINTARA_JSON_RECORD(Loan)
-QINTARA_JSON_RECORD(ProdLine)
-QINTARA_JSON_RECORD(InventoryBatch)
-QINTARA_JSON_RECORD(ARItem)
-QINTARA_JSON_RECORD(LossCarry)
-QINTARA_JSON_RECORD(Bid)
-QINTARA_JSON_RECORD(PeriodLedger)
-QINTARA_JSON_RECORD(PeriodHistory)
-QINTARA_JSON_RECORD(AuditEntry)
-QINTARA_JSON_RECORD(Company)
-QINTARA_JSON_RECORD(Game)
-QINTARA_JSON_RECORD(ClassMeta)
-QINTARA_JSON_RECORD(SaveSlot)
-
+QINTARA_RECORDS(QINTARA_JSON_RECORD)
 #undef QINTARA_JSON_RECORD
 
 // The market phase as its text form.
 void to_json(Json& j, MarketPhase phase);
-void from_json(const Json& j, MarketPhase& phase);
 
 // JSON text of the big records, written directly (identical to toJSONText /
 // toIndentedJSONText of their Json form, and much faster).
