@@ -5,7 +5,7 @@ ARGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: deps deps-windows deps-fuzz build run test test-sanitize test-tsan fuzz windows test-windows bench clean
+.PHONY: deps deps-windows deps-fuzz deps-thread-safety build run test test-sanitize test-tsan test-thread-safety fuzz windows dist test-windows bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -15,6 +15,9 @@ deps-windows:
 
 deps-fuzz:
 	@bash scripts/install-deps.sh fuzz
+
+deps-thread-safety:
+	@bash scripts/install-deps.sh thread-safety
 
 build: deps
 	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQINTARA_TESTS=ON $(CMAKE_FLAGS) > build-configure.log || (cat build-configure.log; exit 1)
@@ -51,6 +54,15 @@ test-tsan: deps
 	  && ! ls tsan-report.* 2>/dev/null \
 	  && echo "make test-tsan: ALL TESTS PASSED" || (cat tsan-report.* 2>/dev/null; echo "make test-tsan: TESTS FAILED"; exit 1)
 
+# The program built with clang's thread-safety analysis: a member guarded by
+# a lock touched without it, a function that requires a lock called without
+# it, or two locks taken against their stated order stops the build.
+test-thread-safety: deps-thread-safety
+	@CC=clang CXX=clang++ cmake -S . -B build-thread-safety -DCMAKE_BUILD_TYPE=Debug -DQINTARA_TESTS=OFF \
+	  -DCMAKE_CXX_FLAGS="-Wthread-safety -Wthread-safety-beta -Werror" $(CMAKE_FLAGS) > build-thread-safety.log || (cat build-thread-safety.log; exit 1)
+	@cmake --build build-thread-safety -j $(JOBS) --target qintara \
+	  && echo "make test-thread-safety: NO FINDINGS" || (echo "make test-thread-safety: FINDINGS"; exit 1)
+
 # libFuzzer harnesses (fuzz/, built with clang), each run for FUZZ_SECONDS.
 FUZZ_SECONDS ?= 60
 fuzz: deps-fuzz
@@ -58,20 +70,34 @@ fuzz: deps-fuzz
 	@cmake --build build-fuzz -j $(JOBS)
 	@bash fuzz/run.sh build-fuzz $(FUZZ_SECONDS) && echo "make fuzz: NO FINDINGS" || (echo "make fuzz: FINDINGS"; exit 1)
 
+# The Windows programs, cross-compiled with MinGW-w64: build-windows/x64/qintara.exe
+# (64-bit) and build-windows/x86/qintara.exe (32-bit). $(1): folder, $(2): toolchain.
+define windows_build
+	@cmake -S . -B build-windows/$(1) -DCMAKE_BUILD_TYPE=Release -DQINTARA_TESTS=OFF \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-$(2).cmake \
+	  -DQINTARA_HEADER_LIBS=$(CURDIR)/build-windows/header-libs $(CMAKE_FLAGS) > build-windows-$(1).log \
+	  || (cat build-windows-$(1).log; exit 1)
+	@cmake --build build-windows/$(1) -j $(JOBS) --target qintara
+endef
+
 windows: deps-windows
 	@mkdir -p build-windows/header-libs
 	@ln -sfn /usr/include/boost build-windows/header-libs/boost
 	@ln -sfn /usr/include/nlohmann build-windows/header-libs/nlohmann
-	@cmake -S . -B build-windows -DCMAKE_BUILD_TYPE=Release -DQINTARA_TESTS=OFF \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DQINTARA_HEADER_LIBS=$(CURDIR)/build-windows/header-libs > build-windows.log || (cat build-windows.log; exit 1)
-	@cmake --build build-windows -j $(JOBS) --target qintara
-	@echo "built build-windows/qintara.exe"
+	$(call windows_build,x64,x86_64)
+	$(call windows_build,x86,i686)
+	@echo "built build-windows/x64/qintara.exe and build-windows/x86/qintara.exe"
 
-test-windows: windows
-	@bash tests/windows/smoke.sh build-windows/qintara.exe
+# The release package: dist/qintara-<version>-windows.zip with both programs
+# stripped and the teacher's instructions.
+dist: windows
+	@python3 scripts/make_dist.py build-windows/x64/qintara.exe build-windows/x86/qintara.exe dist
+
+test-windows: dist
+	@bash tests/windows/run.sh build-windows/x64/qintara.exe build-windows/x86/qintara.exe dist
 
 bench: build
 	@bash bench/run.sh
 
 clean:
-	rm -rf build build-sanitize build-tsan build-fuzz build-windows build-*.log
+	rm -rf build build-sanitize build-tsan build-thread-safety build-fuzz build-windows build-*.log dist

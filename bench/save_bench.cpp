@@ -40,13 +40,13 @@ int main(int argc, char** argv) {
     for (int k = 0; k < 6; ++k) c.goods[Product::kP1].push_back(InventoryBatch{k + 1, 3});
     game.companies.push_back(std::move(c));
   }
-  ctx.state.game = std::make_unique<Game>(std::move(game));
+  ctx.state.setGame(std::move(game));
 
   std::vector<double> jsonMs, saveMs;
   size_t bytes = 0;
   for (int r = 0; r < rounds; ++r) {
     auto t0 = std::chrono::steady_clock::now();
-    bytes = toIndentedJSONText(*ctx.state.game).size();
+    bytes = toIndentedJSONText(ctx.state.game()).size();
     auto t1 = std::chrono::steady_clock::now();
     save(ctx);
     auto t2 = std::chrono::steady_clock::now();

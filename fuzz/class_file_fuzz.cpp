@@ -3,7 +3,6 @@
 // then built from it and it is written back, as the server does next.
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string_view>
 
 #include "storage/storage.h"
@@ -17,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto game = decodeRecordText<Game>(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!game) return 0;
   normalizeGame(*game, *w.ctx.random);
-  std::lock_guard<std::mutex> guard(w.ctx.state.lock);
-  w.ctx.state.game = std::make_unique<Game>(std::move(*game));
+  StateLock locked(w.ctx.state);
+  w.ctx.state.setGame(std::move(*game));
   fuzz::viewAndSerialize(w);
   return 0;
 }

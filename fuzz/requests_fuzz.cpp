@@ -7,7 +7,6 @@
 // built and the class is written and read back, as the server would next.
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string_view>
 
 #include "handlers/http_common.h"
@@ -25,16 +24,16 @@ void runOne(World& w, char endpoint, std::string_view body) {
   auto json = readJSON(postRequest(body));
   if (!json) return;
   ServerContext& ctx = w.ctx;
-  std::lock_guard<std::mutex> guard(ctx.state.lock);
+  StateLock locked(ctx.state);
   if (endpoint == 'R') {
     auto request = decodeRegisterRequest(*json);
     if (!request) return;
     RegistrationEnv env{*ctx.clock, *ctx.random, ctx.defaultPin, w.throttle};
-    if (registerStudent(*ctx.state.game, *request, env).ok) markChanged(ctx.state);
+    if (registerStudent(ctx.state.game(), *request, env).ok) markChanged(ctx.state);
   } else if (endpoint == 'S') {
     auto request = decodeActionRequest(*json);
     if (!request) return;
-    if (runStudentAction(*ctx.state.game, *request, *ctx.clock).changed) markChanged(ctx.state);
+    if (runStudentAction(ctx.state.game(), *request, *ctx.clock).changed) markChanged(ctx.state);
   } else if (endpoint == 'T') {
     auto command = decodeTeacherCommand(*json);
     if (!command) return;
@@ -58,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     runOne(w, line.front(), line.substr(1));
     w.clock->advanceMillis(200);
   }
-  std::lock_guard<std::mutex> guard(w.ctx.state.lock);
+  qintara::StateLock locked(w.ctx.state);
   viewAndSerialize(w);
   return 0;
 }

@@ -110,7 +110,7 @@ void resetWorld(World& w) {
   w.clock->setUnixNanos(kStartNanos);
   repeatableRandom(w).restart();
   w.throttle = LoginThrottle();
-  w.ctx.state.game = std::make_unique<Game>(startedClass(*w.ctx.random));
+  w.ctx.state.setGame(startedClass(*w.ctx.random));
   w.ctx.state.broadcastPending = false;
   w.ctx.state.savePending = false;
 }
@@ -125,7 +125,7 @@ http::Incoming postRequest(std::string_view body) {
 }
 
 void viewAndSerialize(World& w) {
-  const Game& game = *w.ctx.state.game;
+  const Game& game = w.ctx.state.game();
   OnlineCounts online{{kSoloToken, 1}, {kCeoToken, 2}};
   ViewBatch views(w.ctx, game, online);
   views.request(StreamRole::teacher, "");

@@ -1,15 +1,14 @@
-// Start-up of the classroom server: options, data directory, single-instance
-// probe, the start-up class, the listening port, routes, background tasks and
-// the banner; then serving until Ctrl+C saves the class and ends the process.
+// Start-up of the classroom server: options, data directory, port (with the
+// probe for a running instance), the start-up class, routes, background tasks
+// and the banner; then serving until Ctrl+C saves the class and ends the
+// process. A start that cannot go on says why in the console (failStart).
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <thread>
 
 #include "app/options.h"
 #include "app/startup.h"
-#include "engine/timer_watcher.h"
+#include "app/timer_watcher.h"
 #include "handlers/routes.h"
 #include "platform/pin_hash.h"
 #include "platform/platform.h"
@@ -17,34 +16,38 @@
 #include "storage/storage.h"
 #include "types/logger.h"
 #include "types/text.h"
+#include "types/utf8_path.h"
 
 using namespace qintara;
 
 namespace {
 
 constexpr int kServerThreads = 4;
+constexpr auto kProbeLimit = std::chrono::milliseconds(300);
 
 // Set by the main thread once the class is loaded, read by the interrupt
 // watcher thread.
 std::atomic<ServerContext*> runningContext{nullptr};
 
+void print(std::string_view text) { platform::writeConsole(platform::ConsoleStream::output, text); }
+
 // Ctrl+C or a termination request: save under the state lock, then end.
 // The lock stays held, so no request changes the class after the save, and
 // the process ends without running static destructors, which the server
-// threads, still running, may be using.
+// threads, still running, may be using. Before serving there is nothing to
+// save, and the start did not complete.
 void saveAndExit() {
-  std::fputs("\n正在保存课堂存档并安全退出...\n", stdout);
-  std::fflush(stdout);
-  if (ServerContext* ctx = runningContext.load()) {
-    ctx->state.lock.lock();
-    save(*ctx);
-  }
+  ServerContext* ctx = runningContext.load();
+  if (!ctx) std::_Exit(1);
+  print("\n正在保存课堂存档并安全退出...\n");
+  StateLock locked(ctx->state);
+  save(*ctx);
   std::fflush(nullptr);
   std::_Exit(0);
 }
 
 std::filesystem::path chooseDataDir(const std::string& option) {
-  if (!option.empty()) return option;
+  if (!option.empty()) return pathFromUtf8(option);
   if (auto exe = platform::executablePath()) return exe->parent_path() / "data";
   return "data";
 }
@@ -55,19 +58,21 @@ std::string defaultPinSetting() {
   return "5068";
 }
 
+void openTeacherConsole(int port) {
+  platform::openBrowser(strf("http://127.0.0.1:%d/teacher", port));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  ParsedOptions parsed = parseOptions(args);
-  if (parsed.outcome != ParsedOptions::Outcome::run) {
-    if (parsed.outcome == ParsedOptions::Outcome::error) std::cerr << parsed.message << "\n";
-    std::cerr << usageText(argc > 0 ? argv[0] : "qintara");
-    return parsed.outcome == ParsedOptions::Outcome::help ? 0 : 2;
-  }
+  auto args = platform::commandLineArguments(argc, argv);
+  if (!args) return failStart("无法读取命令行参数");
+  const std::string programName = args->empty() ? "qintara" : args->front();
+  ParsedOptions parsed = parseOptions(std::vector<std::string>(args->begin() + (args->empty() ? 0 : 1), args->end()));
+  if (parsed.outcome == ParsedOptions::Outcome::help) return endStart(0, usageText(programName));
+  if (parsed.outcome == ParsedOptions::Outcome::error) return endStart(2, parsed.message + "\n" + usageText(programName));
   const Options& options = parsed.options;
 
-  platform::setConsoleUtf8();
   platform::raiseOpenFileLimit();
 
   // Signals are blocked before any thread starts so that only the interrupt
@@ -78,40 +83,40 @@ int main(int argc, char** argv) {
   ctx->clock = std::make_unique<SystemClock>();
   ctx->random = std::make_unique<platform::SystemRandom>();
   ctx->defaultPin = defaultPinSetting();
-  initStorage(*ctx, chooseDataDir(options.dataDir));
-
-  if (probeRunningInstance(options.port, std::chrono::milliseconds(300))) {
-    std::cout << strf("检测到服务已在端口 %d 运行，正在打开教师控制台...\n", options.port) << std::flush;
-    if (!options.noBrowser) platform::openBrowser(strf("http://127.0.0.1:%d/teacher", options.port));
-    return 0;
-  }
-
+  if (Status ready = initStorage(*ctx, chooseDataDir(options.dataDir)); !ready) return failStart(ready.error());
   ctx->teacherToken = randHex(*ctx->random, 16);
-  ctx->state.game = std::make_unique<Game>(loadActiveClass(*ctx, options.preset));
 
+  // Accepting starts only with server.start(), once the class is loaded.
   asio::io_context io;
   http::Server server(io, buildRouter(*ctx));
-  auto port = server.tryListen(options.port);
-  if (!port) {
-    logLine(strf("启动失败：%s", port.error().c_str()));
-    return 1;
+  const PortClaim claim = claimPort(server, options.port, kProbeLimit);
+  if (claim.kind == PortClaim::Kind::runningInstance) {
+    print(strf("检测到服务已在端口 %d 运行，正在打开教师控制台...\n", claim.port));
+    if (!options.noBrowser) openTeacherConsole(claim.port);
+    return 0;
   }
-  ctx->port = *port;
-  for (const auto& ip : platform::lanIPv4Addresses()) ctx->studentUrls.push_back(strf("http://%s:%d", ip.c_str(), *port));
+  if (claim.kind == PortClaim::Kind::allTaken) return failStart(allPortsTakenMessage(options.port));
+  ctx->port = claim.port;
+
+  {
+    Game game = loadActiveClass(*ctx, options.preset);
+    StateLock locked(ctx->state);
+    ctx->state.setGame(std::move(game));
+  }
+  for (const auto& ip : platform::lanIPv4Addresses()) ctx->studentUrls.push_back(strf("http://%s:%d", ip.c_str(), ctx->port));
 
   runningContext = ctx.get();
   server.start();
   runEvery(io, std::chrono::seconds(5), [&ctx] { autosaveTick(*ctx); });
-  runEvery(io, std::chrono::milliseconds(200), [&ctx] { broadcastTick(*ctx, processEventHub()); });
+  runEvery(io, std::chrono::milliseconds(200), [&ctx] { broadcastTick(*ctx, ctx->events.get()); });
   runEvery(io, std::chrono::seconds(1), [&ctx] { timerWatcherTick(*ctx); });
 
-  BannerInfo banner{ctx->port, ctx->studentUrls, ctx->dataDir.string(), ctx->dataDirOnC};
-  std::cout << bannerText(banner) << std::flush;
+  print(bannerText({ctx->port, ctx->studentUrls, pathToUtf8(ctx->dataDir), ctx->dataDirOnC}));
 
-  if (!options.noBrowser) {
-    std::thread([url = strf("http://127.0.0.1:%d/teacher", ctx->port)] { platform::openBrowser(url); }).detach();
-  }
+  if (!options.noBrowser) std::thread([port = ctx->port] { openTeacherConsole(port); }).detach();
 
+  // A lesson must not be cut short by the teacher PC going to sleep.
+  platform::SleepBlocker awake;
   std::vector<std::thread> threads;
   for (int i = 1; i < kServerThreads; ++i) threads.emplace_back([&io] { io.run(); });
   io.run();

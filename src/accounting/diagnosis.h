@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "types/records.h"
+#include "types/state_lock.h"
 
 namespace qintara {
 
 // Up to three comments (storage, emergency loans, financing costs, idle
 // capacity, dumping, else one summary); the bankruptcy text alone for a
 // bankrupt company; nothing while the company's period is not closed. Reads
-// the game's rules and year. Requires the state lock.
-std::vector<std::string> diagnosePeriod(const CompanyState& c, const Game& game);
+// the game's rules and year.
+std::vector<std::string> diagnosePeriod(const CompanyState& c, const Game& game) REQUIRES(stateLock);
 
 }  // namespace qintara

@@ -4,13 +4,14 @@
 #include <cstdint>
 
 #include "types/records.h"
+#include "types/state_lock.h"
 
 namespace qintara {
 
 // Tax on the year's taxable profit after offsetting the carried losses of the
 // last five years, oldest first; a loss is added to the carries. Updates
 // lossCarries and returns the tax (rate x profit / 100, rounded half away from
-// zero). Requires the state lock.
-int32_t calcAnnualTax(Company& c, int32_t taxableProfit, int32_t year, int32_t taxRatePct);
+// zero).
+int32_t calcAnnualTax(Company& c, int32_t taxableProfit, int32_t year, int32_t taxRatePct) REQUIRES(stateLock);
 
 }  // namespace qintara

@@ -9,7 +9,7 @@ namespace qintara {
 
 struct Options {
   int port = 8080;
-  std::string dataDir;
+  std::string dataDir;  // UTF-8
   std::string preset = "simple";
   bool noBrowser = false;
 };

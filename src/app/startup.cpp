@@ -2,33 +2,94 @@
 
 #include <memory>
 
+#include "platform/platform.h"
+#include "types/json.h"
+#include "types/logger.h"
 #include "types/server_context.h"
 #include "types/text.h"
 
 namespace qintara {
 
-bool probeRunningInstance(int port, std::chrono::milliseconds limit) {
+namespace {
+
+// A health answer is a few dozen bytes; anything much bigger is not ours.
+constexpr uint64_t kProbeBodyLimit = 16 * 1024;
+constexpr int kPortRange = 10;  // the start port and the next ten
+
+bool namesThisProgram(const std::string& body) {
+  auto json = parseJSON(body);
+  if (!json || !json->is_object()) return false;
+  std::string app, version;
+  OptionalKeys keys(*json);
+  keys.read("app", app);
+  keys.read("version", version);
+  return keys.ok() && app == kAppName && version == kAppVersion;
+}
+
+}  // namespace
+
+PortAnswer probePort(int port, std::chrono::milliseconds limit) {
+  if (port < 1 || port > 65535) return PortAnswer::nothing;
   asio::io_context io;
   beast::tcp_stream stream(io);
   bhttp::request<bhttp::empty_body> req{bhttp::verb::get, "/api/health", 11};
   req.set(bhttp::field::host, strf("127.0.0.1:%d", port));
-  bhttp::response<bhttp::string_body> res;
-  beast::flat_buffer buffer;
-  bool answered = false;
+  bhttp::response_parser<bhttp::string_body> parser;
+  parser.body_limit(kProbeBodyLimit);
+  beast::flat_buffer buffer(8 * 1024);
+  bool complete = false;
   stream.expires_after(limit);
   asio::ip::tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), static_cast<uint16_t>(port));
   stream.async_connect(endpoint, [&](beast::error_code ec) {
     if (ec) return;
     bhttp::async_write(stream, req, [&](beast::error_code writeError, size_t) {
       if (writeError) return;
-      bhttp::async_read(stream, buffer, res, [&](beast::error_code readError, size_t) {
-        // Any complete HTTP answer counts, whatever its status.
-        answered = !readError || readError == bhttp::error::end_of_stream;
+      bhttp::async_read(stream, buffer, parser, [&](beast::error_code readError, size_t) {
+        complete = !readError || readError == bhttp::error::end_of_stream;
       });
     });
   });
   io.run();
-  return answered;
+  // Any HTTP answer counts as a program on the port, whatever its status.
+  if (!parser.is_header_done()) return PortAnswer::nothing;
+  if (complete && namesThisProgram(parser.get().body())) return PortAnswer::thisProgram;
+  return PortAnswer::otherProgram;
+}
+
+PortClaim claimPort(http::Server& server, int startPort, std::chrono::milliseconds probeLimit) {
+  // 64-bit so that a start port near the top of int cannot overflow.
+  for (int64_t port = startPort; port <= int64_t{startPort} + kPortRange; ++port) {
+    if (port < 0 || port > 65535) continue;
+    const int p = static_cast<int>(port);
+    switch (probePort(p, probeLimit)) {
+      case PortAnswer::thisProgram:
+        return {PortClaim::Kind::runningInstance, p};
+      case PortAnswer::otherProgram:
+        logLine(strf("端口 %d 已被其他程序使用，尝试下一个端口", p));
+        continue;
+      case PortAnswer::nothing:
+        break;
+    }
+    if (auto bound = server.listen(p)) return {PortClaim::Kind::listening, *bound};
+  }
+  return {PortClaim::Kind::allTaken, 0};
+}
+
+std::string allPortsTakenMessage(int startPort) {
+  return strf("端口 %lld～%lld 均被占用", static_cast<long long>(startPort),
+              static_cast<long long>(startPort) + kPortRange);
+}
+
+int endStart(int status, std::string_view text) {
+  platform::writeConsole(platform::ConsoleStream::error, text);
+  platform::holdConsoleOpen(kPressEnterToExit);
+  return status;
+}
+
+int failStart(std::string_view reason) {
+  const std::string message = "启动失败：" + std::string(reason);
+  if (logFileOpen()) logLine(message);  // otherwise the log is the console itself
+  return endStart(1, message + "\n");
 }
 
 void runEvery(asio::io_context& io, std::chrono::milliseconds interval, std::function<void()> task) {

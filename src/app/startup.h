@@ -1,19 +1,50 @@
-// Start-up pieces that touch the network and the console: the probe for a
-// running instance, periodic background tasks and the banner.
+// Start-up pieces that touch the network and the console: claiming the port
+// (with the probe for a running instance), the one way a failed start ends,
+// periodic background tasks and the banner.
 #pragma once
 
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "http/asio.h"
+#include "http/server.h"
 
 namespace qintara {
 
-// Whether any HTTP answer arrives from http://127.0.0.1:<port>/api/health
-// within the time limit (the whole request).
-bool probeRunningInstance(int port, std::chrono::milliseconds limit);
+// What answers HTTP on a loopback port.
+enum class PortAnswer { nothing, thisProgram, otherProgram };
+
+// Asks http://127.0.0.1:<port>/api/health within the time limit (the whole
+// request). thisProgram only when the answer names this program and version;
+// any other HTTP answer is otherProgram.
+PortAnswer probePort(int port, std::chrono::milliseconds limit);
+
+struct PortClaim {
+  enum class Kind { listening, runningInstance, allTaken } kind = Kind::allTaken;
+  int port = 0;  // listening: the port bound; runningInstance: the port it serves
+};
+
+// Takes the first usable port of startPort .. startPort+10. Each port is
+// probed first: a running instance of this program there is handed over to,
+// and a port where another program answers HTTP is passed over as taken
+// (Windows may even let a second server bind beside it). Otherwise the server
+// listens on the port if it is free.
+PortClaim claimPort(http::Server& server, int startPort, std::chrono::milliseconds probeLimit);
+// "端口 %d～%d 均被占用" for the range of startPort.
+std::string allPortsTakenMessage(int startPort);
+
+// Shown by a console window that would close with the process before it waits.
+inline constexpr const char* kPressEnterToExit = "按回车键退出";
+
+// Ends a start that cannot go on: prints the text on standard error and, when
+// the console window would close with the process (a double-click start),
+// waits for Enter first. Returns status, the exit status to end with.
+int endStart(int status, std::string_view text);
+// endStart with status 1 and "启动失败：<reason>", which also goes to the log.
+int failStart(std::string_view reason);
 
 // Calls task every interval on the io_context until it stops.
 void runEvery(asio::io_context& io, std::chrono::milliseconds interval, std::function<void()> task);

@@ -23,7 +23,6 @@ Result<std::string> buildLoginDocxBytes(const std::string& title, const std::str
 // Writes "ERP学生登录指引_<class>.docx" for the game's class to the desktop
 // (the data directory when there is none), with the server's student
 // addresses, and returns the full path of the file or the error.
-// Requires the state lock.
-Result<std::string> saveLoginDocxToDesktop(const Game& game, const ServerContext& ctx);
+Result<std::string> saveLoginDocxToDesktop(const Game& game, const ServerContext& ctx) REQUIRES(stateLock);
 
 }  // namespace qintara

@@ -5,6 +5,7 @@
 
 #include "types/clock.h"
 #include "types/records.h"
+#include "types/state_lock.h"
 
 namespace qintara {
 
@@ -21,12 +22,11 @@ enum class FirstPeriod {
 // bids and settlement of the period go on without it, so it waits at stage 5,
 // with no snapshot to be rolled back into, and the next period advance starts
 // it like every other company.
-// Requires the state lock.
-FirstPeriod admitToPeriodCycle(const Game& game, Company& company);
+FirstPeriod admitToPeriodCycle(const Game& game, Company& company) REQUIRES(stateLock);
 
 // The company log line and the class news telling that the company starts
 // next period. Called once the company is in the class, after its founding
-// texts. Requires the state lock.
-void announceStartNextPeriod(Game& game, Company& company, const Clock& clock);
+// texts.
+void announceStartNextPeriod(Game& game, Company& company, const Clock& clock) REQUIRES(stateLock);
 
 }  // namespace qintara

@@ -5,22 +5,20 @@
 
 #include "types/clock.h"
 #include "types/records.h"
+#include "types/state_lock.h"
 
 namespace qintara {
 
 // Stages 1 to 3 up to locked advertising, for every active AI company:
 // a short loan when cash is low, production of P1 from R1, buying R1, advertising.
-// Requires the state lock.
-void runAITurnsBeforeMarket(Game& game, const Clock& clock);
+void runAITurnsBeforeMarket(Game& game, const Clock& clock) REQUIRES(stateLock);
 
 // Plays every consecutive AI draft turn from the current one; ends the draft
 // (and enters the AI offers) when the order runs out.
-// Requires the state lock.
-void runAIDraftIfCurrent(Game& game, const Clock& clock);
+void runAIDraftIfCurrent(Game& game, const Clock& clock) REQUIRES(stateLock);
 
 // Enters the free-bidding offer of each AI company in the period (active,
 // stages 1 to 3): all its P1 stock at p1MaxPrice - 1.
-// Requires the state lock.
-void runAIBids(Game& game, const Clock& clock);
+void runAIBids(Game& game, const Clock& clock) REQUIRES(stateLock);
 
 }  // namespace qintara

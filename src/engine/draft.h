@@ -4,6 +4,7 @@
 
 #include "types/clock.h"
 #include "types/records.h"
+#include "types/state_lock.h"
 
 namespace qintara {
 
@@ -15,19 +16,16 @@ inline constexpr const char* kDraftTimerLabel = "挑单倒计时";
 // for a dumping penalty, earlier adAt, list order), draws the contracts,
 // starts the draft and plays leading AI turns.
 // The caller marks the game changed.
-// Requires the state lock.
-void startMarketPhase(Game& game, const Clock& clock);
+void startMarketPhase(Game& game, const Clock& clock) REQUIRES(stateLock);
 
 // Starts the draft countdown for the current turn, keeps it when the draft has
 // no turn left, or clears a draft countdown outside the draft.
-// Requires the state lock.
-void resetDraftTimer(Game& game, const Clock& clock);
+void resetDraftTimer(Game& game, const Clock& clock) REQUIRES(stateLock);
 
 // Ends the current draft turn: moves to the next company in the order that is
 // still in the period (playing AI turns at once) or ends the draft and opens
 // the free bidding.
 // The caller marks the game changed.
-// Requires the state lock.
-void advanceDraftTurn(Game& game, const Clock& clock);
+void advanceDraftTurn(Game& game, const Clock& clock) REQUIRES(stateLock);
 
 }  // namespace qintara

@@ -8,12 +8,12 @@
 
 #include "types/clock.h"
 #include "types/records.h"
+#include "types/state_lock.h"
 
 namespace qintara {
 
 // Moves the game to its next period (from preparation to year 1, half 1).
 // The caller marks the game changed.
-// Requires the state lock.
-void startNextPeriod(Game& game, const Clock& clock);
+void startNextPeriod(Game& game, const Clock& clock) REQUIRES(stateLock);
 
 }  // namespace qintara

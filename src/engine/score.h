@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "types/records.h"
+#include "types/state_lock.h"
 
 namespace qintara {
 
@@ -14,8 +15,8 @@ struct EquityRange {
 };
 
 // Highest and lowest equity among the registered companies (bankrupt and AI
-// ones included); both 0 when none is registered. Requires the state lock.
-EquityRange equityRange(const Game& game);
+// ones included); both 0 when none is registered.
+EquityRange equityRange(const Game& game) REQUIRES(stateLock);
 
 // The company's score against the class's equity range, weighted by the rules'
 // score weights (50/30/20 when they add up to 0 or less). Not clamped: equity

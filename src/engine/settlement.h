@@ -5,6 +5,7 @@
 
 #include "types/clock.h"
 #include "types/records.h"
+#include "types/state_lock.h"
 
 namespace qintara {
 
@@ -12,7 +13,6 @@ namespace qintara {
 // (active, stages 1 to 3); at a year end a company outside the market still
 // ends its tax year. The market ends "closed". The caller marks the game
 // changed.
-// Requires the state lock.
-void settleMarketAndEnterReport(Game& game, const Clock& clock);
+void settleMarketAndEnterReport(Game& game, const Clock& clock) REQUIRES(stateLock);
 
 }  // namespace qintara

@@ -3,19 +3,18 @@
 #pragma once
 
 #include "types/records.h"
+#include "types/state_lock.h"
 
 namespace qintara {
 
 // Stores the company's JSON text under the stage number, replacing an earlier
 // snapshot of that stage. Nothing is stored if the text cannot be written.
-// Requires the state lock.
-void saveSnapshot(Company& company, int stage);
+void saveSnapshot(Company& company, int stage) REQUIRES(stateLock);
 
 // Puts the company back as it entered the stage: every field from the
 // snapshot except members, inviteCode and the snapshots themselves; lastOp
 // becomes 0 and the log gains the rollback line. False (company untouched)
 // when the stage has no snapshot or it cannot be decoded.
-// Requires the state lock.
-bool restoreSnapshot(Company& company, const Game& game, int stage);
+bool restoreSnapshot(Company& company, const Game& game, int stage) REQUIRES(stateLock);
 
 }  // namespace qintara

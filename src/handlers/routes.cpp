@@ -33,7 +33,7 @@ std::shared_ptr<http::Router> buildRouter(ServerContext& ctx) {
   router->add("/api/teacher/company", localOnly(handleTeacherCompanyDetail(ctx)));
   router->add("/api/export.csv", localOnly(handleExport(ctx)));
   router->add("/api/qr.svg", [&ctx](const http::Incoming&) { return serveQRCode(ctx); });
-  router->addStream("/events", eventStreamHandler(ctx, processEventHub()));
+  router->addStream("/events", eventStreamHandler(ctx, ctx.events.get()));
   return router;
 }
 

@@ -10,10 +10,12 @@
 #include "types/clock.h"
 #include "types/outcome.h"
 #include "types/records.h"
+#include "types/state_lock.h"
 
 namespace qintara {
 
-// Requires the state lock for its whole life.
+// Made by the action frame under the state lock and gone before it is
+// released: it holds references into the game.
 struct ActionContext {
   Game& game;
   Company& company;
@@ -27,15 +29,15 @@ struct ActionContext {
   // Whether the requesting member may take an action owned by `role`: always
   // in a one-person company or when the class does not lock roles, otherwise
   // only from that seat.
-  bool roleAllowed(const std::string& role) const;
+  bool roleAllowed(const std::string& role) const REQUIRES(stateLock);
   // The refusal of the role check, naming the role's title.
   static Outcome roleRefusal(const std::string& role);
 
   // Counts the operation for the company and the member and adds the audit
   // entry under the seat and the member's name.
-  void audit(std::string_view action, std::string_view detail);
+  void audit(std::string_view action, std::string_view detail) REQUIRES(stateLock);
   // A line in the company log.
-  void log(std::string_view sentence);
+  void log(std::string_view sentence) REQUIRES(stateLock);
 };
 
 }  // namespace qintara

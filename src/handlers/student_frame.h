@@ -11,6 +11,7 @@
 #include "types/clock.h"
 #include "types/outcome.h"
 #include "types/records.h"
+#include "types/state_lock.h"
 
 namespace qintara {
 
@@ -27,12 +28,10 @@ struct SeatRef {
   std::string seat;
   Member* member = nullptr;
 };
-// Requires the state lock.
-std::optional<SeatRef> findSeatByToken(Game& game, std::string_view token);
+std::optional<SeatRef> findSeatByToken(Game& game, std::string_view token) REQUIRES(stateLock);
 
 // Runs one action request. Refusals change nothing but the company's rate
 // limit time once the request has passed the class-wide gates.
-// Requires the state lock.
-ActionResult runStudentAction(Game& game, const ActionRequest& request, const Clock& clock);
+ActionResult runStudentAction(Game& game, const ActionRequest& request, const Clock& clock) REQUIRES(stateLock);
 
 }  // namespace qintara

@@ -1,6 +1,5 @@
 #include "handlers/student_http.h"
 
-#include <mutex>
 #include <string>
 
 #include "handlers/http_common.h"
@@ -14,12 +13,6 @@
 namespace qintara {
 namespace {
 
-// The re-login attempt counts of this process, used under the state lock.
-LoginThrottle& loginThrottle() {
-  static LoginThrottle throttle;
-  return throttle;
-}
-
 http::Response replyOutcome(const http::Incoming& in, const Outcome& outcome) {
   return reply(in, outcome.ok, outcome.msg, outcome.extra);
 }
@@ -31,9 +24,9 @@ http::Response handleRegister(ServerContext& ctx, const http::Incoming& in) {
   if (!body) return reply(in, false, kMsgBadRequest);
   auto request = decodeRegisterRequest(*body);
   if (!request) return reply(in, false, kMsgBadRequest);
-  std::lock_guard<std::mutex> guard(ctx.state.lock);
-  RegistrationEnv env{*ctx.clock, *ctx.random, ctx.defaultPin, loginThrottle()};
-  Outcome outcome = registerStudent(*ctx.state.game, *request, env);
+  StateLock locked(ctx.state);
+  RegistrationEnv env{*ctx.clock, *ctx.random, ctx.defaultPin, ctx.loginThrottle.get()};
+  Outcome outcome = registerStudent(ctx.state.game(), *request, env);
   if (outcome.ok) markChanged(ctx.state);
   return replyOutcome(in, outcome);
 }
@@ -43,16 +36,16 @@ http::Response handleAct(ServerContext& ctx, const http::Incoming& in) {
   if (!body) return reply(in, false, kMsgBadRequest);
   auto request = decodeActionRequest(*body);
   if (!request) return reply(in, false, kMsgBadRequest);
-  std::lock_guard<std::mutex> guard(ctx.state.lock);
-  ActionResult result = runStudentAction(*ctx.state.game, *request, *ctx.clock);
+  StateLock locked(ctx.state);
+  ActionResult result = runStudentAction(ctx.state.game(), *request, *ctx.clock);
   if (result.changed) markChanged(ctx.state);
   return replyOutcome(in, result.outcome);
 }
 
 http::Response handleStudentLogs(ServerContext& ctx, const http::Incoming& in) {
   std::string token = queryValue(in.query(), "token");
-  std::lock_guard<std::mutex> guard(ctx.state.lock);
-  return replyOutcome(in, studentLogs(*ctx.state.game, token));
+  StateLock locked(ctx.state);
+  return replyOutcome(in, studentLogs(ctx.state.game(), token));
 }
 
 }  // namespace qintara

@@ -13,7 +13,8 @@ namespace qintara {
 inline constexpr int kLoginFailuresAllowed = 5;
 inline constexpr int64_t kLoginBlockNanos = 60'000'000'000;
 
-// Requires the state lock (it is kept beside the game and used under it).
+// Not locked itself: the server keeps it in its context, guarded by the state
+// lock, beside the game it is used with.
 class LoginThrottle {
  public:
   // Whether the seat is still blocked at this moment.

@@ -5,12 +5,12 @@
 
 #include "types/outcome.h"
 #include "types/records.h"
+#include "types/state_lock.h"
 
 namespace qintara {
 
 // `log` and `audit` of the company of the member holding the token, or "未登录".
 // Reads only.
-// Requires the state lock.
-Outcome studentLogs(Game& game, std::string_view token);
+Outcome studentLogs(Game& game, std::string_view token) REQUIRES(stateLock);
 
 }  // namespace qintara

@@ -104,14 +104,15 @@ Outcome tokenReply(std::string msg, const std::string& token, Json extra = Json:
 
 // Appends a newly founded company to the class and announces it; one that
 // starts next period says so after its founding news.
-void addFoundedCompany(Game& game, Company company, FirstPeriod start, const std::string& news, const Clock& clock) {
+void addFoundedCompany(Game& game, Company company, FirstPeriod start, const std::string& news, const Clock& clock)
+    REQUIRES(stateLock) {
   game.nextId += 1;
   game.companies.push_back(std::move(company));
   addNews(game, clock, news);
   if (start == FirstPeriod::kNextPeriod) announceStartNextPeriod(game, game.companies.back(), clock);
 }
 
-Outcome createSolo(Game& game, const Prepared& p, const RegistrationEnv& env) {
+Outcome createSolo(Game& game, const Prepared& p, const RegistrationEnv& env) REQUIRES(stateLock) {
   if (game.groupMode == "trio") return Outcome::refuse("老师当前设置为仅限【三人有限责任公司】模式");
   if (p.personName.empty() || p.compName.empty()) return Outcome::refuse("请填写法定代表人姓名和企业字号名称");
   if (!p.pinWellFormed) return Outcome::refuse("请设置 4 位数字重登口令（方便换电脑登录）");
@@ -131,7 +132,7 @@ Outcome createSolo(Game& game, const Prepared& p, const RegistrationEnv& env) {
   return tokenReply("公司注册成功", token);
 }
 
-Outcome createTrio(Game& game, const Prepared& p, const RegistrationEnv& env) {
+Outcome createTrio(Game& game, const Prepared& p, const RegistrationEnv& env) REQUIRES(stateLock) {
   if (game.groupMode == "solo") return Outcome::refuse("老师当前设置为仅限【一人有限责任公司】模式");
   if (p.personName.empty()) return Outcome::refuse("请填写你的姓名");
   if (!p.pinWellFormed) return Outcome::refuse(kMsgPinShort);
@@ -160,7 +161,7 @@ Outcome createTrio(Game& game, const Prepared& p, const RegistrationEnv& env) {
   return tokenReply("小组公司已成立，可直接开始经营；邀请码可发给队友随时加入", token, std::move(extra));
 }
 
-Outcome joinTrio(Game& game, const Prepared& p, const RegistrationEnv& env) {
+Outcome joinTrio(Game& game, const Prepared& p, const RegistrationEnv& env) REQUIRES(stateLock) {
   if (p.personName.empty() || p.inviteCode.empty()) return Outcome::refuse("请填写你的姓名和 4 位邀请码");
   if (!p.pinWellFormed) return Outcome::refuse(kMsgPinShort);
   if (!isBoardRole(p.role)) return Outcome::refuse(kMsgPickRole);

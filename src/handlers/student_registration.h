@@ -10,6 +10,7 @@
 #include "types/outcome.h"
 #include "types/random.h"
 #include "types/records.h"
+#include "types/state_lock.h"
 
 namespace qintara {
 
@@ -23,7 +24,6 @@ struct RegistrationEnv {
 // Runs one registration request against the game. A success carries the new
 // login token in `token` (and `inviteCode` for a new group company) and has
 // changed the game; a refusal has changed nothing.
-// Requires the state lock.
-Outcome registerStudent(Game& game, const RegisterRequest& request, const RegistrationEnv& env);
+Outcome registerStudent(Game& game, const RegisterRequest& request, const RegistrationEnv& env) REQUIRES(stateLock);
 
 }  // namespace qintara

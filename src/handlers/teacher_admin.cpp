@@ -42,7 +42,7 @@ constexpr int64_t kRescueEquity = 30;
 }  // namespace
 
 Outcome cmdRollback(ServerContext& ctx, const TeacherCommand& c) {
-  Game& g = *ctx.state.game;
+  Game& g = ctx.state.game();
   Company* co = g.findCompany(c.compId);
   if (!co) return Outcome::refuse(kMsgNoCompany);
   // Once contracts are drawn or the books closed, a company may only go back
@@ -54,7 +54,7 @@ Outcome cmdRollback(ServerContext& ctx, const TeacherCommand& c) {
 }
 
 Outcome cmdResetPin(ServerContext& ctx, const TeacherCommand& c) {
-  Company* co = ctx.state.game->findCompany(c.compId);
+  Company* co = ctx.state.game().findCompany(c.compId);
   if (!co) return Outcome::refuse(kMsgNoCompany);
   const std::string& pin = isPlainPin(c.pin) ? c.pin : ctx.defaultPin;
   auto seat = co->members.find(c.role);
@@ -64,7 +64,7 @@ Outcome cmdResetPin(ServerContext& ctx, const TeacherCommand& c) {
 }
 
 Outcome cmdAdjustCash(ServerContext& ctx, const TeacherCommand& c) {
-  Game& g = *ctx.state.game;
+  Game& g = ctx.state.game();
   Company* co = g.findCompany(c.compId);
   if (!co) return Outcome::refuse(kMsgNoCompany);
   if (c.n == 0 || c.n < -kMaxAdjustment || c.n > kMaxAdjustment) return Outcome::refuse(kMsgBadAdjustment);
@@ -76,7 +76,7 @@ Outcome cmdAdjustCash(ServerContext& ctx, const TeacherCommand& c) {
 }
 
 Outcome cmdConvertSolo(ServerContext& ctx, const TeacherCommand& c) {
-  Game& g = *ctx.state.game;
+  Game& g = ctx.state.game();
   Company* co = g.findCompany(c.compId);
   if (!co) return Outcome::refuse(kMsgNoCompany);
   co->mode = "solo";
@@ -96,7 +96,7 @@ Outcome cmdConvertSolo(ServerContext& ctx, const TeacherCommand& c) {
 }
 
 Outcome cmdRescueBankrupt(ServerContext& ctx, const TeacherCommand& c) {
-  Game& g = *ctx.state.game;
+  Game& g = ctx.state.game();
   Company* co = g.findCompany(c.compId);
   if (!co || !co->bankrupt) return Outcome::refuse(kMsgNotBankrupt);
   // Without an amount the injection lifts equity to exactly 30.

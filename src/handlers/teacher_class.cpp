@@ -34,8 +34,6 @@ constexpr const char* kMsgSlotLoaded = "已恢复存档：";
 constexpr int kClassNameLimit = 20;
 constexpr int kSlotNameLimit = 20;
 
-void replaceGame(ServerContext& ctx, Game game) { ctx.state.game = std::make_unique<Game>(std::move(game)); }
-
 // The teacher may send any numbers; these four would break the period
 // calendar or the opening balance sheet, so they are lifted to a floor.
 Rules correctedRules(Rules r) {
@@ -53,7 +51,7 @@ Outcome cmdCreateClass(ServerContext& ctx, const TeacherCommand& c) {
   if (name.empty()) return Outcome::refuse(kMsgNeedClassName);
   save(ctx);
   std::string classId = "cls_" + randHex(*ctx.random, 4);
-  replaceGame(ctx, newGame(classId, name, c.preset));
+  ctx.state.setGame(newGame(classId, name, c.preset));
   save(ctx);
   return Outcome::success(kMsgClassCreated + name);
 }
@@ -63,12 +61,12 @@ Outcome cmdSwitchClass(ServerContext& ctx, const TeacherCommand& c) {
   auto loaded = loadClass(ctx, c.classId);
   if (!loaded) return Outcome::refuse(kMsgClassNotFound);
   std::string name = loaded->className;
-  replaceGame(ctx, std::move(*loaded));
+  ctx.state.setGame(std::move(*loaded));
   return Outcome::success(kMsgClassSwitched + name);
 }
 
 Outcome cmdDeleteClass(ServerContext& ctx, const TeacherCommand& c) {
-  if (sanitizeFileID(c.classId) == sanitizeFileID(ctx.state.game->classId))
+  if (sanitizeFileID(c.classId) == sanitizeFileID(ctx.state.game().classId))
     return Outcome::refuse(kMsgCannotDeleteCurrent);
   std::error_code ignored;
   std::filesystem::remove(classFilePath(ctx, c.classId), ignored);
@@ -77,17 +75,17 @@ Outcome cmdDeleteClass(ServerContext& ctx, const TeacherCommand& c) {
 }
 
 Outcome cmdReset(ServerContext& ctx, const TeacherCommand&) {
-  Game& old = *ctx.state.game;
+  Game& old = ctx.state.game();
   Game fresh = newGame(old.classId, old.className, old.rules.presetName);
   fresh.groupMode = std::move(old.groupMode);
   fresh.roster = std::move(old.roster);
   fresh.customEvents = std::move(old.customEvents);
-  replaceGame(ctx, std::move(fresh));
+  ctx.state.setGame(std::move(fresh));
   return Outcome::success(kMsgResetDone);
 }
 
 Outcome cmdSwitchPreset(ServerContext& ctx, const TeacherCommand& c) {
-  Game& g = *ctx.state.game;
+  Game& g = ctx.state.game();
   if (g.year > 0) return Outcome::refuse(kMsgPresetLocked);
   g.rules = c.preset == "classic" ? classicRules() : simpleRules();
   return Outcome::success(kMsgPresetSwitched + g.rules.presetLabel);
@@ -95,18 +93,18 @@ Outcome cmdSwitchPreset(ServerContext& ctx, const TeacherCommand& c) {
 
 Outcome cmdUpdateRules(ServerContext& ctx, const TeacherCommand& c) {
   if (!c.rules) return Outcome::success(kMsgDone);
-  ctx.state.game->rules = correctedRules(*c.rules);
+  ctx.state.game().rules = correctedRules(*c.rules);
   return Outcome::success(kMsgRulesUpdated);
 }
 
 Outcome cmdSetGroupMode(ServerContext& ctx, const TeacherCommand& c) {
   if (c.groupMode != "solo" && c.groupMode != "mixed" && c.groupMode != "trio") return Outcome::success(kMsgDone);
-  ctx.state.game->groupMode = c.groupMode;
+  ctx.state.game().groupMode = c.groupMode;
   return Outcome::success(kMsgGroupModeUpdated);
 }
 
 Outcome cmdSaveSlot(ServerContext& ctx, const TeacherCommand& c) {
-  const Game& g = *ctx.state.game;
+  const Game& g = ctx.state.game();
   std::string name = cleanText(c.text, kSlotNameLimit);
   if (name.empty()) {
     std::string label = periodLabelFor(g.year, g.half, g.rules.periodsPerYear);

@@ -1,7 +1,6 @@
 #include "handlers/teacher_csv.h"
 
 #include <algorithm>
-#include <mutex>
 #include <vector>
 
 #include "accounting/balance_sheet.h"
@@ -125,10 +124,10 @@ http::Handler handleExport(ServerContext& ctx) {
   return [&ctx](const http::Incoming& in) {
     http::Response res{bhttp::status::ok, in.msg.version()};
     {
-      std::lock_guard<std::mutex> guard(ctx.state.lock);
-      res.body() = buildResultsCsv(*ctx.state.game);
+      StateLock locked(ctx.state);
+      res.body() = buildResultsCsv(ctx.state.game());
       res.set(bhttp::field::content_disposition,
-              "attachment; filename=\"" + resultsCsvFileName(*ctx.state.game) + "\"");
+              "attachment; filename=\"" + resultsCsvFileName(ctx.state.game()) + "\"");
     }
     res.set(bhttp::field::content_type, "text/csv; charset=utf-8");
     res.prepare_payload();

@@ -1,7 +1,6 @@
 #include "handlers/teacher_detail.h"
 
 #include <charconv>
-#include <mutex>
 
 #include "accounting/balance_sheet.h"
 #include "accounting/ratios.h"
@@ -62,8 +61,8 @@ http::Handler handleTeacherCompanyDetail(ServerContext& ctx) {
     const int32_t id = parseID(queryValue(in.query(), "id"));
     Json body;
     {
-      std::lock_guard<std::mutex> guard(ctx.state.lock);
-      body = companyDetailReply(*ctx.state.game, id);
+      StateLock locked(ctx.state);
+      body = companyDetailReply(ctx.state.game(), id);
     }
     return writeJSON(in, body);
   };

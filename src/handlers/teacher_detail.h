@@ -12,8 +12,8 @@
 namespace qintara {
 
 // The detail reply of the company with that id (envelope included), or the
-// refusal "公司不存在". Requires the state lock.
-Json companyDetailReply(const Game& game, int32_t companyId);
+// refusal "公司不存在".
+Json companyDetailReply(const Game& game, int32_t companyId) REQUIRES(stateLock);
 
 // GET /api/teacher/company?id=N (loopback only, any method).
 http::Handler handleTeacherCompanyDetail(ServerContext& ctx);

@@ -23,7 +23,7 @@ Outcome written(const Result<std::string>& path, const char* failed, const char*
 }  // namespace
 
 Outcome cmdExportLoginDocx(ServerContext& ctx, const TeacherCommand&) {
-  return written(saveLoginDocxToDesktop(*ctx.state.game, ctx), kMsgDocxFailed, kMsgDocxWritten);
+  return written(saveLoginDocxToDesktop(ctx.state.game(), ctx), kMsgDocxFailed, kMsgDocxWritten);
 }
 
 Outcome cmdExportLauncherHTML(ServerContext& ctx, const TeacherCommand&) {

@@ -52,7 +52,7 @@ void clearCountdown(Game& g) {
 }  // namespace
 
 Outcome cmdNextPeriod(ServerContext& ctx, const TeacherCommand& c) {
-  Game& g = *ctx.state.game;
+  Game& g = ctx.state.game();
   if (g.year > 0 && g.marketPhase != MarketPhase::kClosed) {
     if (!c.force) return Outcome::refuse(kMsgConfirmNextPeriod, needConfirm());
     settleMarketAndEnterReport(g, *ctx.clock);
@@ -62,7 +62,7 @@ Outcome cmdNextPeriod(ServerContext& ctx, const TeacherCommand& c) {
 }
 
 Outcome cmdStartMarket(ServerContext& ctx, const TeacherCommand& c) {
-  Game& g = *ctx.state.game;
+  Game& g = ctx.state.game();
   if (g.year == 0) return Outcome::refuse(kMsgStartFirstPeriod);
   // Opening again would deal a new contract pool over the picks already booked.
   if (g.marketPhase != MarketPhase::kIdle) return Outcome::refuse(kMsgMarketAlreadyOpened);
@@ -81,7 +81,7 @@ Outcome cmdStartMarket(ServerContext& ctx, const TeacherCommand& c) {
 }
 
 Outcome cmdForceBidding(ServerContext& ctx, const TeacherCommand&) {
-  Game& g = *ctx.state.game;
+  Game& g = ctx.state.game();
   if (g.marketPhase != MarketPhase::kDraft) return Outcome::success(kMsgDone);
   g.marketPhase = MarketPhase::kBidding;
   clearCountdown(g);
@@ -91,21 +91,21 @@ Outcome cmdForceBidding(ServerContext& ctx, const TeacherCommand&) {
 }
 
 Outcome cmdSkipDraftTurn(ServerContext& ctx, const TeacherCommand&) {
-  Game& g = *ctx.state.game;
+  Game& g = ctx.state.game();
   if (g.marketPhase != MarketPhase::kDraft) return Outcome::success(kMsgDone);
   advanceDraftTurn(g, *ctx.clock);
   return Outcome::success(kMsgDraftTurnSkipped);
 }
 
 Outcome cmdSettleMarket(ServerContext& ctx, const TeacherCommand&) {
-  Game& g = *ctx.state.game;
+  Game& g = ctx.state.game();
   if (g.marketPhase != MarketPhase::kDraft && g.marketPhase != MarketPhase::kBidding) return Outcome::refuse(kMsgMarketNotOpen);
   settleMarketAndEnterReport(g, *ctx.clock);
   return Outcome::success(kMsgSettled);
 }
 
 Outcome cmdPause(ServerContext& ctx, const TeacherCommand&) {
-  Game& g = *ctx.state.game;
+  Game& g = ctx.state.game();
   const int64_t now = ctx.clock->unixSeconds();
   if (!g.paused) {
     g.paused = true;
@@ -126,7 +126,7 @@ Outcome cmdPause(ServerContext& ctx, const TeacherCommand&) {
 }
 
 Outcome cmdSetTimer(ServerContext& ctx, const TeacherCommand& c) {
-  Game& g = *ctx.state.game;
+  Game& g = ctx.state.game();
   if (c.n <= 0) {
     clearCountdown(g);
     return Outcome::success(kMsgTimerCleared);
@@ -138,7 +138,7 @@ Outcome cmdSetTimer(ServerContext& ctx, const TeacherCommand& c) {
 }
 
 Outcome cmdBroadcast(ServerContext& ctx, const TeacherCommand& c) {
-  Game& g = *ctx.state.game;
+  Game& g = ctx.state.game();
   g.broadcast = cleanText(c.text, kBroadcastLimit);
   g.broadcastTo = c.compId;
   g.broadcastPop = c.popup;

@@ -1,6 +1,5 @@
 #include "handlers/teacher_frame.h"
 
-#include <mutex>
 #include <string_view>
 
 #include "handlers/http_common.h"
@@ -63,8 +62,9 @@ const CommandEntry* findCommand(std::string_view name) {
 }
 
 // Runs the command and, on a success that changed the game, marks it and
-// takes the text to save; the caller writes it. Requires the state lock.
-Outcome runCommand(ServerContext& ctx, const TeacherCommand& command, std::optional<PendingSave>& toWrite) {
+// takes the text to save; the caller writes it.
+Outcome runCommand(ServerContext& ctx, const TeacherCommand& command, std::optional<PendingSave>& toWrite)
+    REQUIRES(stateLock) {
   const CommandEntry* entry = findCommand(command.cmd);
   if (!entry) return Outcome::refuse(kMsgUnknownCommand);
   Outcome out = entry->run(ctx, command);
@@ -80,7 +80,7 @@ Outcome runCommand(ServerContext& ctx, const TeacherCommand& command, std::optio
 Outcome runTeacherCommand(ServerContext& ctx, const TeacherCommand& command) {
   std::optional<PendingSave> toWrite;
   Outcome out = runCommand(ctx, command, toWrite);
-  if (toWrite) writeSave(*toWrite);
+  if (toWrite) writeSave(ctx, *toWrite);
   return out;
 }
 
@@ -93,12 +93,12 @@ http::Handler handleTeacher(ServerContext& ctx) {
     Outcome out;
     std::optional<PendingSave> toWrite;
     {
-      std::lock_guard<std::mutex> guard(ctx.state.lock);
+      StateLock locked(ctx.state);
       out = runCommand(ctx, *command, toWrite);
     }
     // The class file is written and flushed before the reply, so an answered
     // command is on disk; the other requests need not wait for the disk.
-    if (toWrite) writeSave(*toWrite);
+    if (toWrite) writeSave(ctx, *toWrite);
     return reply(in, out.ok, out.msg, out.extra);
   };
 }

@@ -13,8 +13,7 @@ inline constexpr const char* kMsgUnknownCommand = "未知管理命令";
 
 // Runs one command on the current game. A success of a command that changes
 // the game marks it changed and saves the class file before returning.
-// Requires the state lock.
-Outcome runTeacherCommand(ServerContext& ctx, const TeacherCommand& command);
+Outcome runTeacherCommand(ServerContext& ctx, const TeacherCommand& command) REQUIRES(stateLock);
 
 // POST /api/teacher (wrapped in teacherAuth by the route table).
 http::Handler handleTeacher(ServerContext& ctx);

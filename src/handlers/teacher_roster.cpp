@@ -65,7 +65,7 @@ std::vector<RosterStudent> parseRoster(std::string_view csvText, std::string_vie
 }
 
 Outcome cmdImportRoster(ServerContext& ctx, const TeacherCommand& c) {
-  Game& g = *ctx.state.game;
+  Game& g = ctx.state.game();
   g.roster = parseRoster(c.csvText, ctx.defaultPin, *ctx.random);
   return Outcome::success(strf(kMsgRosterImported, static_cast<int>(g.roster.size())));
 }

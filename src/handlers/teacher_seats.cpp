@@ -38,7 +38,7 @@ bool idsLeft(const Game& g, int64_t count) { return int64_t{g.nextId} + count <=
 // Seats a new solo company with its CEO at the end of the company list, under
 // the game's next id, at the stage it starts from.
 void seatCompany(Game& g, const Clock& clock, std::string_view name, std::string_view motto, bool isAi,
-                 Member ceo) {
+                 Member ceo) REQUIRES(stateLock) {
   Company co = newCompany(g.nextId, "solo", name, motto, g.rules);
   co.isAi = isAi;
   co.registered = true;
@@ -50,8 +50,8 @@ void seatCompany(Game& g, const Clock& clock, std::string_view name, std::string
   if (start == FirstPeriod::kNextPeriod) announceStartNextPeriod(g, g.companies.back(), clock);
 }
 
-void seatAICompany(ServerContext& ctx) {
-  Game& g = *ctx.state.game;
+void seatAICompany(ServerContext& ctx) REQUIRES(stateLock) {
+  Game& g = ctx.state.game();
   Member ceo;
   ceo.name = kAIMemberName;
   ceo.token = "ai_" + randHex(*ctx.random, 6);
@@ -60,7 +60,7 @@ void seatAICompany(ServerContext& ctx) {
 
 // Takes the removed company out of the draft order and keeps the turn with
 // the company that held it, or hands it on when the removed one held it.
-void repairDraft(Game& g, int32_t removedId, const Clock& clock) {
+void repairDraft(Game& g, int32_t removedId, const Clock& clock) REQUIRES(stateLock) {
   if (g.draftOrder.empty()) return;
   const bool wasCurrent = g.marketPhase == MarketPhase::kDraft && g.draftIdx >= 0 &&
                           g.draftIdx < static_cast<int32_t>(g.draftOrder.size()) &&
@@ -91,7 +91,7 @@ void repairDraft(Game& g, int32_t removedId, const Clock& clock) {
 }  // namespace
 
 Outcome cmdKick(ServerContext& ctx, const TeacherCommand& c) {
-  Game& g = *ctx.state.game;
+  Game& g = ctx.state.game();
   std::erase_if(g.companies, [&](const Company& co) { return co.id == c.compId; });
   repairDraft(g, c.compId, *ctx.clock);
   return Outcome::success(kMsgKicked);
@@ -99,13 +99,13 @@ Outcome cmdKick(ServerContext& ctx, const TeacherCommand& c) {
 
 Outcome cmdAddAI(ServerContext& ctx, const TeacherCommand& c) {
   const int count = std::clamp(c.n, 1, kMaxAIPerCommand);
-  if (!idsLeft(*ctx.state.game, count)) return Outcome::refuse(kMsgIdsExhausted);
+  if (!idsLeft(ctx.state.game(), count)) return Outcome::refuse(kMsgIdsExhausted);
   for (int i = 0; i < count; ++i) seatAICompany(ctx);
   return Outcome::success(strf(kMsgAIAdded, count));
 }
 
 Outcome cmdDemoSetup(ServerContext& ctx, const TeacherCommand&) {
-  Game& g = *ctx.state.game;
+  Game& g = ctx.state.game();
   if (!idsLeft(g, 1 + kDemoAICompanies)) return Outcome::refuse(kMsgIdsExhausted);
   std::string token;
   auto demo = std::find_if(g.companies.begin(), g.companies.end(),

@@ -121,34 +121,34 @@ Response plainText(bhttp::status status, std::string_view text) {
 Server::Server(asio::io_context& io, std::shared_ptr<const Router> router)
     : io_(io), router_(std::move(router)), acceptor_(io), acceptRetry_(io) {}
 
-Result<int> Server::tryListen(int startPort) {
-  for (int port = startPort; port <= startPort + 10; ++port) {
-    if (port < 0 || port > 65535) continue;
-    // Prefer one dual-stack socket; fall back to IPv4 where IPv6 is missing.
-    for (bool v6 : {true, false}) {
-      beast::error_code ec;
-      asio::ip::tcp::acceptor acceptor(io_);
-      auto endpoint = v6 ? asio::ip::tcp::endpoint(asio::ip::tcp::v6(), static_cast<uint16_t>(port))
-                         : asio::ip::tcp::endpoint(asio::ip::tcp::v4(), static_cast<uint16_t>(port));
-      acceptor.open(endpoint.protocol(), ec);
-      if (ec) continue;
-      if (v6) acceptor.set_option(asio::ip::v6_only(false), ec);
+Result<int> Server::listen(int port) {
+  if (port < 0 || port > 65535) return Result<int>::failure(strf("端口 %d 无效", port));
+  // Prefer one dual-stack socket; fall back to IPv4 where IPv6 is missing.
+  for (bool v6 : {true, false}) {
+    beast::error_code ec;
+    asio::ip::tcp::acceptor acceptor(io_);
+    auto endpoint = v6 ? asio::ip::tcp::endpoint(asio::ip::tcp::v6(), static_cast<uint16_t>(port))
+                       : asio::ip::tcp::endpoint(asio::ip::tcp::v4(), static_cast<uint16_t>(port));
+    acceptor.open(endpoint.protocol(), ec);
+    if (ec) continue;
+    if (v6) acceptor.set_option(asio::ip::v6_only(false), ec);
 #ifndef _WIN32
-      // On Windows this option would let two servers share a port.
-      acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+    // On Windows this option would let two servers share a port.
+    acceptor.set_option(asio::socket_base::reuse_address(true), ec);
 #endif
-      acceptor.bind(endpoint, ec);
-      if (ec) {
-        if (ec == asio::error::address_in_use || ec == asio::error::access_denied) break;
-        continue;
-      }
-      acceptor.listen(asio::socket_base::max_listen_connections, ec);
-      if (ec) break;
-      acceptor_ = std::move(acceptor);
-      return port;
+    acceptor.bind(endpoint, ec);
+    if (ec) {
+      if (ec == asio::error::address_in_use || ec == asio::error::access_denied) break;
+      continue;
     }
+    acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) break;
+    const auto bound = acceptor.local_endpoint(ec);
+    if (ec) break;
+    acceptor_ = std::move(acceptor);
+    return static_cast<int>(bound.port());
   }
-  return Result<int>::failure(strf("端口 %d～%d 均被占用", startPort, startPort + 10));
+  return Result<int>::failure(strf("端口 %d 被占用", port));
 }
 
 void Server::start() { acceptNext(); }

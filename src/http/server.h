@@ -54,9 +54,9 @@ class Server {
  public:
   Server(asio::io_context& io, std::shared_ptr<const Router> router);
 
-  // Listens on the first free port of startPort .. startPort+10, on all
-  // interfaces; returns the port bound.
-  Result<int> tryListen(int startPort);
+  // Listens on the port, on all interfaces, and returns the port bound (the
+  // one the system chose for port 0); fails when the port is taken.
+  Result<int> listen(int port);
   // Starts accepting connections; runs on the io_context's threads.
   void start();
   void stop();

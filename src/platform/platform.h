@@ -15,9 +15,23 @@
 
 namespace qintara::platform {
 
+// --- Start-up ---------------------------------------------------------------
+// The command-line arguments as UTF-8, the program name first; nothing when
+// they cannot be read. Windows reads the wide command line, so a Chinese
+// folder name arrives intact whatever the system code page.
+std::optional<std::vector<std::string>> commandLineArguments(int argc, char** argv);
+
 // --- Console and desktop ---------------------------------------------------
-// Switches the console to UTF-8 output (Windows: "chcp 65001"); errors ignored.
-void setConsoleUtf8();
+enum class ConsoleStream { output, error };
+// Writes UTF-8 text to standard output or standard error, whole. A Windows
+// console gets it as UTF-16 (WriteConsoleW), which every console shows right
+// whatever its code page and font; redirected output gets the bytes as they are.
+void writeConsole(ConsoleStream stream, std::string_view text);
+// When the console window closes together with this process (Windows, started
+// by a double-click: the process is alone on its console), writes the prompt
+// and waits for Enter, so that what was printed can be read. Returns at once
+// everywhere else.
+void holdConsoleOpen(std::string_view prompt);
 // Waits 500 ms, then opens the URL in the default browser without waiting.
 void openBrowser(const std::string& url);
 // Runs fn when the first Ctrl+C or termination request arrives. fn runs on a
@@ -26,6 +40,17 @@ void onInterrupt(void (*fn)());
 // Lets the process hold as many open connections as the system allows (up
 // to 65536), instead of a desktop default as low as 1024; errors ignored.
 void raiseOpenFileLimit();
+
+// Keeps the computer from going to sleep while the object lives (Windows: the
+// system-required execution state of the creating thread, which Windows also
+// drops when that thread or the process ends). Nothing elsewhere.
+class SleepBlocker {
+ public:
+  SleepBlocker();
+  ~SleepBlocker();
+  SleepBlocker(const SleepBlocker&) = delete;
+  SleepBlocker& operator=(const SleepBlocker&) = delete;
+};
 
 // --- Paths -----------------------------------------------------------------
 std::optional<std::filesystem::path> executablePath();
@@ -36,8 +61,12 @@ std::optional<std::filesystem::path> desktopFolder();
 
 // --- Files -------------------------------------------------------------------
 // Writes content to path + ".tmp", flushes it to the disk and renames it over
-// path, so a reader or a power cut sees either the old or the new file.
+// path, so a reader or a power cut sees either the old or the new file. On
+// failure the temporary file is removed.
 Status replaceFileDurably(const std::filesystem::path& path, std::string_view content);
+// Whether another program holds the file open so that it cannot be replaced
+// (Windows: Word keeps an open document locked). Always false elsewhere.
+bool isFileHeldOpen(const std::filesystem::path& path);
 
 // Opens a file for appending (created when missing); nullptr on failure.
 std::FILE* openForAppend(const std::filesystem::path& path);

@@ -8,6 +8,7 @@
 
 #include "types/json.h"
 #include "types/records.h"
+#include "types/state_lock.h"
 
 namespace qintara {
 
@@ -27,7 +28,7 @@ void to_json(Json& j, const BoardItem& b);
 
 // Registered companies (bankrupt and AI ones included) by equity, highest
 // first; equal equity keeps company-list order. Scores use the equity range
-// passed in. Requires the state lock.
-std::vector<BoardItem> buildBoard(const Game& game, int32_t highestEquity, int32_t lowestEquity);
+// passed in.
+std::vector<BoardItem> buildBoard(const Game& game, int32_t highestEquity, int32_t lowestEquity) REQUIRES(stateLock);
 
 }  // namespace qintara

@@ -62,9 +62,9 @@ class EventSession : public std::enable_shared_from_this<EventSession> {
     OnlineCounts online = hub_.snapshotOnline();
     std::optional<ViewBatch> views;
     {
-      std::lock_guard<std::mutex> guard(ctx_.state.lock);
+      StateLock locked(ctx_.state);
       ctx_.state.broadcastPending = true;
-      views.emplace(ctx_, *ctx_.state.game, std::move(online));
+      views.emplace(ctx_, ctx_.state.game(), std::move(online));
       views->request(subscriber_->role(), subscriber_->token());
     }
     return views->encode().front();
@@ -138,7 +138,7 @@ class EventSession : public std::enable_shared_from_this<EventSession> {
     socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
     hub_.leave(subscriber_);
-    std::lock_guard<std::mutex> guard(ctx_.state.lock);
+    StateLock locked(ctx_.state);
     ctx_.state.broadcastPending = true;
   }
 

@@ -13,9 +13,11 @@
 namespace qintara {
 
 // The screen document with the board already built for this moment; the
-// student addresses come from the context. Requires the state lock.
-Json screenDocument(const ServerContext& ctx, const Game& game, const std::vector<BoardItem>& board);
-// Its JSON text. Requires the state lock.
-std::string buildScreenPayload(const ServerContext& ctx, const Game& game, const std::vector<BoardItem>& board);
+// student addresses come from the context.
+Json screenDocument(const ServerContext& ctx, const Game& game, const std::vector<BoardItem>& board)
+    REQUIRES(stateLock);
+// Its JSON text.
+std::string buildScreenPayload(const ServerContext& ctx, const Game& game, const std::vector<BoardItem>& board)
+    REQUIRES(stateLock);
 
 }  // namespace qintara

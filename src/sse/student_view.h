@@ -17,6 +17,7 @@
 #include "sse/view_text.h"
 #include "types/json.h"
 #include "types/records.h"
+#include "types/state_lock.h"
 
 namespace qintara {
 
@@ -32,9 +33,8 @@ struct StudentCompanyView {
   bool hasMoreLogs = false;      // the log holds more lines
 };
 
-// Requires the state lock.
 StudentCompanyView gatherStudentCompanyView(const Company& c, const Game& game, const OnlineCounts& online,
-                                            EquityRange range);
+                                            EquityRange range) REQUIRES(stateLock);
 
 // The view as a JSON object under the class's rules; needs no lock. While the
 // period's report is still to be drawn up (stage 4, report not done) the
@@ -57,11 +57,11 @@ class StudentDocuments {
     std::string after;               // myRole
   };
 
-  // Requires the state lock. The game is read only until encode().
+  // The game is read only until encode().
   StudentDocuments(const Game& game, const OnlineCounts& online, const std::vector<BoardItem>& board,
-                   EquityRange range);
-  // The document for this login token. Requires the state lock.
-  Request request(const std::string& token);
+                   EquityRange range) REQUIRES(stateLock);
+  // The document for this login token.
+  Request request(const std::string& token) REQUIRES(stateLock);
   // Encodes the shared pieces; needs no lock and reads no game. Call once, after
   // the last request.
   void encode();
@@ -88,8 +88,9 @@ class StudentDocuments {
 };
 
 // One student document: a token that holds no seat gets `me` null and an
-// empty `myRole`. Requires the state lock.
+// empty `myRole`.
 std::string buildStudentPayload(const Game& game, const std::string& token, const OnlineCounts& online,
-                                const std::vector<BoardItem>& board, int32_t highestEquity, int32_t lowestEquity);
+                                const std::vector<BoardItem>& board, int32_t highestEquity, int32_t lowestEquity)
+    REQUIRES(stateLock);
 
 }  // namespace qintara

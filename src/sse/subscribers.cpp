@@ -10,47 +10,41 @@ Subscriber::Subscriber(StreamRole role, std::string token, std::function<void()>
 void Subscriber::offer(Payload payload) {
   Payload dropped;  // released outside the slot lock
   {
-    std::lock_guard<std::mutex> guard(slotLock_);
+    MutexLock guard(slotLock_);
     dropped = std::exchange(slot_, std::move(payload));
   }
   if (wake_) wake_();
 }
 
 Payload Subscriber::take() {
-  std::lock_guard<std::mutex> guard(slotLock_);
+  MutexLock guard(slotLock_);
   return std::exchange(slot_, nullptr);
 }
 
 void EventHub::join(const std::shared_ptr<Subscriber>& subscriber) {
-  std::lock_guard<std::mutex> guard(lock_);
+  MutexLock guard(lock_);
   subscribers_.insert(subscriber);
   if (!subscriber->token().empty()) online_[subscriber->token()] += 1;
 }
 
 void EventHub::leave(const std::shared_ptr<Subscriber>& subscriber) {
-  std::lock_guard<std::mutex> guard(lock_);
+  MutexLock guard(lock_);
   if (subscribers_.erase(subscriber) == 0 || subscriber->token().empty()) return;
   auto it = online_.find(subscriber->token());
   if (--it->second == 0) online_.erase(it);
 }
 
 OnlineCounts EventHub::snapshotOnline() const {
-  std::lock_guard<std::mutex> guard(lock_);
+  MutexLock guard(lock_);
   return online_;
 }
 
 EventHub::Listing EventHub::list() const {
-  std::lock_guard<std::mutex> guard(lock_);
+  MutexLock guard(lock_);
   Listing listing;
   listing.subscribers.assign(subscribers_.begin(), subscribers_.end());
   listing.online = online_;
   return listing;
-}
-
-EventHub& processEventHub() {
-  // Never destroyed: stream sessions may still end while the process exits.
-  static EventHub* hub = new EventHub();
-  return *hub;
 }
 
 }  // namespace qintara

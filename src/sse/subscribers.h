@@ -5,13 +5,14 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "sse/online_counts.h"
 #include "sse/view_text.h"
+#include "types/mutex.h"
+#include "types/state_lock.h"
 
 namespace qintara {
 
@@ -35,8 +36,8 @@ class Subscriber {
   const StreamRole role_;
   const std::string token_;
   const std::function<void()> wake_;
-  std::mutex slotLock_;  // held only to swap the slot
-  Payload slot_;
+  Mutex slotLock_;  // held only to swap the slot
+  Payload slot_ GUARDED_BY(slotLock_);
 };
 
 class EventHub {
@@ -56,15 +57,13 @@ class EventHub {
   Listing list() const;
 
  private:
-  // The subscriber lock. Taken after the state lock when both are held.
-  mutable std::mutex lock_;
-  std::unordered_set<std::shared_ptr<Subscriber>> subscribers_;
+  // The subscriber lock. Taken after the state lock when both are held
+  // (the broadcaster lists the streams under the state lock), never before.
+  mutable Mutex lock_ ACQUIRED_AFTER(stateLock);
+  std::unordered_set<std::shared_ptr<Subscriber>> subscribers_ GUARDED_BY(lock_);
   // A token's entry goes when its last stream closes, so that tokens of
   // long-gone pages do not pile up.
-  OnlineCounts online_;
+  OnlineCounts online_ GUARDED_BY(lock_);
 };
-
-// The hub of this process: the stream route and the broadcaster share it.
-EventHub& processEventHub();
 
 }  // namespace qintara

@@ -8,6 +8,7 @@
 #include "types/journal.h"
 #include "types/records_json.h"
 #include "types/stages.h"
+#include "types/utf8_path.h"
 
 namespace qintara {
 namespace {
@@ -22,12 +23,6 @@ Json stageCounts(const Game& game) {
   Json j = Json::object();
   for (const auto& [stage, n] : counts) j[std::to_string(stage)] = n;
   return j;
-}
-
-// The path as UTF-8 text, whatever the system's narrow encoding.
-std::string pathText(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
 }
 
 }  // namespace
@@ -83,7 +78,7 @@ Json teacherDocument(const ServerContext& ctx, const Game& game, const OnlineCou
   w("appVersion", kAppVersion);
   w("csrf", ctx.teacherToken);
   w("cDriveWarn", ctx.dataDirOnC);
-  w("dataDir", pathText(ctx.dataDir));
+  w("dataDir", pathToUtf8(ctx.dataDir));
   w("classId", game.classId);
   w("className", game.className);
   w("classes", classes);

@@ -20,11 +20,11 @@ std::vector<int32_t> availableSnapshots(const Company& c, const Game& game);
 // The teacher document. `slots` are the current class's save slots with their
 // games left empty; `classes` is the class list. Process values (console
 // token, data directory, student addresses) come from the context.
-// Requires the state lock.
 Json teacherDocument(const ServerContext& ctx, const Game& game, const OnlineCounts& online,
-                     const std::vector<SaveSlot>& slots, const std::vector<ClassMeta>& classes);
-// Its JSON text. Requires the state lock.
+                     const std::vector<SaveSlot>& slots, const std::vector<ClassMeta>& classes) REQUIRES(stateLock);
+// Its JSON text.
 std::string buildTeacherPayload(const ServerContext& ctx, const Game& game, const OnlineCounts& online,
-                                const std::vector<SaveSlot>& slots, const std::vector<ClassMeta>& classes);
+                                const std::vector<SaveSlot>& slots, const std::vector<ClassMeta>& classes)
+    REQUIRES(stateLock);
 
 }  // namespace qintara

@@ -22,20 +22,19 @@ namespace qintara {
 
 class ViewBatch {
  public:
-  // Requires the state lock. The game is read only until encode().
-  ViewBatch(const ServerContext& ctx, const Game& game, OnlineCounts online);
+  // The game is read only until encode().
+  ViewBatch(const ServerContext& ctx, const Game& game, OnlineCounts online) REQUIRES(stateLock);
   ViewBatch(const ViewBatch&) = delete;
   ViewBatch& operator=(const ViewBatch&) = delete;
 
   // Gathers the view of a stream of this role and login token.
-  // Requires the state lock.
-  void request(StreamRole role, const std::string& token);
+  void request(StreamRole role, const std::string& token) REQUIRES(stateLock);
   // The requested views in request order; needs no lock. Call once.
   std::vector<Payload> encode();
 
  private:
-  const std::vector<BoardItem>& board();
-  StudentDocuments& students();
+  const std::vector<BoardItem>& board() REQUIRES(stateLock);
+  StudentDocuments& students() REQUIRES(stateLock);
 
   const ServerContext& ctx_;
   const Game& game_;

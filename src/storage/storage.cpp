@@ -4,7 +4,6 @@
 #include <chrono>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <sstream>
 
 #include "engine/new_game.h"
@@ -13,8 +12,10 @@
 #include "rules/presets.h"
 #include "types/journal.h"
 #include "types/logger.h"
+#include "types/mutex.h"
 #include "types/records_json.h"
 #include "types/text.h"
+#include "types/utf8_path.h"
 
 namespace qintara {
 namespace fs = std::filesystem;
@@ -55,29 +56,6 @@ std::string localMinuteOf(fs::file_time_type mtime) {
   return formatTime(localTimeOf(t), "%Y-%m-%d %H:%M");
 }
 
-// Save texts are numbered under the state lock; the writer keeps, per class
-// file, the number of the newest text on disk.
-uint64_t saveSequence = 0;  // guarded by the state lock
-std::mutex saveWriteMutex;
-std::map<fs::path, uint64_t> newestWritten;  // guarded by saveWriteMutex
-
-// Class metadata and slot summaries are shown in every teacher view; decoding
-// whole class files for them on each broadcast would hold the state lock for
-// long, so they are kept until the file changes.
-struct ClassMetaCache {
-  std::mutex mutex;
-  std::map<fs::path, std::pair<FileStamp, std::optional<ClassMeta>>> entries;
-};
-ClassMetaCache classMetaCache;
-
-struct SlotSummaryCache {
-  std::mutex mutex;
-  fs::path path;
-  std::optional<FileStamp> stamp;
-  std::vector<SaveSlot> summaries;
-};
-SlotSummaryCache slotSummaryCache;
-
 ClassMeta classMetaOf(const Game& game) {
   ClassMeta meta;
   meta.id = game.classId;
@@ -96,15 +74,14 @@ std::optional<ClassMeta> readClassMeta(const fs::path& path, const FileStamp& st
   return meta;
 }
 
-
 Result<std::vector<SaveSlot>> readSlotsFile(const fs::path& path) {
   auto text = readFile(path);
   if (!text) return Result<std::vector<SaveSlot>>::failure("unreadable");
   return decodeRecordText<std::vector<SaveSlot>>(*text);
 }
 
-void writeSlots(const ServerContext& ctx, const std::vector<SaveSlot>& slots) {
-  auto path = slotsFilePath(ctx, ctx.state.game->classId);
+void writeSlots(const ServerContext& ctx, const std::vector<SaveSlot>& slots) REQUIRES(stateLock) {
+  auto path = slotsFilePath(ctx, ctx.state.game().classId);
   if (Status st = platform::replaceFileDurably(path, toIndentedJSONText(slots)); !st)
     logLine("save slots failed: " + st.error());
 }
@@ -124,23 +101,52 @@ void setAsideBrokenFile(const ServerContext& ctx, const fs::path& path) {
   fs::path aside = path;
   aside += ".broken-" + formatTime(ctx.clock->localTime(), "%Y%m%d-%H%M%S");
   fs::rename(path, aside, ec);
-  logLine(strf("无法读取的班级存档已另存为 %s", aside.string().c_str()));
+  logLine(strf("无法读取的班级存档已另存为 %s", pathToUtf8(aside).c_str()));
 }
 
 }  // namespace
 
-void initStorage(ServerContext& ctx, const fs::path& dataDir) {
+// What storage keeps between calls, per server context.
+struct StorageState {
+  // Save texts are numbered under the state lock; the writer keeps, per class
+  // file, the number of the newest text on disk.
+  uint64_t saveSequence GUARDED_BY(stateLock) = 0;
+  Mutex writeMutex;
+  std::map<fs::path, uint64_t> newestWritten GUARDED_BY(writeMutex);
+
+  // Class metadata and slot summaries are shown in every teacher view;
+  // decoding whole class files for them on each broadcast would hold the
+  // state lock for long, so they are kept until the file changes.
+  struct ClassMetaCache {
+    Mutex mutex;
+    std::map<fs::path, std::pair<FileStamp, std::optional<ClassMeta>>> entries GUARDED_BY(mutex);
+  } classMetaCache;
+
+  struct SlotSummaryCache {
+    Mutex mutex;
+    fs::path path GUARDED_BY(mutex);
+    std::optional<FileStamp> stamp GUARDED_BY(mutex);
+    std::vector<SaveSlot> summaries GUARDED_BY(mutex);
+  } slotSummaryCache;
+};
+
+Status initStorage(ServerContext& ctx, const fs::path& dataDir) {
   setLogFile(nullptr);
   ctx.dataDir = dataDir;
   std::error_code ec;
-  fs::create_directories(dataDir / "classes", ec);
-  fs::create_directories(dataDir / "slots", ec);
   fs::path absolute = fs::absolute(dataDir, ec);
   if (!ec) {
-    std::string text = absolute.string();
+    std::string text = pathToUtf8(absolute);
     if (text.size() >= 2 && (text[0] == 'C' || text[0] == 'c') && text[1] == ':') ctx.dataDirOnC = true;
   }
-  if (std::FILE* log = platform::openForAppend(dataDir / kLogFile)) setLogFile(log);
+  for (const char* folder : {"classes", "slots"}) {
+    fs::create_directories(dataDir / folder, ec);
+    if (ec) return Status::failure(strf("无法创建数据目录 %s", pathToUtf8(dataDir / folder).c_str()));
+  }
+  std::FILE* log = platform::openForAppend(dataDir / kLogFile);
+  if (!log) return Status::failure(strf("无法写入数据目录中的日志文件 %s", pathToUtf8(dataDir / kLogFile).c_str()));
+  setLogFile(log);
+  return Status::success();
 }
 
 std::string sanitizeFileID(std::string_view classId) {
@@ -162,23 +168,23 @@ fs::path slotsFilePath(const ServerContext& ctx, std::string_view classId) {
   return ctx.dataDir / "slots" / (sanitizeFileID(classId) + "_slots.json");
 }
 
-std::optional<PendingSave> prepareSave(ServerContext& ctx) {
-  Game* game = ctx.state.game.get();
-  if (!game) return std::nullopt;
-  game->schemaVer = 2;
+PendingSave prepareSave(ServerContext& ctx) {
+  Game& game = ctx.state.game();
+  game.schemaVer = 2;
   PendingSave pending;
-  pending.classFile = classFilePath(ctx, game->classId);
+  pending.classFile = classFilePath(ctx, game.classId);
   pending.activeClassFile = ctx.dataDir / kActiveClassFile;
-  pending.classId = game->classId;
-  pending.text = toIndentedJSONText(*game);
-  pending.sequence = ++saveSequence;
+  pending.classId = game.classId;
+  pending.text = toIndentedJSONText(game);
+  pending.sequence = ++ctx.storage.get().saveSequence;
   ctx.state.savePending = false;
   return pending;
 }
 
-void writeSave(const PendingSave& pending) {
-  std::lock_guard<std::mutex> guard(saveWriteMutex);
-  auto& newest = newestWritten[pending.classFile];
+void writeSave(const ServerContext& ctx, const PendingSave& pending) {
+  StorageState& storage = ctx.storage.get();
+  MutexLock guard(storage.writeMutex);
+  auto& newest = storage.newestWritten[pending.classFile];
   if (pending.sequence < newest) return;  // a newer state is already on disk
   newest = pending.sequence;
   if (Status st = platform::replaceFileDurably(pending.classFile, pending.text); !st)
@@ -188,7 +194,7 @@ void writeSave(const PendingSave& pending) {
 }
 
 void save(ServerContext& ctx) {
-  if (auto pending = prepareSave(ctx)) writeSave(*pending);
+  writeSave(ctx, prepareSave(ctx));
 }
 
 std::optional<Game> loadClass(ServerContext& ctx, std::string_view classId) {
@@ -241,8 +247,9 @@ std::vector<ClassMeta> listClasses(const ServerContext& ctx) {
   if (ec) return out;
   // The current class is saved every few seconds while students act; its
   // entry comes from the game in memory, which the file only follows.
-  const fs::path currentFile = ctx.state.game ? classFilePath(ctx, ctx.state.game->classId) : fs::path();
-  std::lock_guard<std::mutex> guard(classMetaCache.mutex);
+  const fs::path currentFile = classFilePath(ctx, ctx.state.game().classId);
+  auto& classMetaCache = ctx.storage.get().classMetaCache;
+  MutexLock guard(classMetaCache.mutex);
   std::map<fs::path, std::pair<FileStamp, std::optional<ClassMeta>>> seen;
   for (const auto& entry : it) {
     const fs::path& path = entry.path();
@@ -252,7 +259,7 @@ std::vector<ClassMeta> listClasses(const ServerContext& ctx) {
     auto cached = classMetaCache.entries.find(path);
     std::optional<ClassMeta> meta;
     if (path == currentFile) {
-      meta = classMetaOf(*ctx.state.game);
+      meta = classMetaOf(ctx.state.game());
       meta->updatedAt = localMinuteOf(stamp->mtime);
     } else if (cached != classMetaCache.entries.end() && cached->second.first == *stamp) {
       meta = cached->second.second;
@@ -268,14 +275,15 @@ std::vector<ClassMeta> listClasses(const ServerContext& ctx) {
 }
 
 std::vector<SaveSlot> loadSlots(const ServerContext& ctx) {
-  auto slots = readSlotsFile(slotsFilePath(ctx, ctx.state.game->classId));
+  auto slots = readSlotsFile(slotsFilePath(ctx, ctx.state.game().classId));
   return slots ? std::move(*slots) : std::vector<SaveSlot>{};
 }
 
 std::vector<SaveSlot> listSlotSummaries(const ServerContext& ctx) {
-  const fs::path path = slotsFilePath(ctx, ctx.state.game->classId);
+  const fs::path path = slotsFilePath(ctx, ctx.state.game().classId);
   auto stamp = stampOf(path);
-  std::lock_guard<std::mutex> guard(slotSummaryCache.mutex);
+  auto& slotSummaryCache = ctx.storage.get().slotSummaryCache;
+  MutexLock guard(slotSummaryCache.mutex);
   if (slotSummaryCache.path == path && slotSummaryCache.stamp == stamp) return slotSummaryCache.summaries;
   std::vector<SaveSlot> summaries;
   if (stamp) {
@@ -292,7 +300,7 @@ std::vector<SaveSlot> listSlotSummaries(const ServerContext& ctx) {
 
 void saveSlot(ServerContext& ctx, std::string_view name) {
   std::vector<SaveSlot> slots = loadSlots(ctx);
-  const Game& game = *ctx.state.game;
+  const Game& game = ctx.state.game();
   auto copy = copyThroughJSON(game);
   if (!copy) {
     logLine("save slot copy failed: " + copy.error());
@@ -318,10 +326,11 @@ bool loadSlot(ServerContext& ctx, std::string_view name) {
     auto copy = copyThroughJSON(slot.gameState);
     if (!copy) continue;
     normalizeGame(*copy, *ctx.random);
-    copy->classId = ctx.state.game->classId;
-    copy->className = ctx.state.game->className;
-    copy->version = ctx.state.game->version + 1;
-    ctx.state.game = std::make_unique<Game>(std::move(*copy));
+    const Game& current = ctx.state.game();
+    copy->classId = current.classId;
+    copy->className = current.className;
+    copy->version = current.version + 1;
+    ctx.state.setGame(std::move(*copy));
     return true;
   }
   return false;
@@ -330,10 +339,10 @@ bool loadSlot(ServerContext& ctx, std::string_view name) {
 void autosaveTick(ServerContext& ctx) {
   std::optional<PendingSave> pending;
   {
-    std::lock_guard<std::mutex> guard(ctx.state.lock);
+    StateLock locked(ctx.state);
     if (ctx.state.savePending) pending = prepareSave(ctx);
   }
-  if (pending) writeSave(*pending);
+  if (pending) writeSave(ctx, *pending);
 }
 
 }  // namespace qintara

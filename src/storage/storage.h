@@ -17,13 +17,15 @@
 #include <vector>
 
 #include "types/records.h"
+#include "types/result.h"
 #include "types/server_context.h"
 
 namespace qintara {
 
 // Remembers the data directory, creates its folders, sets the on-drive-C flag
-// and sends the log to server.log.
-void initStorage(ServerContext& ctx, const std::filesystem::path& dataDir);
+// and sends the log to server.log. Fails, with a message naming the path, when
+// a folder cannot be made or the log cannot be written: every save would fail.
+Status initStorage(ServerContext& ctx, const std::filesystem::path& dataDir);
 
 // Only ASCII letters, digits, '-' and '_'; "default" when nothing remains;
 // at most 32 characters.
@@ -32,8 +34,8 @@ std::filesystem::path classFilePath(const ServerContext& ctx, std::string_view c
 std::filesystem::path slotsFilePath(const ServerContext& ctx, std::string_view classId);
 
 // Writes the current game to its class file and names it in active_class.txt;
-// clears the save-pending flag. Requires the state lock.
-void save(ServerContext& ctx);
+// clears the save-pending flag.
+void save(ServerContext& ctx) REQUIRES(stateLock);
 
 // The two halves of `save`, so that the disk write and its flush happen after
 // the state lock is released: `prepareSave` takes the game's text under the
@@ -47,9 +49,8 @@ struct PendingSave {
   std::string text;
   uint64_t sequence = 0;
 };
-// Requires the state lock. Nothing when there is no current game.
-std::optional<PendingSave> prepareSave(ServerContext& ctx);
-void writeSave(const PendingSave& pending);
+PendingSave prepareSave(ServerContext& ctx) REQUIRES(stateLock);
+void writeSave(const ServerContext& ctx, const PendingSave& pending);
 
 // The class named in active_class.txt, or a new "default" game of the preset.
 Game loadActiveClass(ServerContext& ctx, std::string_view presetName);
@@ -62,22 +63,21 @@ void normalizeGame(Game& game, RandomSource& random);
 
 // Every readable class file, most recently written first. Files are decoded
 // again only when their size or modification time changed; the current
-// class's entry is taken from the game in memory. Requires the state lock.
-std::vector<ClassMeta> listClasses(const ServerContext& ctx);
+// class's entry is taken from the game in memory.
+std::vector<ClassMeta> listClasses(const ServerContext& ctx) REQUIRES(stateLock);
 
 // The current class's save slots (empty when the file is missing or broken).
-// Requires the state lock.
-std::vector<SaveSlot> loadSlots(const ServerContext& ctx);
+std::vector<SaveSlot> loadSlots(const ServerContext& ctx) REQUIRES(stateLock);
 // The slots' names, times and summaries without their games, for the teacher
 // view; served from a cache while the slots file is unchanged.
-std::vector<SaveSlot> listSlotSummaries(const ServerContext& ctx);
-// Writes a copy of the current game under the name. Requires the state lock.
-void saveSlot(ServerContext& ctx, std::string_view name);
-// Makes the named slot's game the current game. Requires the state lock.
-bool loadSlot(ServerContext& ctx, std::string_view name);
+std::vector<SaveSlot> listSlotSummaries(const ServerContext& ctx) REQUIRES(stateLock);
+// Writes a copy of the current game under the name.
+void saveSlot(ServerContext& ctx, std::string_view name) REQUIRES(stateLock);
+// Makes the named slot's game the current game.
+bool loadSlot(ServerContext& ctx, std::string_view name) REQUIRES(stateLock);
 
 // One autosaver tick: saves when the save-pending flag is set. Takes the
 // lock to take the game's text, and writes after releasing it.
-void autosaveTick(ServerContext& ctx);
+void autosaveTick(ServerContext& ctx) EXCLUDES(stateLock);
 
 }  // namespace qintara

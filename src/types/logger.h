@@ -13,5 +13,7 @@ void logLine(std::string_view message);
 // Sends log output to the given file (nullptr: standard error). The previous
 // file, if any and not standard error, is closed.
 void setLogFile(std::FILE* file);
+// Whether log output goes to a file (not standard error).
+bool logFileOpen();
 
 }  // namespace qintara

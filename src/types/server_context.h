@@ -1,5 +1,7 @@
-// Everything the request handlers and background tasks share: the game state
-// and the process-wide values set once at start-up.
+// Everything the request handlers and background tasks share: the game state,
+// the process-wide values set once at start-up and the process-wide objects of
+// the modules (caches, throttles, the event hub). Nothing of the kind lives in
+// a global, so every context, a test's too, has its own.
 #pragma once
 
 #include <filesystem>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "types/clock.h"
+#include "types/context_part.h"
 #include "types/random.h"
 #include "types/server_state.h"
 
@@ -15,6 +18,11 @@ namespace qintara {
 
 inline constexpr const char* kAppName = "局域网Qintara教学仿真软件";
 inline constexpr const char* kAppVersion = "V2.0";
+
+class BroadcastStats;  // sse/broadcaster.h
+class EventHub;        // sse/subscribers.h
+class LoginThrottle;   // handlers/student_login_throttle.h
+struct StorageState;   // storage/storage.cpp
 
 struct ServerContext {
   ServerState state;
@@ -28,6 +36,12 @@ struct ServerContext {
   std::string defaultPin = "5068";        // default four-digit PIN (setting)
   std::filesystem::path dataDir;          // as chosen at start-up, not made absolute
   bool dataDirOnC = false;
+
+  // Made on first use by their modules.
+  ContextPart<StorageState> storage;       // save numbering and file caches
+  ContextPart<EventHub> events;            // the open event streams
+  ContextPart<BroadcastStats> broadcastStats;
+  ContextPart<LoginThrottle> loginThrottle GUARDED_BY(stateLock);
 
   // The first student address, or the loopback address when there is none.
   std::string primaryStudentUrl() const;

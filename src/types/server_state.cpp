@@ -3,7 +3,7 @@
 namespace qintara {
 
 void markChanged(ServerState& state) {
-  if (state.game) state.game->version += 1;
+  state.game().version += 1;
   state.broadcastPending = true;
   state.savePending = true;
 }

@@ -1,25 +1,55 @@
-// The process-wide game state: the current game under the state lock, and the
-// two change flags that the broadcaster and the autosaver watch.
+// The process-wide game state: the current game and the two change flags that
+// the broadcaster and the autosaver watch, all under the state lock.
+//
+//   StateLock locked(ctx.state);     // the only way to take the lock
+//   Game& game = ctx.state.game();
+//   ...                              // change the game, nothing slow
+//   markChanged(ctx.state);
+//
+// The state lock is taken before the subscriber lock, never while holding it.
+// Keep file I/O, hashing and parsing out of it: every request waits on it.
 #pragma once
 
-#include <memory>
 #include <mutex>
+#include <utility>
 
 #include "types/records.h"
+#include "types/state_lock.h"
 
 namespace qintara {
 
-struct ServerState {
-  // The state lock. Guards `game`, everything reachable from it and the flags.
-  // Taken before the subscriber lock, never while holding it.
-  std::mutex lock;
-  std::unique_ptr<Game> game;   // never null after start-up
-  bool broadcastPending = false;
-  bool savePending = false;
+class ServerState {
+ public:
+  // The current game; there is one from start-up on.
+  Game& game() REQUIRES(stateLock) { return game_; }
+  const Game& game() const REQUIRES(stateLock) { return game_; }
+  // Makes `game` the current game.
+  void setGame(Game game) REQUIRES(stateLock) { game_ = std::move(game); }
+
+  // The views must be sent again at the next broadcast tick.
+  bool broadcastPending GUARDED_BY(stateLock) = false;
+  // The game must be written to its class file at the next autosave tick.
+  bool savePending GUARDED_BY(stateLock) = false;
+
+ private:
+  friend class StateLock;
+  std::mutex mutex_;
+  Game game_ GUARDED_BY(stateLock);
+};
+
+// Holds the state lock from construction to the end of the scope.
+class SCOPED_CAPABILITY StateLock {
+ public:
+  explicit StateLock(ServerState& state) ACQUIRE(stateLock) : lock_(state.mutex_) {}
+  ~StateLock() RELEASE() {}
+  StateLock(const StateLock&) = delete;
+  StateLock& operator=(const StateLock&) = delete;
+
+ private:
+  std::lock_guard<std::mutex> lock_;
 };
 
 // Announces a change of the current game: version + 1, both flags set.
-// Requires the state lock.
-void markChanged(ServerState& state);
+void markChanged(ServerState& state) REQUIRES(stateLock);
 
 }  // namespace qintara

@@ -1,14 +1,28 @@
 // The server spine through the real binary: health, pages, access rules, JSON
 // conventions, the single-instance probe and the port range.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <netinet/in.h>
-#include <unistd.h>
+
+#include <fstream>
+#include <utility>
+#include <vector>
 
 #include "support/live_server.h"
 
 namespace qintara::testing {
 namespace {
+
+// Runs the binary with no input until it ends or the seconds pass; its exit
+// status and output.
+std::pair<int, std::string> runFor(int seconds, const std::string& args) {
+  std::string cmd = "timeout " + std::to_string(seconds) + " " + std::string(QINTARA_BINARY) + " -no-browser " + args +
+                    " </dev/null 2>&1";
+  FILE* pipe = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[512];
+  while (size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
+  int status = pclose(pipe);
+  return {WEXITSTATUS(status), out};
+}
 
 TEST(Spine, HealthAnswersEveryMethodWithAppAndVersion) {
   LiveServer server;
@@ -78,19 +92,11 @@ TEST(Spine, TeacherCommandsCheckOriginAndToken) {
 
 TEST(Spine, SecondStartOnTheSamePortOpensTheFirstAndEnds) {
   LiveServer first;
-  LiveServer::Config config;
-  // Start a second instance pointed at the first one's port through the
-  // probe: it must print the message and end without binding.
+  // A second instance pointed at the first one's port finds it through the
+  // probe: it prints the message and ends without binding.
   TempDir dir;
-  std::string cmd = std::string(QINTARA_BINARY) + " -no-browser -port " + std::to_string(first.port()) + " -data " +
-                    (dir.path() / "d").string() + " 2>&1";
-  FILE* pipe = popen(cmd.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string out;
-  char buf[512];
-  while (size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
-  int status = pclose(pipe);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  auto [status, out] = runFor(30, "-port " + std::to_string(first.port()) + " -data " + (dir.path() / "d").string());
+  EXPECT_EQ(status, 0);
   EXPECT_NE(out.find("检测到服务已在端口 " + std::to_string(first.port()) + " 运行，正在打开教师控制台..."),
             std::string::npos)
       << out;
@@ -99,32 +105,36 @@ TEST(Spine, SecondStartOnTheSamePortOpensTheFirstAndEnds) {
 }
 
 TEST(Spine, BusyPortsAreSkipped) {
-  // Hold two consecutive ports with plain listeners that never answer HTTP.
-  int start = freePort();
-  std::vector<int> holders;
-  for (int p = start; p < start + 2; ++p) {
-    int fd = socket(AF_INET6, SOCK_STREAM, 0);
-    int off = 0;
-    setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
-    sockaddr_in6 addr{};
-    addr.sin6_family = AF_INET6;
-    addr.sin6_port = htons(static_cast<uint16_t>(p));
-    addr.sin6_addr = in6addr_any;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) GTEST_SKIP() << "port taken";
-    holders.push_back(fd);
-  }
+  HeldPorts held(2);
+  ASSERT_TRUE(held.ok());
   TempDir dir;
-  std::string cmd = "timeout 3 " + std::string(QINTARA_BINARY) + " -no-browser -port " + std::to_string(start) +
-                    " -data " + (dir.path() / "d").string() + " 2>&1";
-  FILE* pipe = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[512];
-  while (size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
-  pclose(pipe);
-  for (int fd : holders) close(fd);
-  EXPECT_NE(out.find("Teacher Console : http://127.0.0.1:" + std::to_string(start + 2) + "/teacher"),
+  auto [status, out] = runFor(3, "-port " + std::to_string(held.first()) + " -data " + (dir.path() / "d").string());
+  EXPECT_NE(out.find("Teacher Console : http://127.0.0.1:" + std::to_string(held.first() + 2) + "/teacher"),
             std::string::npos)
       << out;
+}
+
+TEST(Spine, AStartThatCannotGoOnSaysWhy) {
+  TempDir dir;
+  {
+    HeldPorts held(11);
+    ASSERT_TRUE(held.ok());
+    const int start = held.first();
+    auto [status, out] = runFor(30, "-port " + std::to_string(start) + " -data " + (dir.path() / "busy").string());
+    const std::string reason =
+        "启动失败：端口 " + std::to_string(start) + "～" + std::to_string(start + 10) + " 均被占用";
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find(reason), std::string::npos) << out;
+    EXPECT_EQ(out.find("Teacher Console"), std::string::npos) << out;
+  }
+  {
+    // A data folder that cannot be made: its parent is a file.
+    std::ofstream(dir.path() / "file") << "x";
+    auto [status, out] = runFor(30, "-port " + std::to_string(freePort()) + " -data " + (dir.path() / "file" / "d").string());
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("启动失败：无法创建数据目录 " + (dir.path() / "file" / "d" / "classes").string()), std::string::npos)
+        << out;
+  }
 }
 
 TEST(Spine, BadOptionsEndWithStatus2AndHelpWith0) {

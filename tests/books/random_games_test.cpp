@@ -107,13 +107,13 @@ class RandomClass {
     ctx_.clock = std::move(clock);
     ctx_.random = std::make_unique<SeededRandom>(seed);
     initStorage(ctx_, dir_.path() / "data");
-    ctx_.state.game = std::make_unique<Game>(newGame("c1", "一班", preset));
-    ctx_.state.game->groupMode = "mixed";
-    ctx_.state.game->rules.randomSeed = static_cast<int64_t>(seed);
+    ctx_.state.setGame(newGame("c1", "一班", preset));
+    ctx_.state.game().groupMode = "mixed";
+    ctx_.state.game().rules.randomSeed = static_cast<int64_t>(seed);
   }
   ~RandomClass() { setLogFile(nullptr); }
 
-  Game& game() { return *ctx_.state.game; }
+  Game& game() { return ctx_.state.game(); }
   const std::string& lastMove() const { return move_; }
 
   // One random move, then the checks.
@@ -153,7 +153,7 @@ class RandomClass {
     move_ = command.dump();
     auto decoded = decodeTeacherCommand(command);
     EXPECT_TRUE(decoded.ok()) << move_;
-    std::lock_guard<std::mutex> guard(ctx_.state.lock);
+    StateLock locked(ctx_.state);
     return kCommands.at(decoded->cmd)(ctx_, *decoded);
   }
 

@@ -109,5 +109,15 @@ TEST(Launcher, SavedOnTheDesktopOrInTheDataDirectory) {
   }
 }
 
+TEST(Launcher, AFailedWriteLeavesNoTemporaryFile) {
+  // A folder where the file should go: the temporary is written, the rename
+  // over the folder fails.
+  DesktopEnv env(/*withDesktop=*/true);
+  std::filesystem::create_directory(env.desktop() / testing::utf8Path("双击进入Qintara实训.html"));
+  EXPECT_FALSE(saveLauncherHTMLToDesktop(env.ctx).ok());
+  for (const auto& entry : std::filesystem::directory_iterator(env.desktop()))
+    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
 }  // namespace
 }  // namespace qintara

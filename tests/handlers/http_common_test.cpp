@@ -50,7 +50,7 @@ TEST(ReadJSON, AcceptsOnlyPostAndOneValueWithinTheLimit) {
   EXPECT_FALSE(readJSON(request(bhttp::verb::post, "{\"a\":\"\xff\"}")));
 }
 
-TEST(RecordJson, DecodingIsTolerantButTypeStrict) {
+TEST(RecordJSON, DecodingIsTolerantButTypeStrict) {
   // Unknown keys ignored, null and missing read as zero values.
   auto member = decodeRecordText<Member>(R"({"role":"CEO","name":null,"extra":[1,2],"ops":3})");
   ASSERT_TRUE(member);
@@ -61,7 +61,7 @@ TEST(RecordJson, DecodingIsTolerantButTypeStrict) {
   EXPECT_TRUE(decodeRecordText<Member>(R"({"ops":-2147483648})"));
 }
 
-TEST(RecordJson, GameRoundTripKeepsKeyOrderAndOmitsEmpties) {
+TEST(RecordJSON, GameRoundTripKeepsKeyOrderAndOmitsEmpties) {
   Game g;
   g.schemaVer = 2;
   g.classId = "c";

@@ -50,9 +50,9 @@ class BroadcastTick : public ::testing::Test {
   BroadcastTick() {
     ctx.dataDir = dir.path();
     ctx.teacherToken = "feedfacefeedfacefeedfacefeedface";
-    ctx.state.game = std::make_unique<Game>(classGame());
-    addCompany(*ctx.state.game, "甲");
-    addCompany(*ctx.state.game, "乙");
+    ctx.state.setGame(classGame());
+    addCompany(ctx.state.game(), "甲");
+    addCompany(ctx.state.game(), "乙");
   }
   std::shared_ptr<Subscriber> join(StreamRole role, const std::string& token) {
     auto s = std::make_shared<Subscriber>(role, token);
@@ -94,7 +94,7 @@ TEST_F(BroadcastTick, EachStreamGetsTheViewOfItsRoleBuiltOncePerTick) {
   EXPECT_TRUE(doc(screen->take()).contains("draftNames"));
   Json mine = doc(ceo->take());
   EXPECT_EQ(mine["me"]["name"], "甲");
-  EXPECT_EQ(mine["version"], ctx.state.game->version);
+  EXPECT_EQ(mine["version"], ctx.state.game().version);
   EXPECT_EQ(doc(other->take())["me"]["name"], "乙");
 }
 
@@ -106,7 +106,7 @@ TEST_F(BroadcastTick, ChangesWithinOneTickReachAStreamAsOneViewAndAStalledStream
     broadcastTick(ctx, hub);
   }
   Json newest = doc(stalled->take());
-  EXPECT_EQ(newest["version"], ctx.state.game->version);
+  EXPECT_EQ(newest["version"], ctx.state.game().version);
   EXPECT_EQ(stalled->take(), nullptr);
 }
 

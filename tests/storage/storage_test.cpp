@@ -24,7 +24,7 @@ class StorageTest : public ::testing::Test {
     ctx.clock = std::make_unique<ManualClock>();
     ctx.random = std::make_unique<platform::SystemRandom>();
     initStorage(ctx, dir.path() / "data");
-    ctx.state.game = std::make_unique<Game>(newGame("c1", "一班", "simple"));
+    ctx.state.setGame(newGame("c1", "一班", "simple"));
   }
   void TearDown() override { setLogFile(nullptr); }
 
@@ -57,7 +57,7 @@ TEST(SanitizeFileID, KeepsOnlySafeCharacters) {
 
 TEST_F(StorageTest, SaveWritesClassFileAndActiveClassAndClearsFlag) {
   ctx.state.savePending = true;
-  ctx.state.game->schemaVer = 0;
+  ctx.state.game().schemaVer = 0;
   save(ctx);
   EXPECT_FALSE(ctx.state.savePending);
   EXPECT_EQ(readText(ctx.dataDir / "active_class.txt"), "c1");
@@ -75,7 +75,7 @@ TEST_F(StorageTest, FailedWriteKeepsThePreviousFileAndClearsFlag) {
   std::string before = readText(ctx.dataDir / "classes" / "c1.json");
   // A folder in the way of the temporary file makes the write fail.
   fs::create_directories(ctx.dataDir / "classes" / "c1.json.tmp");
-  ctx.state.game->className = "改名";
+  ctx.state.game().className = "改名";
   ctx.state.savePending = true;
   save(ctx);
   EXPECT_FALSE(ctx.state.savePending);
@@ -93,7 +93,7 @@ TEST_F(StorageTest, NormalizeRepairsOldFiles) {
   Company emptyMarkets = newCompany(2, "solo", "乙", "", simpleRules());
   Json company2 = emptyMarkets;
   company2["markets"] = Json::object();
-  Json game = *ctx.state.game;
+  Json game = ctx.state.game();
   game["schemaVer"] = 1;
   game.erase("customEvents");
   game["companies"] = Json::array({company, company2});
@@ -165,9 +165,9 @@ TEST_F(StorageTest, ListClassesUsesStoredIdsAndSkipsBrokenFiles) {
 
 TEST_F(StorageTest, SlotsReplaceInPlaceAndLoadKeepsTheClass) {
   saveSlot(ctx, "A");
-  ctx.state.game->year = 2;
+  ctx.state.game().year = 2;
   saveSlot(ctx, "B");
-  ctx.state.game->year = 3;
+  ctx.state.game().year = 3;
   saveSlot(ctx, "A");
   auto slots = loadSlots(ctx);
   ASSERT_EQ(slots.size(), 2u);
@@ -179,13 +179,13 @@ TEST_F(StorageTest, SlotsReplaceInPlaceAndLoadKeepsTheClass) {
   ASSERT_EQ(summaries.size(), 2u);
   EXPECT_TRUE(summaries[0].gameState.classId.empty());
 
-  ctx.state.game->version = 40;
-  ctx.state.game->className = "改名后";
+  ctx.state.game().version = 40;
+  ctx.state.game().className = "改名后";
   EXPECT_TRUE(loadSlot(ctx, "B"));
-  EXPECT_EQ(ctx.state.game->year, 2);
-  EXPECT_EQ(ctx.state.game->classId, "c1");
-  EXPECT_EQ(ctx.state.game->className, "改名后");
-  EXPECT_EQ(ctx.state.game->version, 41);
+  EXPECT_EQ(ctx.state.game().year, 2);
+  EXPECT_EQ(ctx.state.game().classId, "c1");
+  EXPECT_EQ(ctx.state.game().className, "改名后");
+  EXPECT_EQ(ctx.state.game().version, 41);
   EXPECT_FALSE(loadSlot(ctx, "missing"));
 }
 

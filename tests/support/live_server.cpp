@@ -229,6 +229,36 @@ std::optional<std::string> EventStream::nextData(std::chrono::milliseconds timeo
   }
 }
 
+HeldPorts::HeldPorts(int count) {
+  // Below the range the system hands out for outgoing connections, which
+  // tests with thousands of clients fill up.
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int> base(20000, 32000 - count);
+  for (int attempt = 0; attempt < 50 && !ok_; ++attempt) {
+    release();
+    first_ = base(random);
+    for (int port = first_; port < first_ + count; ++port) {
+      int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in addr{};
+      addr.sin_family = AF_INET;
+      addr.sin_port = htons(static_cast<uint16_t>(port));
+      if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        if (fd >= 0) ::close(fd);
+        break;
+      }
+      fds_.push_back(fd);
+    }
+    ok_ = static_cast<int>(fds_.size()) == count;
+  }
+}
+
+HeldPorts::~HeldPorts() { release(); }
+
+void HeldPorts::release() {
+  for (int fd : fds_) ::close(fd);
+  fds_.clear();
+}
+
 int freePort() {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};

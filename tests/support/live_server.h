@@ -130,4 +130,23 @@ class LiveServer {
 // A TCP port that nothing listens on right now.
 int freePort();
 
+// `count` consecutive TCP ports (below the ephemeral range) bound on all IPv4
+// interfaces and not listening, so that no server can take them; let go on
+// destruction.
+class HeldPorts {
+ public:
+  explicit HeldPorts(int count);
+  ~HeldPorts();
+  HeldPorts(const HeldPorts&) = delete;
+  HeldPorts& operator=(const HeldPorts&) = delete;
+  bool ok() const { return ok_; }  // false when no such run of free ports was found
+  int first() const { return first_; }
+
+ private:
+  void release();
+  std::vector<int> fds_;
+  int first_ = 0;
+  bool ok_ = false;
+};
+
 }  // namespace qintara::testing

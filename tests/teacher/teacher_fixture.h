@@ -26,18 +26,18 @@ class TeacherTest : public ::testing::Test {
     ctx.random = std::make_unique<platform::SystemRandom>();
     ctx.defaultPin = "2468";
     initStorage(ctx, dir.path() / "data");
-    ctx.state.game = std::make_unique<Game>(newGame("c1", "一班", "simple"));
+    ctx.state.setGame(newGame("c1", "一班", "simple"));
   }
   void TearDown() override { setLogFile(nullptr); }
 
-  Game& game() { return *ctx.state.game; }
+  Game& game() { return ctx.state.game(); }
 
   // Decodes and runs one command as the endpoint does (under the lock).
   Outcome run(const Json& command) {
     auto decoded = decodeTeacherCommand(command);
     EXPECT_TRUE(decoded.ok()) << decoded.error();
     if (!decoded) return Outcome::refuse("undecodable");
-    std::lock_guard<std::mutex> guard(ctx.state.lock);
+    StateLock locked(ctx.state);
     return runTeacherCommand(ctx, *decoded);
   }
 

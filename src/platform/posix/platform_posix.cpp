@@ -17,13 +17,27 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "types/utf8_path.h"
 
 namespace qintara::platform {
 namespace fs = std::filesystem;
 
-void setConsoleUtf8() {
-  // Linux terminals already show UTF-8.
+std::optional<std::vector<std::string>> commandLineArguments(int argc, char** argv) {
+  // Linux arguments are bytes, UTF-8 on every current system.
+  return std::vector<std::string>(argv, argv + argc);
 }
+
+void writeConsole(ConsoleStream stream, std::string_view text) {
+  std::FILE* out = stream == ConsoleStream::output ? stdout : stderr;
+  std::fwrite(text.data(), 1, text.size(), out);
+  std::fflush(out);
+}
+
+// A terminal window stays open after the program ends.
+void holdConsoleOpen(std::string_view) {}
+
+SleepBlocker::SleepBlocker() = default;
+SleepBlocker::~SleepBlocker() = default;
 
 void openBrowser(const std::string& url) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -95,25 +109,26 @@ std::optional<fs::path> desktopFolder() {
 }
 
 Status replaceFileDurably(const fs::path& path, std::string_view content) {
-  const fs::path tmp = fs::path(path.string() + ".tmp");
+  const fs::path tmp = fs::path(path.native() + ".tmp");
+  auto fail = [&tmp](const char* step, int fd) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(tmp.c_str());
+    return Status::failure(std::string(step) + " " + pathToUtf8(tmp) + " failed");
+  };
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return Status::failure("open " + tmp.string() + " failed");
+  if (fd < 0) return Status::failure("open " + pathToUtf8(tmp) + " failed");
   size_t written = 0;
   while (written < content.size()) {
     ssize_t n = ::write(fd, content.data() + written, content.size() - written);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ::close(fd);
-      return Status::failure("write " + tmp.string() + " failed");
+      return fail("write", fd);
     }
     written += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0) {
-    ::close(fd);
-    return Status::failure("fsync " + tmp.string() + " failed");
-  }
-  if (::close(fd) != 0) return Status::failure("close " + tmp.string() + " failed");
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return Status::failure("rename " + tmp.string() + " failed");
+  if (::fsync(fd) != 0) return fail("fsync", fd);
+  if (::close(fd) != 0) return fail("close", -1);
+  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("rename", -1);
   // Make the rename itself durable.
   fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -123,6 +138,9 @@ Status replaceFileDurably(const fs::path& path, std::string_view content) {
   }
   return Status::success();
 }
+
+// Linux replaces a file whoever has it open.
+bool isFileHeldOpen(const fs::path&) { return false; }
 
 std::FILE* openForAppend(const fs::path& path) { return std::fopen(path.c_str(), "ab"); }
 

@@ -7,11 +7,15 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <iterator>
+#include <mutex>
 #include <thread>
 
 #include "platform/platform.h"
+#include "types/utf8_path.h"
 
 namespace qintara::platform {
 namespace fs = std::filesystem;
@@ -28,20 +32,96 @@ BOOL WINAPI consoleHandler(DWORD type) {
   return FALSE;
 }
 
-std::wstring widen(const std::string& text) {
+std::wstring widen(std::string_view text) {
   if (text.empty()) return {};
   int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (n <= 0) return {};
   std::wstring out(static_cast<size_t>(n), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
   return out;
 }
 
+std::string narrow(std::wstring_view text) {
+  if (text.empty()) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return {};
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+bool isConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
+// Console writes of one message stay together when two threads print.
+std::mutex consoleMutex;
+
+void writeWideToConsole(HANDLE console, std::wstring_view text) {
+  // Old consoles refuse very long single writes; a chunk never ends between
+  // the two halves of a surrogate pair.
+  constexpr size_t kChunk = 4096;
+  while (!text.empty()) {
+    size_t n = std::min(text.size(), kChunk);
+    if (n < text.size() && IS_HIGH_SURROGATE(text[n - 1])) --n;
+    DWORD done = 0;
+    if (!WriteConsoleW(console, text.data(), static_cast<DWORD>(n), &done, nullptr) || done == 0) return;
+    text.remove_prefix(done);
+  }
+}
+
+void writeBytes(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD done = 0;
+    const DWORD n = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1 << 20));
+    if (!WriteFile(file, bytes.data(), n, &done, nullptr) || done == 0) return;
+    bytes.remove_prefix(done);
+  }
+}
+
 }  // namespace
 
-void setConsoleUtf8() {
-  SetConsoleOutputCP(CP_UTF8);
-  SetConsoleCP(CP_UTF8);
+std::optional<std::vector<std::string>> commandLineArguments(int, char**) {
+  // The C runtime's argv is in the narrow code page: a folder name outside it
+  // comes out as question marks or as another code page's characters.
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!wide) return std::nullopt;
+  std::vector<std::string> args;
+  for (int i = 0; i < count; ++i) args.push_back(narrow(wide[i]));
+  LocalFree(wide);
+  return args;
 }
+
+void writeConsole(ConsoleStream stream, std::string_view text) {
+  HANDLE handle = GetStdHandle(stream == ConsoleStream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  std::lock_guard<std::mutex> guard(consoleMutex);
+  if (isConsole(handle)) {
+    writeWideToConsole(handle, widen(text));
+  } else {
+    writeBytes(handle, text);
+  }
+}
+
+void holdConsoleOpen(std::string_view prompt) {
+  // Started from a command window, the list holds that window's shell too.
+  DWORD processes[2] = {};
+  if (GetConsoleProcessList(processes, 2) != 1) return;
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (!isConsole(input)) return;  // nobody can press Enter in this window
+  writeConsole(ConsoleStream::error, prompt);
+  // Keys typed earlier must not end the wait before the text was read.
+  FlushConsoleInputBuffer(input);
+  SetConsoleMode(input, ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
+  wchar_t line[256];
+  DWORD read = 0;
+  ReadConsoleW(input, line, static_cast<DWORD>(std::size(line)), &read, nullptr);
+}
+
+SleepBlocker::SleepBlocker() { SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED); }
+SleepBlocker::~SleepBlocker() { SetThreadExecutionState(ES_CONTINUOUS); }
 
 // Windows sockets are not counted against a per-process file limit.
 void raiseOpenFileLimit() {}
@@ -90,27 +170,40 @@ std::optional<fs::path> desktopFolder() {
 }
 
 Status replaceFileDurably(const fs::path& path, std::string_view content) {
-  const fs::path tmp = fs::path(path.wstring() + L".tmp");
+  const fs::path tmp = fs::path(path.native() + L".tmp");
   HANDLE file = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return Status::failure("open " + tmp.string() + " failed");
+  if (file == INVALID_HANDLE_VALUE) return Status::failure("open " + pathToUtf8(tmp) + " failed");
+  auto fail = [&tmp, &file](const char* step) {
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    DeleteFileW(tmp.c_str());
+    return Status::failure(std::string(step) + " " + pathToUtf8(tmp) + " failed");
+  };
   size_t written = 0;
   while (written < content.size()) {
     DWORD chunk = static_cast<DWORD>(std::min<size_t>(content.size() - written, 1 << 30));
     DWORD n = 0;
-    if (!WriteFile(file, content.data() + written, chunk, &n, nullptr)) {
-      CloseHandle(file);
-      return Status::failure("write " + tmp.string() + " failed");
-    }
+    if (!WriteFile(file, content.data() + written, chunk, &n, nullptr) || n == 0) return fail("write");
     written += n;
   }
-  if (!FlushFileBuffers(file)) {
-    CloseHandle(file);
-    return Status::failure("flush " + tmp.string() + " failed");
-  }
-  CloseHandle(file);
+  if (!FlushFileBuffers(file)) return fail("flush");
+  const bool closed = CloseHandle(file);
+  file = INVALID_HANDLE_VALUE;
+  if (!closed) return fail("close");
   if (!MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return Status::failure("rename " + tmp.string() + " failed");
+    return fail("rename");
   return Status::success();
+}
+
+bool isFileHeldOpen(const fs::path& path) {
+  // Opening without sharing fails with a sharing violation exactly when some
+  // other handle to the file is open; a read-only file or a missing right
+  // gives another error.
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 std::FILE* openForAppend(const fs::path& path) { return _wfopen(path.c_str(), L"ab"); }

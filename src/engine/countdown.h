@@ -1,0 +1,17 @@
+// What happens when a countdown runs out: a draft turn is skipped, a teacher
+// countdown ends. The server's watcher asks once a second.
+#pragma once
+
+#include "types/clock.h"
+#include "types/records.h"
+#include "types/state_lock.h"
+
+namespace qintara {
+
+// Acts only when the game is not paused and its countdown has expired: skips
+// the draft turn whose countdown ran out (the next turn's countdown starts),
+// or clears any other countdown. True when it changed the game; the caller
+// marks it changed.
+bool expireCountdown(Game& game, const Clock& clock) REQUIRES(stateLock);
+
+}  // namespace qintara

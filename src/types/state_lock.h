@@ -1,0 +1,18 @@
+// The state lock as the thread-safety analysis knows it. The server's game
+// is shared by the request threads and the background tasks and is touched
+// only under the state lock; every function that reads or changes it is
+// declared REQUIRES(stateLock), and StateLock (types/server_state.h) is the
+// only way to hold it. The core takes no lock itself: the annotation says
+// what its caller must hold.
+#pragma once
+
+#include "types/thread_annotations.h"
+
+namespace qintara {
+
+class CAPABILITY("state lock") StateLockCapability {};
+
+// Only named in annotations; never defined, never used at run time.
+extern StateLockCapability stateLock;
+
+}  // namespace qintara

@@ -1,0 +1,153 @@
+// The port start-up serves on: the probe tells this program from another one,
+// and the port range is claimed around them.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <thread>
+
+#include "app/startup.h"
+#include "support/live_server.h"
+#include "types/text.h"
+
+namespace qintara {
+namespace {
+
+using testing::freePort;
+using testing::LiveServer;
+using namespace std::chrono_literals;
+
+// Generous, so that a loaded test machine does not make a slow answer look like none.
+constexpr auto kLimit = 1500ms;
+
+int listeningSocket(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Another program on a loopback port: answers every connection with the
+// given bytes (or nothing at all) and closes it.
+class OtherServer {
+ public:
+  explicit OtherServer(std::string answer) : answer_(std::move(answer)), port_(freePort()) {
+    fd_ = listeningSocket(port_);
+    thread_ = std::thread([this] {
+      while (!stopping_) {
+        int client = ::accept(fd_, nullptr, nullptr);
+        if (client < 0) return;
+        char request[1024];
+        [[maybe_unused]] auto n = ::read(client, request, sizeof request);
+        if (!answer_.empty()) [[maybe_unused]] auto w = ::write(client, answer_.data(), answer_.size());
+        ::close(client);
+      }
+    });
+  }
+  ~OtherServer() {
+    stopping_ = true;
+    ::shutdown(fd_, SHUT_RDWR);
+    thread_.join();
+    ::close(fd_);
+  }
+  int port() const { return port_; }
+
+ private:
+  std::string answer_;
+  int port_;
+  int fd_ = -1;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+std::string jsonAnswer(const std::string& body, const char* status = "200 OK") {
+  return std::string("HTTP/1.1 ") + status + "\r\nContent-Type: application/json\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+TEST(PortProbe, OnlyThisProgramAndVersionCountAsARunningInstance) {
+  LiveServer running;
+  EXPECT_EQ(probePort(running.port(), kLimit), PortAnswer::thisProgram);
+
+  struct Case {
+    std::string answer;
+    PortAnswer expected;
+  };
+  const Case cases[] = {
+      {jsonAnswer(R"({"ok":true,"app":"another program","version":"V2.0"})"), PortAnswer::otherProgram},
+      {jsonAnswer(R"({"ok":true,"app":"局域网Qintara教学仿真软件","version":"V1.9"})"), PortAnswer::otherProgram},
+      {jsonAnswer(R"({"ok":true})"), PortAnswer::otherProgram},
+      {jsonAnswer("<html>router login</html>"), PortAnswer::otherProgram},
+      {jsonAnswer(std::string(64 * 1024, 'x')), PortAnswer::otherProgram},  // more than a health answer
+      {"SSH-2.0-OpenSSH_9.2\r\n", PortAnswer::nothing},                      // not HTTP: just a taken port
+  };
+  for (const Case& c : cases) {
+    OtherServer other(c.answer);
+    EXPECT_EQ(probePort(other.port(), kLimit), c.expected) << c.answer.substr(0, 120);
+  }
+
+  OtherServer silent("");  // accepts, reads, closes without a word
+  EXPECT_EQ(probePort(silent.port(), kLimit), PortAnswer::nothing);
+  EXPECT_EQ(probePort(freePort(), kLimit), PortAnswer::nothing);
+}
+
+TEST(PortProbe, AListenerThatNeverAnswersIsGivenUpAfterTheLimit) {
+  const int port = freePort();
+  const int fd = listeningSocket(port);
+  ASSERT_GE(fd, 0);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(probePort(port, kLimit), PortAnswer::nothing);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, kLimit + 2s);
+  ::close(fd);
+}
+
+class ClaimPort : public ::testing::Test {
+ protected:
+  PortClaim claim(int startPort) {
+    http::Server server(io_, std::make_shared<http::Router>());
+    return claimPort(server, startPort, kLimit);
+  }
+  asio::io_context io_;
+};
+
+TEST_F(ClaimPort, HandsOverToThisProgramAndPassesOverAnotherOne) {
+  {
+    LiveServer running;
+    const PortClaim found = claim(running.port());
+    EXPECT_EQ(found.kind, PortClaim::Kind::runningInstance);
+    EXPECT_EQ(found.port, running.port());
+  }
+  {
+    OtherServer other(jsonAnswer(R"({"ok":true,"app":"another program"})"));
+    const PortClaim next = claim(other.port());
+    EXPECT_EQ(next.kind, PortClaim::Kind::listening);
+    EXPECT_GT(next.port, other.port());  // the next free one: other tests may hold ports too
+    EXPECT_LE(next.port, other.port() + 10);
+  }
+}
+
+TEST_F(ClaimPort, ElevenTakenPortsLeaveNothingToClaim) {
+  testing::HeldPorts held(11);
+  ASSERT_TRUE(held.ok());
+  EXPECT_EQ(claim(held.first()).kind, PortClaim::Kind::allTaken);
+  EXPECT_EQ(allPortsTakenMessage(held.first()),
+            strf("端口 %d～%d 均被占用", held.first(), held.first() + 10));
+}
+
+TEST_F(ClaimPort, StartPortsOutsideTheRangeOfPortsAreRefusedWithoutOverflow) {
+  EXPECT_EQ(claim(INT_MAX).kind, PortClaim::Kind::allTaken);
+  EXPECT_EQ(claim(INT_MIN).kind, PortClaim::Kind::allTaken);
+  EXPECT_EQ(allPortsTakenMessage(INT_MAX), "端口 2147483647～2147483657 均被占用");
+}
+
+}  // namespace
+}  // namespace qintara
