@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   game.year = 3;
   game.half = 2;
   for (int i = 0; i < 60; ++i) {
-    Company c = newCompany(game.nextId++, "trio", strf("企业%02d", i), "稳健经营", game.rules);
+    Company c = newCompany(game.nextId++, CompanyMode::kTrio, strf("企业%02d", i), "稳健经营", game.rules);
     c.registered = true;
     for (const char* role : {"CEO", "CFO", "CMO"}) c.members[role] = Member{role, "学生", "20260001", "", "", 40};
     for (int k = 0; k < 200; ++k) addLog(c, game, strf("采购原料 R1 %d 份，支付 %d万", k, k * 2));

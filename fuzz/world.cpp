@@ -54,12 +54,12 @@ Game startedClass(RandomSource& random) {
   Game g = newGame("fuzz", "模糊测试班", "simple");
   g.year = 1;
   g.half = 1;
-  Company solo = newCompany(g.nextId++, "solo", "独资", "", g.rules);
+  Company solo = newCompany(g.nextId++, CompanyMode::kSolo, "独资", "", g.rules);
   solo.registered = true;
   solo.stage = 1;
   solo.members["CEO"] = member("CEO", "甲", kSoloToken, pinHash);
   g.companies.push_back(solo);
-  Company trio = newCompany(g.nextId++, "trio", "三人行", "", g.rules);
+  Company trio = newCompany(g.nextId++, CompanyMode::kTrio, "三人行", "", g.rules);
   trio.registered = true;
   trio.inviteCode = "4321";
   trio.stage = 2;

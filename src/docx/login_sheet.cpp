@@ -39,14 +39,14 @@ struct docxPara {
   bool Center = false;
 };
 
-const char* modeText(const std::string& groupMode) {
-  if (groupMode == "mixed") return kModeMixed;
-  if (groupMode == "trio") return kModeTrio;
+const char* modeText(GroupMode groupMode) {
+  if (groupMode == GroupMode::kMixed) return kModeMixed;
+  if (groupMode == GroupMode::kTrio) return kModeTrio;
   return kModeSolo;
 }
 
 std::vector<docxPara> sheetParagraphs(const std::string& title, const std::string& className,
-                                      const std::string& groupMode, const std::vector<std::string>& studentUrls,
+                                      GroupMode groupMode, const std::vector<std::string>& studentUrls,
                                       const std::tm& writtenAt) {
   const docxPara blank{"", 10, false, "", false};
   std::vector<docxPara> paras;
@@ -120,7 +120,7 @@ std::string documentRelsXml() {
 }  // namespace
 
 Result<std::string> buildLoginDocxBytes(const std::string& title, const std::string& className,
-                                        const std::string& groupMode, const std::vector<std::string>& studentUrls,
+                                        GroupMode groupMode, const std::vector<std::string>& studentUrls,
                                         const std::tm& writtenAt) {
   const auto paras = sheetParagraphs(title, className, groupMode, studentUrls, writtenAt);
   return buildZipArchive({{"[Content_Types].xml", contentTypesXml()},

@@ -17,7 +17,7 @@ namespace qintara {
 // first as main address, the others as spares, in order) and the steps.
 // Fails with the archive writer's error.
 Result<std::string> buildLoginDocxBytes(const std::string& title, const std::string& className,
-                                        const std::string& groupMode, const std::vector<std::string>& studentUrls,
+                                        GroupMode groupMode, const std::vector<std::string>& studentUrls,
                                         const std::tm& writtenAt);
 
 // Writes "ERP学生登录指引_<class>.docx" for the game's class to the desktop

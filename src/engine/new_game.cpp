@@ -16,7 +16,7 @@ Game newGame(std::string_view classId, std::string_view className, std::string_v
   g.className = className.empty() ? kDefaultClassName : std::string(className);
   g.year = 0;
   g.half = 0;
-  g.groupMode = "solo";
+  g.groupMode = GroupMode::kSolo;
   g.marketPhase = MarketPhase::kIdle;
   g.paused = false;
   g.customEvents = builtinEvents();
@@ -25,7 +25,7 @@ Game newGame(std::string_view classId, std::string_view className, std::string_v
   return g;
 }
 
-Company newCompany(int32_t id, std::string_view mode, std::string_view name, std::string_view motto,
+Company newCompany(int32_t id, CompanyMode mode, std::string_view name, std::string_view motto,
                    const Rules& rules) {
   Company c;
   c.id = id;

@@ -18,7 +18,7 @@ Game newGame(std::string_view classId, std::string_view className, std::string_v
 // A company with its opening balance sheet: cash, the initial manual lines and
 // the paid-in capital that balances them. The caller registers it, seats the
 // members, raises the game's nextId and appends it.
-Company newCompany(int32_t id, std::string_view mode, std::string_view name, std::string_view motto,
+Company newCompany(int32_t id, CompanyMode mode, std::string_view name, std::string_view motto,
                    const Rules& rules);
 
 // A four-digit invitation code (1000-9999) no company of the game holds.

@@ -113,14 +113,14 @@ void addFoundedCompany(Game& game, Company company, FirstPeriod start, const std
 }
 
 Outcome createSolo(Game& game, const Prepared& p, const RegistrationEnv& env) REQUIRES(stateLock) {
-  if (game.groupMode == "trio") return Outcome::refuse("老师当前设置为仅限【三人有限责任公司】模式");
+  if (game.groupMode == GroupMode::kTrio) return Outcome::refuse("老师当前设置为仅限【三人有限责任公司】模式");
   if (p.personName.empty() || p.compName.empty()) return Outcome::refuse("请填写法定代表人姓名和企业字号名称");
   if (!p.pinWellFormed) return Outcome::refuse("请设置 4 位数字重登口令（方便换电脑登录）");
   if (nameTaken(game, p.compName)) return Outcome::refuse(kMsgNameTaken);
   if (game.nextId == std::numeric_limits<int32_t>::max()) return Outcome::refuse(kMsgOutOfRange);
 
   std::string token = randHex(env.random, kTokenBytes);
-  Company c = newCompany(game.nextId, "solo", p.compName, p.motto, game.rules);
+  Company c = newCompany(game.nextId, CompanyMode::kSolo, p.compName, p.motto, game.rules);
   c.registered = true;
   c.members["CEO"] = seatMember("CEO", p, token, env.random);
   const FirstPeriod start = admitToPeriodCycle(game, c);
@@ -133,7 +133,7 @@ Outcome createSolo(Game& game, const Prepared& p, const RegistrationEnv& env) RE
 }
 
 Outcome createTrio(Game& game, const Prepared& p, const RegistrationEnv& env) REQUIRES(stateLock) {
-  if (game.groupMode == "solo") return Outcome::refuse("老师当前设置为仅限【一人有限责任公司】模式");
+  if (game.groupMode == GroupMode::kSolo) return Outcome::refuse("老师当前设置为仅限【一人有限责任公司】模式");
   if (p.personName.empty()) return Outcome::refuse("请填写你的姓名");
   if (!p.pinWellFormed) return Outcome::refuse(kMsgPinShort);
   if (!isBoardRole(p.role)) return Outcome::refuse(kMsgPickRole);
@@ -146,7 +146,7 @@ Outcome createTrio(Game& game, const Prepared& p, const RegistrationEnv& env) RE
   std::string token = randHex(env.random, kTokenBytes);
   std::string code = genInviteCode(game, env.random);
   std::string name = p.compName.empty() ? kPlaceholderGroup + code : p.compName;
-  Company c = newCompany(game.nextId, "trio", name, p.motto, game.rules);
+  Company c = newCompany(game.nextId, CompanyMode::kTrio, name, p.motto, game.rules);
   c.inviteCode = code;
   c.registered = true;
   c.members[p.role] = seatMember(p.role, p, token, env.random);
@@ -167,7 +167,7 @@ Outcome joinTrio(Game& game, const Prepared& p, const RegistrationEnv& env) REQU
   if (!isBoardRole(p.role)) return Outcome::refuse(kMsgPickRole);
   Company* company = nullptr;
   for (Company& c : game.companies) {
-    if (c.mode == "trio" && c.inviteCode == p.inviteCode) {
+    if (c.mode == CompanyMode::kTrio && c.inviteCode == p.inviteCode) {
       company = &c;
       break;
     }

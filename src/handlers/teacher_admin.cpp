@@ -79,7 +79,7 @@ Outcome cmdConvertSolo(ServerContext& ctx, const TeacherCommand& c) {
   Game& g = ctx.state.game();
   Company* co = g.findCompany(c.compId);
   if (!co) return Outcome::refuse(kMsgNoCompany);
-  co->mode = "solo";
+  co->mode = CompanyMode::kSolo;
   if (!co->members.contains("CEO") && !co->members.empty()) {
     auto first = co->members.begin();
     Member m = std::move(first->second);

@@ -77,7 +77,7 @@ Outcome cmdDeleteClass(ServerContext& ctx, const TeacherCommand& c) {
 Outcome cmdReset(ServerContext& ctx, const TeacherCommand&) {
   Game& old = ctx.state.game();
   Game fresh = newGame(old.classId, old.className, old.rules.presetName);
-  fresh.groupMode = std::move(old.groupMode);
+  fresh.groupMode = old.groupMode;
   fresh.roster = std::move(old.roster);
   fresh.customEvents = std::move(old.customEvents);
   ctx.state.setGame(std::move(fresh));
@@ -98,8 +98,9 @@ Outcome cmdUpdateRules(ServerContext& ctx, const TeacherCommand& c) {
 }
 
 Outcome cmdSetGroupMode(ServerContext& ctx, const TeacherCommand& c) {
-  if (c.groupMode != "solo" && c.groupMode != "mixed" && c.groupMode != "trio") return Outcome::success(kMsgDone);
-  ctx.state.game().groupMode = c.groupMode;
+  const GroupMode mode = enumOf<GroupMode>(c.groupMode);
+  if (mode == GroupMode::kNone) return Outcome::success(kMsgDone);
+  ctx.state.game().groupMode = mode;
   return Outcome::success(kMsgGroupModeUpdated);
 }
 

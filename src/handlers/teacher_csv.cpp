@@ -61,7 +61,7 @@ class Record {
 
 const char* structureOf(const Company& co) {
   if (co.isAi) return kModeAI;
-  return co.mode == "solo" ? kModeSolo : kModeTrio;
+  return co.mode == CompanyMode::kSolo ? kModeSolo : kModeTrio;
 }
 
 }  // namespace
@@ -84,7 +84,7 @@ std::string buildResultsCsv(const Game& game) {
     ++rank;
     const FinancialRatios ratios = calcRatios(*co);
     const int32_t score = computeCompanyScore(*co, range.highest, range.lowest, game.rules);
-    const size_t roleCount = co->mode == "solo" ? 1 : std::size(kRoles);
+    const size_t roleCount = co->mode == CompanyMode::kSolo ? 1 : std::size(kRoles);
     for (size_t r = 0; r < roleCount; ++r) {
       auto seat = co->members.find(kRoles[r]);
       if (seat == co->members.end()) continue;

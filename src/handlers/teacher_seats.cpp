@@ -39,7 +39,7 @@ bool idsLeft(const Game& g, int64_t count) { return int64_t{g.nextId} + count <=
 // the game's next id, at the stage it starts from.
 void seatCompany(Game& g, const Clock& clock, std::string_view name, std::string_view motto, bool isAi,
                  Member ceo) REQUIRES(stateLock) {
-  Company co = newCompany(g.nextId, "solo", name, motto, g.rules);
+  Company co = newCompany(g.nextId, CompanyMode::kSolo, name, motto, g.rules);
   co.isAi = isAi;
   co.registered = true;
   ceo.role = "CEO";

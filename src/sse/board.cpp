@@ -5,6 +5,7 @@
 #include "accounting/balance_sheet.h"
 #include "engine/score.h"
 #include "sse/object_writer.h"
+#include "types/records_json.h"
 
 namespace qintara {
 

@@ -88,7 +88,7 @@ Json studentCompanyJSON(const StudentCompanyView& view, const Rules& rules) {
   w("name", c.name);
   w("motto", c.motto);
   // Team mates can still join while a group company has an empty seat.
-  if (c.mode == "trio" && c.members.size() < std::size(kRoles) && !c.inviteCode.empty())
+  if (c.mode == CompanyMode::kTrio && c.members.size() < std::size(kRoles) && !c.inviteCode.empty())
     w("inviteCode", c.inviteCode);
   w("registered", c.registered);
   w("bankrupt", c.bankrupt);

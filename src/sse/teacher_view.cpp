@@ -37,9 +37,9 @@ std::vector<int32_t> availableSnapshots(const Company& c, const Game& game) {
 
 namespace {
 
-// One company's row of the console, every key listed once. Requires the
-// state lock.
-Json companyRow(const Company& c, const Game& game, const OnlineCounts& online, EquityRange range) {
+// One company's row of the console, every key listed once.
+Json companyRow(const Company& c, const Game& game, const OnlineCounts& online, EquityRange range)
+    REQUIRES(stateLock) {
   Json j;
   ObjectWriter w(j);
   w("id", c.id);

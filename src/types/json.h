@@ -11,6 +11,9 @@
 #include <string_view>
 #include <vector>
 
+// An enumeration has no JSON form unless it declares one (its text form, see
+// types/stages.h): the library's default would write its number.
+#define JSON_DISABLE_ENUM_SERIALIZATION 1
 #include <nlohmann/json.hpp>
 
 #include "types/result.h"

@@ -223,7 +223,7 @@ using Batches = std::vector<InventoryBatch>;
 // derived figures read and what a view copies under the state lock.
 struct CompanyState {
   int32_t id = 0;           // unique in the class, from Game nextId
-  std::string mode;         // "solo" (one CEO seat) or "trio" (group of one to three)
+  CompanyMode mode = CompanyMode::kNone;  // "solo" or "trio", written as its text form
   bool isAi = false;        // a computer-run rival
   std::string inviteCode;   // four digits for team mates to join; omitted when empty
   std::string name;
@@ -289,7 +289,7 @@ struct Game {
   std::string className;
   int32_t year = 0;         // 0: preparation before the first period
   int32_t half = 0;         // period within the year, 1 to periodsPerYear; 0 in preparation
-  std::string groupMode;    // company forms students may found: "solo", "trio" or "mixed"
+  GroupMode groupMode = GroupMode::kNone;  // forms students may found: "solo", "trio" or "mixed"
   MarketPhase marketPhase = MarketPhase::kNone;  // written as its text form
   bool paused = false;      // the teacher has paused all student actions
   Rules rules;

@@ -40,10 +40,11 @@ class Reader {
     if (auto n = integerOf<Int>(v)) return *n;
     throw std::runtime_error(std::string("key ") + key + ": expected an integer in range");
   }
-  static void read(const Json& v, MarketPhase& out, const char* key) {
+  template <TextEnum E>
+  static void read(const Json& v, E& out, const char* key) {
     std::string code;
     read(v, code, key);
-    out = marketPhaseOf(code);
+    out = enumOf<E>(code);
   }
   static void read(const Json& v, int32_t& out, const char* key) { out = readInt<int32_t>(v, key); }
   static void read(const Json& v, int64_t& out, const char* key) { out = readInt<int64_t>(v, key); }
@@ -422,7 +423,10 @@ class TextWriter {
 
   void value(const std::string& s) { json_.string(s); }
   void value(bool b) { json_.boolean(b); }
-  void value(MarketPhase phase) { json_.string(marketPhaseCode(phase)); }
+  template <TextEnum E>
+  void value(const E& e) {
+    json_.string(codeOf(e));
+  }
   void value(int32_t n) { json_.integer(n); }
   void value(int64_t n) { json_.integer(n); }
   template <class T>
@@ -501,7 +505,9 @@ std::string toJSONText(const Game& game) { return recordText(game, false); }
 std::string toIndentedJSONText(const Game& game) { return recordText(game, true); }
 std::string toIndentedJSONText(const std::vector<SaveSlot>& slots) { return recordText(slots, true); }
 
-void to_json(Json& j, MarketPhase phase) { j = marketPhaseCode(phase); }
+void to_json(Json& j, MarketPhase phase) { j = codeOf(phase); }
+void to_json(Json& j, CompanyMode mode) { j = codeOf(mode); }
+void to_json(Json& j, GroupMode mode) { j = codeOf(mode); }
 
 Company* Game::findCompany(int32_t companyId) {
   for (auto& c : companies)

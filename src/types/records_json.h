@@ -23,8 +23,10 @@ namespace qintara {
 QINTARA_RECORDS(QINTARA_JSON_RECORD)
 #undef QINTARA_JSON_RECORD
 
-// The market phase as its text form.
+// The enumerations stored as text, as their text forms.
 void to_json(Json& j, MarketPhase phase);
+void to_json(Json& j, CompanyMode mode);
+void to_json(Json& j, GroupMode mode);
 
 // JSON text of the big records, written directly (identical to toJSONText /
 // toIndentedJSONText of their Json form, and much faster).

@@ -14,23 +14,6 @@ const char* stageLabel(int stage) {
   }
 }
 
-const char* marketPhaseCode(MarketPhase phase) {
-  switch (phase) {
-    case MarketPhase::kIdle: return "idle";
-    case MarketPhase::kDraft: return "draft";
-    case MarketPhase::kBidding: return "bidding";
-    case MarketPhase::kClosed: return "closed";
-    case MarketPhase::kNone: break;
-  }
-  return "";
-}
-
-MarketPhase marketPhaseOf(std::string_view code) {
-  for (MarketPhase phase : {MarketPhase::kIdle, MarketPhase::kDraft, MarketPhase::kBidding, MarketPhase::kClosed})
-    if (code == marketPhaseCode(phase)) return phase;
-  return MarketPhase::kNone;
-}
-
 const char* roleTitle(const std::string& role) {
   if (role == "CEO") return "董事兼总经理";
   if (role == "CFO") return "董事兼财务总监";

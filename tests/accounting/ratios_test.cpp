@@ -63,7 +63,7 @@ TEST(Ratios, CalcRatios) {
   }
 }
 
-TEST(Ratios, JsonFormKeepsTheFieldOrder) {
+TEST(Ratios, JSONFormKeepsTheFieldOrder) {
   Json j = FinancialRatios{2.5, 73.3, 60, 33.3, 66.7};
   EXPECT_EQ(toJSONText(j), R"({"currentRatio":2.5,"debtRatio":73.3,"roe":60.0,"grossMargin":33.3,"reportAcc":66.7})");
 }

@@ -51,7 +51,7 @@ void writeClass(const fs::path& dataDir, int year) {
   g.year = year;
   g.half = 1;
   auto add = [&](const char* mode, const char* name, bool registered, bool bankrupt, int stage) -> Company& {
-    Company c = newCompany(g.nextId++, mode, name, "", g.rules);
+    Company c = newCompany(g.nextId++, enumOf<CompanyMode>(mode), name, "", g.rules);
     c.registered = registered;
     c.bankrupt = bankrupt;
     c.stage = stage;

@@ -72,14 +72,14 @@ class SyncedTeacher {
     ASSERT_TRUE(file.is_object());
     const int64_t version = file["version"].get<int64_t>();
     const std::string classId = file["classId"];
-    const bool sameGame = classId == lastClassId_ && version > lastVersion_;
+    const bool sameGame = classId == lastClassID_ && version > lastVersion_;
     auto doc = stream_.waitFor([&](const Json& d) {
       if (d.value("classId", "") != classId || !d.contains("version")) return false;
       return sameGame ? d["version"].get<int64_t>() >= version : d["version"].get<int64_t>() == version;
     });
     ASSERT_TRUE(doc.has_value()) << "no teacher document shows version " << version << " of " << classId;
     console_ = *doc;
-    lastClassId_ = classId;
+    lastClassID_ = classId;
     lastVersion_ = version;
     EXPECT_EQ(console_["version"], file["version"]);
     EXPECT_EQ(console_["classId"], file["classId"]);
@@ -105,7 +105,7 @@ class SyncedTeacher {
   const LiveServer& server_;
   EventStream stream_;
   Json console_;
-  std::string lastClassId_;
+  std::string lastClassID_;
   int64_t lastVersion_ = 0;
 };
 

@@ -108,7 +108,7 @@ class RandomClass {
     ctx_.random = std::make_unique<SeededRandom>(seed);
     initStorage(ctx_, dir_.path() / "data");
     ctx_.state.setGame(newGame("c1", "一班", preset));
-    ctx_.state.game().groupMode = "mixed";
+    ctx_.state.game().groupMode = GroupMode::kMixed;
     ctx_.state.game().rules.randomSeed = static_cast<int64_t>(seed);
   }
   ~RandomClass() { setLogFile(nullptr); }
@@ -231,7 +231,7 @@ class RandomClass {
     const std::string person = "学生" + std::to_string(between(1, 999));
     if (chance(40)) {
       for (const Company& c : game().companies) {
-        if (c.mode != "trio") continue;
+        if (c.mode != CompanyMode::kTrio) continue;
         for (const char* role : {"CFO", "CMO", "CEO"}) {
           if (c.members.contains(role)) continue;
           registerStudent(

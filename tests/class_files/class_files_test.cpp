@@ -93,29 +93,29 @@ class ScriptedClass {
   explicit ScriptedClass(const char* preset)
       : classic_(std::string(preset) == "classic"),
         game_(newGame(std::string("sample-") + preset, classic_ ? "经典样例班" : "简化样例班", preset)) {
-    game_.groupMode = "mixed";
+    game_.groupMode = GroupMode::kMixed;
     game_.roster.push_back(RosterStudent{"2024001", "林晓", "一组", "CEO", "1357"});
     game_.roster.push_back(RosterStudent{"2024002", "周宁", "二组", "CFO", ""});
 
-    Company solo = newCompany(game_.nextId++, "solo", "星火制造", "小步快跑", game_.rules);
+    Company solo = newCompany(game_.nextId++, CompanyMode::kSolo, "星火制造", "小步快跑", game_.rules);
     solo.registered = true;
     solo.members["CEO"] = seated("CEO", "林晓", "2024001", "tok-solo");
     game_.companies.push_back(std::move(solo));
 
-    Company trio = newCompany(game_.nextId++, "trio", "远航科技<&>", "稳健\"经营\"", game_.rules);
+    Company trio = newCompany(game_.nextId++, CompanyMode::kTrio, "远航科技<&>", "稳健\"经营\"", game_.rules);
     trio.registered = true;
     trio.inviteCode = "4821";
     trio.members["CEO"] = seated("CEO", "陈一", "", "tok-trio-ceo");
     trio.members["CFO"] = seated("CFO", "周宁", "2024002", "tok-trio-cfo");
     game_.companies.push_back(std::move(trio));
 
-    Company ai = newCompany(game_.nextId++, "solo", "AI竞品企业03", "系统智能对手", game_.rules);
+    Company ai = newCompany(game_.nextId++, CompanyMode::kSolo, "AI竞品企业03", "系统智能对手", game_.rules);
     ai.registered = true;
     ai.isAi = true;
     ai.members["CEO"] = Member{"CEO", "AI机器人", "", "", "ai_0a1b2c3d4e5f", 0};
     game_.companies.push_back(std::move(ai));
 
-    Company late = newCompany(game_.nextId++, "trio", "待命名小组", "", game_.rules);
+    Company late = newCompany(game_.nextId++, CompanyMode::kTrio, "待命名小组", "", game_.rules);
     late.inviteCode = "7306";
     late.members["CMO"] = seated("CMO", "吴迟", "", "tok-late");
     game_.companies.push_back(std::move(late));

@@ -90,7 +90,7 @@ TEST(LoginSheetInWordReader, ParagraphsReadBackInOrderWithTheirTexts) {
   if (python.empty()) GTEST_SKIP() << "python3-docx not installed (apt-get install python3-docx)";
   TempDir dir;
   const std::string className = "R&D <会计> 1班";
-  auto bytes = buildLoginDocxBytes("局域网Qintara教学仿真软件 · 学生登录指引", className, "trio",
+  auto bytes = buildLoginDocxBytes("局域网Qintara教学仿真软件 · 学生登录指引", className, GroupMode::kTrio,
                                    {"http://192.168.1.10:8080", "http://10.0.0.3:8080"}, lessonTime());
   ASSERT_TRUE(bytes.ok()) << bytes.error();
   const auto path = dir.path() / "sheet.docx";

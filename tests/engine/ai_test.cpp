@@ -29,7 +29,7 @@ struct PreMarketCase {
   int32_t cashAfter;
 };
 
-TEST(AiCompanies, PreMarketTurnBorrowsProducesBuysAndAdvertises) {
+TEST(AICompanies, PreMarketTurnBorrowsProducesBuysAndAdvertises) {
   const std::vector<PreMarketCase> cases = {
       {"low cash borrows 20 then buys 4 and advertises 3", 25, 0, 60, 0, 1, 0, 4, 3, 34},
       {"no room under the short-loan limit", 25, 50, 60, 0, 0, 0, 4, 1, 16},
@@ -74,7 +74,7 @@ TEST(AiCompanies, PreMarketTurnBorrowsProducesBuysAndAdvertises) {
   }
 }
 
-TEST(AiCompanies, LoanProductionAndPurchaseDetails) {
+TEST(AICompanies, LoanProductionAndPurchaseDetails) {
   EngineFixture f("classic");
   f.game.year = 2;
   f.game.half = 3;
@@ -106,7 +106,7 @@ TEST(AiCompanies, LoanProductionAndPurchaseDetails) {
   EXPECT_TRUE(balanced(c));
 }
 
-TEST(AiCompanies, DraftTakesTheFirstDeliverableP1ContractOrPasses) {
+TEST(AICompanies, DraftTakesTheFirstDeliverableP1ContractOrPasses) {
   EngineFixture f;
   Company& ai = f.co(f.add("AI-1", true));
   ai.stage = 3;
@@ -142,7 +142,7 @@ TEST(AiCompanies, DraftTakesTheFirstDeliverableP1ContractOrPasses) {
   EXPECT_TRUE(balanced(ai));
 }
 
-TEST(AiCompanies, ClassicMarketsAndCertificatesLimitThePick) {
+TEST(AICompanies, ClassicMarketsAndCertificatesLimitThePick) {
   EngineFixture f("classic");
   Company& ai = f.co(f.add("AI-1", true));
   ai.goods[Product::kP1] = {{5, 3}};
@@ -159,7 +159,7 @@ TEST(AiCompanies, ClassicMarketsAndCertificatesLimitThePick) {
   EXPECT_EQ(ai.cash, f.game.rules.initCash + 16);
 }
 
-TEST(AiCompanies, ConsecutiveAiTurnsPlayAtOnceAndAHumanInheritsTheCountdown) {
+TEST(AICompanies, ConsecutiveAITurnsPlayAtOnceAndAHumanInheritsTheCountdown) {
   EngineFixture f;
   f.game.year = 1;
   f.game.half = 1;

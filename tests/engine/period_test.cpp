@@ -193,7 +193,7 @@ TEST(PeriodAdvance, DevelopmentCompletesOnTheAdvanceAfterTheLastPayment) {
   }
 }
 
-TEST(PeriodAdvance, AiCompaniesPlayTheirPreMarketTurn) {
+TEST(PeriodAdvance, AICompaniesPlayTheirPreMarketTurn) {
   EngineFixture f;
   Company& ai = f.co(f.add("AI-1", true));
   startNextPeriod(f.game, f.clock);

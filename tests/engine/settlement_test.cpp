@@ -207,7 +207,7 @@ TEST(Settlement, ShortCashTakesAnEmergencyLoanAndLoansAge) {
   EXPECT_TRUE(balanced(c));
 }
 
-TEST(Settlement, NegativeEquityIsBankruptAndAiReportsPass) {
+TEST(Settlement, NegativeEquityIsBankruptAndAIReportsPass) {
   EngineFixture f;
   Company& broke = marketCompany(f, "破产公司", 0);
   broke.loans = {{1, "long", 40, 0, 1, 1, 0, 0, 5}};

@@ -14,7 +14,7 @@ TEST(Snapshots, RestoreKeepsSeatsInviteCodeAndSnapshotsAndAddsOneRollbackLine) {
   f.game.year = 1;
   f.game.half = 1;
   Company& c = f.co(f.add("甲公司"));
-  c.mode = "trio";
+  c.mode = CompanyMode::kTrio;
   c.inviteCode = "4321";
   c.stage = 2;
   addLog(c, f.game, "进入阶段2");

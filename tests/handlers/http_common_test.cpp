@@ -105,7 +105,35 @@ TEST(RecordJSON, GameRoundTripKeepsKeyOrderAndOmitsEmpties) {
   EXPECT_TRUE(nulls->news.empty());
 }
 
-TEST(JsonText, EscapesMarkupCharacters) {
+TEST(RecordJSON, EnumerationsAreWrittenAsTheirTextForms) {
+  struct Case {
+    const char* marketPhase;
+    const char* groupMode;
+    const char* mode;
+    const char* writtenBack;  // the three as written back, joined by '|'
+  } cases[] = {
+      {"idle", "solo", "solo", "idle|solo|solo"},
+      {"draft", "trio", "trio", "draft|trio|trio"},
+      {"bidding", "mixed", "trio", "bidding|mixed|trio"},
+      {"closed", "mixed", "solo", "closed|mixed|solo"},
+      {"", "", "", "||"},
+      // Only a hand-edited file holds another text: it reads as unset.
+      {"open", "ai", "ai", "||"},
+  };
+  for (const Case& c : cases) {
+    Json j = {{"marketPhase", c.marketPhase}, {"groupMode", c.groupMode}, {"companies", {{{"mode", c.mode}}}}};
+    auto game = decodeRecord<Game>(j);
+    ASSERT_TRUE(game) << c.marketPhase;
+    const Json back = *game;
+    EXPECT_EQ(back["marketPhase"].get<std::string>() + "|" + back["groupMode"].get<std::string>() + "|" +
+                  back["companies"][0]["mode"].get<std::string>(),
+              c.writtenBack);
+    EXPECT_EQ(toJSONText(*game), toJSONText(back));
+  }
+  EXPECT_FALSE(decodeRecordText<Game>(R"({"marketPhase":3})"));
+}
+
+TEST(JSONText, EscapesMarkupCharacters) {
   EXPECT_EQ(toJSONText(Json("<a href='x'>&</a>")), "\"\\u003ca href='x'\\u003e\\u0026\\u003c/a\\u003e\"");
 }
 

@@ -154,7 +154,7 @@ TEST(StudentView, LogKeepsTheLatestTwenty) {
 
 TEST(StudentView, MembersSeatsRolesAndOnlineState) {
   Game game = classGame();
-  game.groupMode = "trio";
+  game.groupMode = GroupMode::kTrio;
   Company& c = addCompany(game, "甲", "trio", {"CEO", "CFO"});
   c.members["CFO"].studentId = "2024001";
   c.members["CFO"].ops = 3;

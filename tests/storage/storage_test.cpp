@@ -83,14 +83,14 @@ TEST_F(StorageTest, FailedWriteKeepsThePreviousFileAndClearsFlag) {
 }
 
 TEST_F(StorageTest, NormalizeRepairsOldFiles) {
-  Company c = newCompany(1, "trio", "甲", "", simpleRules());
+  Company c = newCompany(1, CompanyMode::kTrio, "甲", "", simpleRules());
   Json company = c;
   company.erase("markets");
   company["members"] = nullptr;
   company["bids"] = nullptr;
   company["marketDevDone"] = nullptr;
   company["members"] = Json{{"CEO", {{"role", "CEO"}, {"name", "张三"}, {"pin", "1234"}}}};
-  Company emptyMarkets = newCompany(2, "solo", "乙", "", simpleRules());
+  Company emptyMarkets = newCompany(2, CompanyMode::kSolo, "乙", "", simpleRules());
   Json company2 = emptyMarkets;
   company2["markets"] = Json::object();
   Json game = ctx.state.game();
@@ -142,7 +142,7 @@ TEST_F(StorageTest, BrokenDefaultClassIsSetAsideNotOverwritten) {
 TEST_F(StorageTest, ListClassesUsesStoredIdsAndSkipsBrokenFiles) {
   save(ctx);
   Game other = newGame("stored_id", "二班", "classic");
-  other.companies.push_back(newCompany(1, "solo", "甲", "", other.rules));
+  other.companies.push_back(newCompany(1, CompanyMode::kSolo, "甲", "", other.rules));
   writeText(ctx.dataDir / "classes" / "file_name.json", toJSONText(Json(other)));
   writeText(ctx.dataDir / "classes" / "broken.json", "[1,2");
   writeText(ctx.dataDir / "classes" / "c1.json.tmp", "{}");

@@ -70,7 +70,7 @@ TEST(Registration, SoloFoundingBooksLogAuditNewsAndStage) {
   EXPECT_TRUE(e.registered);
   EXPECT_EQ(e.stage, 0);
   EXPECT_TRUE(e.snapshots.empty());
-  EXPECT_EQ(e.mode, "solo");
+  EXPECT_EQ(e.mode, CompanyMode::kSolo);
   ASSERT_EQ(e.log.size(), 1u);
   EXPECT_EQ(e.log[0], "[筹备期] 一人有限责任公司「早鸟公司」工商注册成立！实收资本 115万（现金 100万 + 初始产线）");
   ASSERT_EQ(e.audit.size(), 1u);
@@ -104,8 +104,8 @@ TEST(Registration, ACompanyFoundedOnceTheMarketIsOpenStartsNextPeriod) {
   for (const char* phase : {"draft", "bidding", "closed"}) {
     SCOPED_TRACE(phase);
     StudentWorld w;
-    w.game.groupMode = "mixed";
-    w.game.marketPhase = marketPhaseOf(phase);
+    w.game.groupMode = GroupMode::kMixed;
+    w.game.marketPhase = enumOf<MarketPhase>(phase);
     ASSERT_TRUE(w.registerWith(solo("张三", "迟到公司")).ok);
     auto founded = w.registerWith(trio("李四", "CFO", "迟到小组"));
     ASSERT_TRUE(founded.ok);
@@ -162,7 +162,7 @@ TEST(Registration, GroupModesDecideWhichFormsMayBeFounded) {
   } cases[] = {{"trio", false, true}, {"solo", true, false}, {"mixed", true, true}};
   for (const Case& c : cases) {
     StudentWorld w;
-    w.game.groupMode = c.mode;
+    w.game.groupMode = enumOf<GroupMode>(c.mode);
     auto s = w.registerWith(solo("张三", "独资公司"));
     auto t = w.registerWith(trio("李四", "CEO", "合伙公司"));
     EXPECT_EQ(s.ok, c.soloOk) << c.mode << s.msg;
@@ -175,9 +175,9 @@ TEST(Registration, GroupModesDecideWhichFormsMayBeFounded) {
     }
     if (!c.trioOk) {
       // A group company the teacher made earlier can still be joined.
-      w.game.groupMode = "mixed";
+      w.game.groupMode = GroupMode::kMixed;
       ASSERT_TRUE(w.registerWith(trio("李四", "CEO", "合伙公司")).ok);
-      w.game.groupMode = c.mode;
+      w.game.groupMode = enumOf<GroupMode>(c.mode);
     }
     const std::string code = w.game.companies.back().inviteCode;
     auto j = w.registerWith(join("赵六", "CMO", code));
@@ -188,7 +188,7 @@ TEST(Registration, GroupModesDecideWhichFormsMayBeFounded) {
 
 TEST(Registration, PlaceholderGroupIsRenamedOnlyByAJoiningCeoWithAFreeName) {
   StudentWorld w;
-  w.game.groupMode = "mixed";
+  w.game.groupMode = GroupMode::kMixed;
   ASSERT_TRUE(w.registerWith(solo("甲", "已有公司")).ok);
   auto founded = w.registerWith(trio("钱七", "CFO"));
   ASSERT_TRUE(founded.ok) << founded.msg;
@@ -224,7 +224,7 @@ TEST(Registration, PlaceholderGroupIsRenamedOnlyByAJoiningCeoWithAFreeName) {
 
 TEST(Registration, JoinRefusals) {
   StudentWorld w;
-  w.game.groupMode = "mixed";
+  w.game.groupMode = GroupMode::kMixed;
   ASSERT_TRUE(w.registerWith(solo("甲", "独资")).ok);
   w.company(0).inviteCode = "4321";  // a solo company's code never matches
   auto founded = w.registerWith(trio("乙", "CEO", "合伙"));
@@ -263,7 +263,7 @@ TEST(Registration, RosterFillsAMissingStudentNumber) {
 
 TEST(Registration, ReloginReplacesTheTokenAndSearchesPastNamesakes) {
   StudentWorld w;
-  w.game.groupMode = "mixed";
+  w.game.groupMode = GroupMode::kMixed;
   // Two group companies of the same name, founded by non-CEO seats.
   ASSERT_TRUE(w.registerWith(trio("甲", "CFO", "同名")).ok);
   auto b = w.registerWith(trio("乙", "CMO", "同名"));

@@ -91,7 +91,7 @@ TEST_F(TeacherTest, ConvertSoloSeatsAMemberAsCeoAndRegisters) {
   Outcome out = run({{"cmd", "convert_solo"}, {"compId", id}});
   EXPECT_EQ(out.msg, "已将「甲」转为一人模式");
   const Company& after = company(id);
-  EXPECT_EQ(after.mode, "solo");
+  EXPECT_EQ(after.mode, CompanyMode::kSolo);
   ASSERT_EQ(after.members.size(), 1u);
   EXPECT_EQ(after.members.at("CEO").name, "甲CMO");
   EXPECT_EQ(after.members.at("CEO").role, "CEO");

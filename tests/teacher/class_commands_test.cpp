@@ -85,7 +85,7 @@ TEST_F(TeacherTest, ResetKeepsClassRosterEventsAndGroupModeOnly) {
   const Game& g = game();
   EXPECT_EQ(g.classId, "c1");
   EXPECT_EQ(g.className, "一班");
-  EXPECT_EQ(g.groupMode, "mixed");
+  EXPECT_EQ(g.groupMode, GroupMode::kMixed);
   EXPECT_EQ(g.roster.size(), 2u);
   EXPECT_EQ(g.customEvents.size(), builtinEvents().size() + 1);
   EXPECT_EQ(g.rules.presetName, "classic");
@@ -155,7 +155,7 @@ TEST_F(TeacherTest, SetGroupModeAcceptsOnlyTheThreeModes) {
     Outcome out = run({{"cmd", "set_group_mode"}, {"groupMode", other}});
     EXPECT_TRUE(out.ok);
     EXPECT_EQ(out.msg, "操作成功");
-    EXPECT_EQ(game().groupMode, "trio");
+    EXPECT_EQ(game().groupMode, GroupMode::kTrio);
   }
 }
 

@@ -76,17 +76,17 @@ TEST_F(FlowTest, StartMarketOpensTheMarketOnlyOnceAPeriod) {
   const std::vector<int32_t> order = game().draftOrder;
   const int32_t picker = game().draftIdx;
   for (const char* phase : {"draft", "bidding", "closed"}) {
-    if (game().marketPhase != marketPhaseOf(phase)) {
+    if (game().marketPhase != enumOf<MarketPhase>(phase)) {
       ASSERT_TRUE(run({{"cmd", std::string(phase) == "bidding" ? "force_bidding" : "settle_market"}}).ok) << phase;
     }
-    ASSERT_EQ(game().marketPhase, marketPhaseOf(phase));
+    ASSERT_EQ(game().marketPhase, enumOf<MarketPhase>(phase));
     for (bool force : {false, true}) {
       const int64_t version = game().version;
       Outcome again = run({{"cmd", "start_market"}, {"force", force}});
       EXPECT_FALSE(again.ok) << phase;
       EXPECT_EQ(again.msg, "本期市场已开启过，不能重复开盘") << phase;
       EXPECT_EQ(game().version, version) << phase;
-      EXPECT_EQ(game().marketPhase, marketPhaseOf(phase));
+      EXPECT_EQ(game().marketPhase, enumOf<MarketPhase>(phase));
     }
   }
   EXPECT_EQ(Json(game().contracts), pool) << "the contract pool and its picks are kept";

@@ -8,7 +8,7 @@
 namespace qintara {
 namespace {
 
-TEST_F(TeacherTest, AddAiSeatsOneToFiveRivalsNamedByTheirId) {
+TEST_F(TeacherTest, AddAISeatsOneToFiveRivalsNamedByTheirId) {
   game().nextId = 7;
   Outcome one = run({{"cmd", "add_ai"}, {"n", 0}});
   EXPECT_EQ(one.msg, "已添加 1 家 AI 电脑对手");
@@ -17,7 +17,7 @@ TEST_F(TeacherTest, AddAiSeatsOneToFiveRivalsNamedByTheirId) {
   EXPECT_EQ(ai.id, 7);
   EXPECT_EQ(ai.name, "AI竞品企业07");
   EXPECT_EQ(ai.motto, "系统智能对手");
-  EXPECT_EQ(ai.mode, "solo");
+  EXPECT_EQ(ai.mode, CompanyMode::kSolo);
   EXPECT_TRUE(ai.isAi);
   EXPECT_TRUE(ai.registered);
   EXPECT_EQ(ai.stage, 0) << "seated during preparation";
