@@ -1,27 +1,38 @@
-// Classroom load generator: seats K companies, opens N student event streams
-// plus a teacher and a screen stream, and plays: every company acts as fast as
-// the per-company rate limit allows with a mix of stage 1 and 2 actions, the
-// teacher runs the period flow, and a probe broadcast every second measures how
-// long a change takes to reach the last open stream. Health requests run
-// alongside so action latency can be compared with a request that takes no
-// lock.
+// Classroom load generator: seats K companies (or uses the seats of a class
+// written by qintara_big_class), opens N student event streams plus a teacher
+// and a screen stream, and plays:
+//   - every company acts as fast as the per-company rate limit allows with a
+//     mix of stage 1 and 2 actions, or, with --one-actor, one company acts per
+//     broadcast tick;
+//   - the teacher sends a command about once a second at a random phase of the
+//     broadcast tick: a probe broadcast that measures how long a change takes
+//     to reach the last open stream, a new period every eighth time, and with
+//     --slots a save_slot a third of the way in and a load_slot at two thirds;
+//   - health requests start on a schedule of their own (random gaps, a fresh
+//     connection each), whether or not the earlier ones were answered, so a
+//     stall of the server shows in every request that waited through it;
+//   - with --storm, half way through every student stream drops and
+//     reconnects at once, and the time to each stream's first view is taken.
 //
 //   qintara_loadgen --port P --companies K --streams N --seconds S
+//                   [--seated] [--one-actor] [--slots] [--storm]
 //
 // Prints one JSON object with the figures on standard output.
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
-#include <thread>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "http/asio.h"
@@ -38,10 +49,14 @@ struct Config {
   int companies = 20;
   int streams = 60;
   int seconds = 20;
+  bool seated = false;    // the class already holds the companies, with bench tokens
+  bool oneActor = false;  // one action per broadcast tick instead of every company at its limit
+  bool slots = false;     // save_slot and load_slot during play
+  bool storm = false;     // every student stream reconnects at once half way through
 };
 
-double msSince(Clock::time_point t) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+double msBetween(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
 double percentile(std::vector<double> v, double p) {
@@ -96,7 +111,7 @@ class HttpConn : public std::enable_shared_from_this<HttpConn> {
       stream_.socket().close(ignored);
     }
     auto done = std::move(done_);
-    done(ok, ok ? res_.body() : std::string(), msSince(start_));
+    done(ok, ok ? res_.body() : std::string(), msBetween(start_, Clock::now()));
   }
 
   beast::tcp_stream stream_;
@@ -110,42 +125,60 @@ class HttpConn : public std::enable_shared_from_this<HttpConn> {
 };
 
 // Probe broadcasts: sent by the teacher loop, seen by the stream threads.
+// Probe k carries the text "probe-<k>-x".
 struct ProbeBook {
   std::mutex mutex;
-  std::vector<std::string> texts;
   std::vector<Clock::time_point> sentAt, lastSeenAt;
   std::vector<int> seenBy;  // streams that have seen each probe
 };
 
-// An event stream that records when each probe text first arrives.
+// An event stream that records when its first message arrives and when each
+// probe text first arrives. Whole views and patches alike carry the
+// broadcast key only when it is there to be seen.
 class Stream : public std::enable_shared_from_this<Stream> {
  public:
   Stream(asio::io_context& io, tcp::endpoint ep, std::string target, ProbeBook* probes)
       : socket_(io), ep_(ep), target_(std::move(target)), probes_(probes) {}
 
   void start() {
+    startedAt_ = Clock::now();
     socket_.async_connect(ep_, [self = shared_from_this()](beast::error_code ec) {
       if (ec) return;
       self->request_ = "GET " + self->target_ + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n\r\n";
-      asio::async_write(self->socket_, asio::buffer(self->request_),
-                        [self](beast::error_code ec2, size_t) {
-                          if (!ec2) self->read();
-                        });
+      asio::async_write(self->socket_, asio::buffer(self->request_), [self](beast::error_code ec2, size_t) {
+        if (!ec2) self->read();
+      });
+    });
+  }
+  // Drops the connection and opens a new one, as a page does after a network drop.
+  void reconnect() {
+    asio::post(socket_.get_executor(), [self = shared_from_this()] {
+      beast::error_code ignored;
+      self->socket_.close(ignored);
+      self->pending_.clear();
+      self->firstAt_ = {};
+      self->messages_ = 0;
+      self->start();
     });
   }
   bool firstSeen() const { return messages_.load() > 0; }
+  // Time from (re)connecting to the first message; read after firstSeen().
+  double firstViewMs() const { return msBetween(startedAt_, firstAt_); }
   std::string firstPayload;  // written before the first message is counted
+  uint64_t bytes() const { return bytes_.load(); }
 
  private:
   void read() {
     socket_.async_read_some(asio::buffer(buf_), [self = shared_from_this()](beast::error_code ec, size_t n) {
       if (ec) return;
+      self->bytes_ += n;
       self->pending_.append(self->buf_.data(), n);
       self->scan();
       self->read();
     });
   }
   void scan() {
+    static const std::string kProbeKey = "\"broadcast\":\"probe-";
     for (;;) {
       auto data = pending_.find("data: ");
       if (data == std::string::npos) {
@@ -158,16 +191,20 @@ class Stream : public std::enable_shared_from_this<Stream> {
         return;
       }
       std::string_view payload(pending_.data() + data + 6, end - data - 6);
-      if (messages_.load() == 0) firstPayload = std::string(payload);
+      if (messages_.load() == 0) {
+        firstAt_ = Clock::now();
+        firstPayload = std::string(payload);
+      }
       ++messages_;
-      std::lock_guard<std::mutex> guard(probes_->mutex);
-      for (size_t k = next_; k < probes_->texts.size(); ++k) {
-        if (payload.find(probes_->texts[k]) == std::string_view::npos) continue;
-        for (size_t j = next_; j <= k; ++j) {
+      auto at = payload.find(kProbeKey);
+      if (at != std::string_view::npos) {
+        const size_t k = static_cast<size_t>(std::strtoul(payload.data() + at + kProbeKey.size(), nullptr, 10));
+        std::lock_guard<std::mutex> guard(probes_->mutex);
+        for (size_t j = next_; j <= k && j < probes_->sentAt.size(); ++j) {
           probes_->lastSeenAt[j] = std::max(probes_->lastSeenAt[j], Clock::now());
           ++probes_->seenBy[j];
         }
-        next_ = k + 1;
+        next_ = std::max(next_, k + 1);
       }
       pending_.erase(0, end + 2);
     }
@@ -180,6 +217,8 @@ class Stream : public std::enable_shared_from_this<Stream> {
   ProbeBook* probes_;
   size_t next_ = 0;  // first probe this stream has not seen
   std::atomic<size_t> messages_{0};
+  std::atomic<uint64_t> bytes_{0};
+  Clock::time_point startedAt_, firstAt_;
 };
 
 struct Company {
@@ -203,31 +242,41 @@ const std::vector<Json>& actionMix() {
   return mix;
 }
 
+Config parseArgs(int argc, char** argv) {
+  Config cfg;
+  for (int i = 1; i < argc; ++i) {
+    std::string k = argv[i];
+    auto value = [&] { return i + 1 < argc ? std::atoi(argv[++i]) : 0; };
+    if (k == "--port") cfg.port = value();
+    else if (k == "--companies") cfg.companies = value();
+    else if (k == "--streams") cfg.streams = value();
+    else if (k == "--seconds") cfg.seconds = value();
+    else if (k == "--seated") cfg.seated = true;
+    else if (k == "--one-actor") cfg.oneActor = true;
+    else if (k == "--slots") cfg.slots = true;
+    else if (k == "--storm") cfg.storm = true;
+  }
+  return cfg;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  Config cfg;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    std::string k = argv[i];
-    int v = std::atoi(argv[i + 1]);
-    if (k == "--port") cfg.port = v;
-    else if (k == "--companies") cfg.companies = v;
-    else if (k == "--streams") cfg.streams = v;
-    else if (k == "--seconds") cfg.seconds = v;
-  }
+  const Config cfg = parseArgs(argc, argv);
   rlimit lim{};
   if (getrlimit(RLIMIT_NOFILE, &lim) == 0) {
     lim.rlim_cur = lim.rlim_max;
     setrlimit(RLIMIT_NOFILE, &lim);
   }
+  std::mt19937_64 rng(20261216);
 
-  // Requests and streams run on separate threads, so that reading a thousand
-  // streams never delays the timing of actions and health requests.
+  // Requests and streams run on separate threads, so that reading thousands
+  // of streams never delays the timing of actions and health requests.
   asio::io_context io, streamIo;
-  auto work = asio::make_work_guard(io);  // io waits for new requests between runs
+  auto work = asio::make_work_guard(io);
   auto streamWork = asio::make_work_guard(streamIo);
   std::vector<std::thread> streamThreads;
-  for (int i = 0; i < 3; ++i) streamThreads.emplace_back([&streamIo] { streamIo.run(); });
+  for (int i = 0; i < 4; ++i) streamThreads.emplace_back([&streamIo] { streamIo.run(); });
   tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(cfg.port));
   ProbeBook probes;
 
@@ -238,9 +287,10 @@ int main(int argc, char** argv) {
   std::string csrf;
   if (auto doc = parseJSON(teacherStream->firstPayload); doc && doc->contains("csrf"))
     csrf = (*doc)["csrf"].get<std::string>();
-  auto teacherConn = std::make_shared<HttpConn>(io, ep);
+  // A connection per command: a slow command never holds up the next one.
   auto teacher = [&](Json cmd, HttpConn::Done done) {
-    teacherConn->request(bhttp::verb::post, "/api/teacher", toJSONText(cmd), std::move(done), {{"X-CSRF-Token", csrf}});
+    auto conn = std::make_shared<HttpConn>(io, ep);
+    conn->request(bhttp::verb::post, "/api/teacher", toJSONText(cmd), std::move(done), {{"X-CSRF-Token", csrf}});
   };
   auto runSync = [&](auto&& start) {
     bool finished = false;
@@ -253,25 +303,31 @@ int main(int argc, char** argv) {
     return body;
   };
 
-  // 2. Seat the companies and open the first period.
-  runSync([&](auto done) { teacher({{"cmd", "set_group_mode"}, {"groupMode", "mixed"}}, done); });
+  // 2. Seat the companies and open the first period, unless the class
+  //    already holds them.
   std::vector<Company> companies(static_cast<size_t>(cfg.companies));
-  for (int i = 0; i < cfg.companies; ++i) {
-    auto conn = std::make_shared<HttpConn>(io, ep);
-    Json reg = {{"action", "create_solo"}, {"personName", "学生" + std::to_string(i)},
-                {"compName", "压测企业" + std::to_string(i)}, {"pin", "1234"}};
-    std::string body = runSync([&](auto done) { conn->request(bhttp::verb::post, "/api/register", toJSONText(reg), done); });
-    auto parsed = parseJSON(body);
-    if (!parsed || !(*parsed).value("ok", false)) {
-      std::cerr << "registration failed: " << body << "\n";
-      return 1;
+  if (cfg.seated) {
+    for (int i = 0; i < cfg.companies; ++i)
+      companies[static_cast<size_t>(i)] = {"bench-" + std::to_string(i) + "-CEO", std::make_shared<HttpConn>(io, ep), 0};
+  } else {
+    runSync([&](auto done) { teacher({{"cmd", "set_group_mode"}, {"groupMode", "mixed"}}, done); });
+    for (int i = 0; i < cfg.companies; ++i) {
+      auto conn = std::make_shared<HttpConn>(io, ep);
+      Json reg = {{"action", "create_solo"}, {"personName", "学生" + std::to_string(i)},
+                  {"compName", "压测企业" + std::to_string(i)}, {"pin", "1234"}};
+      std::string body = runSync([&](auto done) { conn->request(bhttp::verb::post, "/api/register", toJSONText(reg), done); });
+      auto parsed = parseJSON(body);
+      if (!parsed || !(*parsed).value("ok", false)) {
+        std::cerr << "registration failed: " << body << "\n";
+        return 1;
+      }
+      companies[static_cast<size_t>(i)] = {(*parsed)["token"].get<std::string>(), conn, 0};
     }
-    companies[static_cast<size_t>(i)] = {(*parsed)["token"].get<std::string>(), conn, 0};
+    runSync([&](auto done) { teacher({{"cmd", "next_period"}, {"force", true}}, done); });
   }
-  runSync([&](auto done) { teacher({{"cmd", "next_period"}, {"force", true}}, done); });
 
   // 3. Streams: students spread over the companies, plus the screen.
-  std::vector<std::shared_ptr<Stream>> streams;
+  std::vector<std::shared_ptr<Stream>> streams, studentStreams;
   auto screen = std::make_shared<Stream>(streamIo, ep, "/events?role=screen", &probes);
   screen->start();
   streams.push_back(screen);
@@ -281,95 +337,170 @@ int main(int argc, char** argv) {
     auto s = std::make_shared<Stream>(streamIo, ep, "/events?token=" + c.token, &probes);
     s->start();
     streams.push_back(s);
+    studentStreams.push_back(s);
   }
-  auto waitUntil = Clock::now() + std::chrono::seconds(30);
-  while (Clock::now() < waitUntil) {
+  auto allSeen = [](const std::vector<std::shared_ptr<Stream>>& v) {
+    return std::all_of(v.begin(), v.end(), [](auto& s) { return s->firstSeen(); });
+  };
+  for (auto until = Clock::now() + std::chrono::seconds(60); Clock::now() < until && !allSeen(streams);)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    bool all = std::all_of(streams.begin(), streams.end(), [](auto& s) { return s->firstSeen(); });
-    if (all) break;
-  }
-  size_t connected = static_cast<size_t>(std::count_if(streams.begin(), streams.end(), [](auto& s) { return s->firstSeen(); }));
+  const size_t connected =
+      static_cast<size_t>(std::count_if(streams.begin(), streams.end(), [](auto& s) { return s->firstSeen(); }));
 
   // 4. Play.
-  std::vector<double> actionMs, healthMs, fanoutMs, periodMs;
-  size_t actionsOk = 0, actionsRefused = 0, actionErrors = 0;
-  const auto end = Clock::now() + std::chrono::seconds(cfg.seconds);
+  struct TimedAction {
+    Clock::time_point sentAt;
+    double ms;
+  };
+  std::vector<TimedAction> actions;
+  std::vector<double> healthMs;
+  std::map<std::string, std::vector<double>> commandMs;
+  size_t actionsOk = 0, actionsRefused = 0, actionErrors = 0, healthErrors = 0;
+  const auto playStart = Clock::now();
+  const auto end = playStart + std::chrono::seconds(cfg.seconds);
   bool running = true;
 
-  std::function<void(size_t)> act = [&](size_t i) {
-    if (!running) return;
+  auto sendAction = [&](size_t i, std::function<void()> then) {
     auto& c = companies[i];
     Json req = actionMix()[c.step++ % actionMix().size()];
     req["token"] = c.token;
     auto sentAt = Clock::now();
-    c.conn->request(bhttp::verb::post, "/api/act", toJSONText(req), [&, i, sentAt](bool ok, const std::string& body, double ms) {
-      if (!ok) {
-        ++actionErrors;
-      } else {
-        actionMs.push_back(ms);
-        (body.find("\"ok\":true") != std::string::npos ? actionsOk : actionsRefused)++;
-      }
-      // The server accepts one action per company per 120 ms.
-      auto next = sentAt + std::chrono::milliseconds(125);
-      auto timer = std::make_shared<asio::steady_timer>(io, next);
-      timer->async_wait([&, i, timer](beast::error_code) { act(i); });
-    });
+    c.conn->request(bhttp::verb::post, "/api/act", toJSONText(req),
+                    [&, sentAt, then = std::move(then)](bool ok, const std::string& body, double ms) {
+                      if (!ok) {
+                        ++actionErrors;
+                      } else {
+                        actions.push_back({sentAt, ms});
+                        (body.find("\"ok\":true") != std::string::npos ? actionsOk : actionsRefused)++;
+                      }
+                      then();
+                    });
   };
-  for (size_t i = 0; i < companies.size(); ++i) act(i);
+  auto after = [&](Clock::time_point at, std::function<void()> fn) {
+    auto timer = std::make_shared<asio::steady_timer>(io, at);
+    timer->async_wait([timer, fn = std::move(fn)](beast::error_code) { fn(); });
+  };
 
-  auto healthConn = std::make_shared<HttpConn>(io, ep);
+  // One company acts per broadcast tick, the companies in turn; or every
+  // company as often as the server accepts (one action per 120 ms).
+  size_t turn = 0;
+  std::function<void()> actOne = [&] {
+    if (!running) return;
+    const auto next = Clock::now() + std::chrono::milliseconds(200);
+    sendAction(turn++ % companies.size(), [] {});
+    after(next, actOne);
+  };
+  std::function<void(size_t)> act = [&](size_t i) {
+    if (!running) return;
+    const auto next = Clock::now() + std::chrono::milliseconds(125);
+    sendAction(i, [&, i, next] { after(next, [&, i] { act(i); }); });
+  };
+  if (cfg.oneActor) {
+    actOne();
+  } else {
+    for (size_t i = 0; i < companies.size(); ++i) act(i);
+  }
+
+  // Health on its own schedule: gaps of 10 to 30 ms, a fresh connection each.
+  std::uniform_int_distribution<int> healthGap(10, 30);
   std::function<void()> health = [&] {
     if (!running) return;
-    healthConn->request(bhttp::verb::get, "/api/health", "", [&](bool ok, const std::string&, double ms) {
+    auto conn = std::make_shared<HttpConn>(io, ep);
+    conn->request(bhttp::verb::get, "/api/health", "", [&, conn](bool ok, const std::string&, double ms) {
       if (ok) healthMs.push_back(ms);
-      auto timer = std::make_shared<asio::steady_timer>(io, std::chrono::milliseconds(20));
-      timer->async_wait([&, timer](beast::error_code) { health(); });
+      else ++healthErrors;
     });
+    after(Clock::now() + std::chrono::milliseconds(healthGap(rng)), health);
   };
   health();
 
-  // The teacher: a probe broadcast every second, a new period every 8 s.
+  // The teacher: a command after gaps of 0.6 to 1.4 s, so it falls at every
+  // phase of the 200 ms broadcast tick.
+  std::uniform_int_distribution<int> teacherGap(600, 1400);
   int tick = 0;
+  bool slotSaved = false, slotLoaded = false;
+  auto timedCommand = [&](Json cmd) {
+    const std::string name = cmd["cmd"];
+    teacher(std::move(cmd), [&, name](bool ok, const std::string& body, double ms) {
+      if (!ok || body.find("\"ok\":true") == std::string::npos) std::cerr << name << " failed: " << body << "\n";
+      commandMs[name].push_back(ms);
+    });
+  };
   std::function<void()> teacherLoop = [&] {
     if (!running) return;
     ++tick;
-    if (tick % 8 == 0) {
-      teacher({{"cmd", "next_period"}, {"force", true}}, [&](bool, const std::string&, double ms) { periodMs.push_back(ms); });
+    const double elapsed = msBetween(playStart, Clock::now()) / 1000.0;
+    if (cfg.slots && !slotSaved && elapsed > cfg.seconds / 3.0) {
+      slotSaved = true;
+      timedCommand({{"cmd", "save_slot"}, {"text", "压测存档"}});
+    } else if (cfg.slots && !slotLoaded && elapsed > cfg.seconds * 2.0 / 3.0) {
+      slotLoaded = true;
+      timedCommand({{"cmd", "load_slot"}, {"text", "压测存档"}});
+    } else if (tick % 8 == 0) {
+      timedCommand({{"cmd", "next_period"}, {"force", true}});
     } else {
-      std::string text;
+      size_t k;
       {
         std::lock_guard<std::mutex> guard(probes.mutex);
-        text = "probe-" + std::to_string(probes.texts.size()) + "-x";
-        probes.texts.push_back(text);
+        k = probes.sentAt.size();
         probes.sentAt.push_back(Clock::now());
         probes.lastSeenAt.push_back(Clock::time_point{});
         probes.seenBy.push_back(0);
       }
-      teacher({{"cmd", "broadcast"}, {"text", text}}, [&](bool ok, const std::string& body, double) {
-        if (!ok || body.find("\"ok\":true") == std::string::npos) std::cerr << "broadcast failed: " << body << "\n";
-      });
+      timedCommand({{"cmd", "broadcast"}, {"text", "probe-" + std::to_string(k) + "-x"}});
     }
-    auto timer = std::make_shared<asio::steady_timer>(io, std::chrono::seconds(1));
-    timer->async_wait([&, timer](beast::error_code) { teacherLoop(); });
+    after(Clock::now() + std::chrono::milliseconds(teacherGap(rng)), teacherLoop);
   };
-  auto teacherTimer = std::make_shared<asio::steady_timer>(io, std::chrono::milliseconds(500));
-  teacherTimer->async_wait([&](beast::error_code) { teacherLoop(); });
+  after(Clock::now() + std::chrono::milliseconds(teacherGap(rng)), teacherLoop);
+
+  // The reconnect storm, half way through.
+  Clock::time_point stormStart{}, stormEnd{};
+  if (cfg.storm) {
+    after(playStart + std::chrono::seconds(cfg.seconds) / 2, [&] {
+      stormStart = Clock::now();
+      for (auto& s : studentStreams) s->reconnect();
+    });
+  }
 
   io.run_until(end);
   running = false;
-  io.run_for(std::chrono::seconds(2));  // let the last probes arrive
+  io.run_for(std::chrono::seconds(2));  // let the last probes and requests arrive
+
+  std::vector<double> stormFirstMs;
+  size_t stormSeen = 0;
+  if (cfg.storm) {
+    stormEnd = stormStart;
+    for (auto& s : studentStreams) {
+      if (!s->firstSeen()) continue;
+      ++stormSeen;
+      stormFirstMs.push_back(s->firstViewMs());
+      stormEnd = std::max(stormEnd, stormStart + std::chrono::microseconds(static_cast<int64_t>(s->firstViewMs() * 1000)));
+    }
+  }
   streamWork.reset();
   streamIo.stop();
   for (auto& t : streamThreads) t.join();
 
+  std::vector<double> fanoutMs, actionMs, stormActionMs;
   size_t probesComplete = 0;
-  for (size_t k = 0; k < probes.texts.size(); ++k) {
+  for (size_t k = 0; k < probes.sentAt.size(); ++k) {
     // A probe counts only when every connected stream that shows broadcasts
     // (all but the teacher's) has seen it.
     if (probes.seenBy[k] < static_cast<int>(connected) - 1) continue;
     ++probesComplete;
-    fanoutMs.push_back(std::chrono::duration<double, std::milli>(probes.lastSeenAt[k] - probes.sentAt[k]).count());
+    fanoutMs.push_back(msBetween(probes.sentAt[k], probes.lastSeenAt[k]));
   }
+  for (const auto& a : actions) {
+    actionMs.push_back(a.ms);
+    if (cfg.storm && a.sentAt >= stormStart && a.sentAt <= stormEnd) stormActionMs.push_back(a.ms);
+  }
+  uint64_t streamBytes = 0;
+  for (auto& s : streams) streamBytes += s->bytes();
+  Json commands = Json::object();
+  for (auto& [name, ms] : commandMs)
+    commands[name] = {{"count", ms.size()}, {"p50", percentile(ms, 50)}, {"max", percentile(ms, 100)}};
+  std::vector<double> allCommands;
+  for (auto& [name, ms] : commandMs) allCommands.insert(allCommands.end(), ms.begin(), ms.end());
   Json out = {
       {"companies", cfg.companies},
       {"streams", cfg.streams},
@@ -382,13 +513,25 @@ int main(int argc, char** argv) {
       {"actionP50", percentile(actionMs, 50)},
       {"actionP99", percentile(actionMs, 99)},
       {"actionP999", percentile(actionMs, 99.9)},
+      {"health", healthMs.size()},
+      {"healthErrors", healthErrors},
       {"healthP50", percentile(healthMs, 50)},
       {"healthP99", percentile(healthMs, 99)},
-      {"probes", probes.texts.size()},
+      {"healthMax", percentile(healthMs, 100)},
+      {"probes", probes.sentAt.size()},
       {"probesDelivered", probesComplete},
       {"fanoutP50", percentile(fanoutMs, 50)},
       {"fanoutP99", percentile(fanoutMs, 99)},
-      {"nextPeriodMax", percentile(periodMs, 100)},
+      {"commandP99", percentile(allCommands, 99)},
+      {"commands", commands},
+      {"streamBytesReceived", streamBytes},
+      {"stormStreams", cfg.storm ? studentStreams.size() : 0},
+      {"stormSeen", stormSeen},
+      {"stormFirstP50", percentile(stormFirstMs, 50)},
+      {"stormFirstP99", percentile(stormFirstMs, 99)},
+      {"stormFirstMax", percentile(stormFirstMs, 100)},
+      {"stormActions", stormActionMs.size()},
+      {"stormActionP99", percentile(stormActionMs, 99)},
   };
   std::cout << out.dump() << std::endl;
   return 0;

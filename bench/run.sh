@@ -1,64 +1,100 @@
 #!/usr/bin/env bash
-# Runs the classroom load benchmark at three sizes and writes bench/RESULTS.md.
+# Runs the classroom benchmarks and writes their section of bench/RESULTS.md
+# (the text between the "make bench" markers; the rest of the file is kept).
 #   bench/run.sh            (make bench)
 #   SECONDS_PER_RUN=30 bench/run.sh
+#   BENCH_ROWS="play-1000 storm" bench/run.sh     (some rows only)
+#   BENCH_BUILD=<folder with built binaries> BENCH_RESULTS=<file> bench/run.sh
+#                           (measure binaries built elsewhere, e.g. an older version)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bin="$root/build/qintara"
-gen="$root/build/qintara_loadgen"
 seconds=${SECONDS_PER_RUN:-20}
-cmake --build "$root/build" -j "$(nproc)" --target qintara qintara_loadgen >/dev/null
+rows_wanted=${BENCH_ROWS:-"play-60 play-300 play-1000 one-actor-1000 big-class storm play-3000"}
+results=${BENCH_RESULTS:-$root/bench/RESULTS.md}
+if [ -z "${BENCH_BUILD:-}" ]; then
+  cmake --build "$root/build" -j 4 --target qintara qintara_loadgen qintara_big_class >/dev/null
+fi
+build=${BENCH_BUILD:-$root/build}
+bin="$build/qintara"
+gen="$build/qintara_loadgen"
+big="$build/qintara_big_class"
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 
 work=$(mktemp -d /tmp/qintara-bench.XXXXXX)
 trap 'kill -9 $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 
-rows=()
-for size in "60 20" "300 100" "1000 300"; do
-  set -- $size
-  streams=$1 companies=$2
+# The big class is written once and copied for each run that uses it.
+big_class="$build/bench-big-class"
+if [ ! -f "$big_class/classes/bigclass.json" ]; then
+  rm -rf "$big_class"
+  "$big" "$big_class" 300 >/dev/null
+fi
+
+# run <row name> <streams> <companies> <data folder to copy or -> [loadgen flags...]
+run() {
+  local name=$1 streams=$2 companies=$3 from=$4
+  shift 4
+  local port
   port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
   rm -rf "$work/data"
-  QINTARA_BROADCAST_STATS="$work/ticks.txt" "$bin" -no-browser -port "$port" -data "$work/data" > "$work/server.out" 2>&1 &
-  spid=$!
-  for _ in $(seq 1 100); do curl -s -m 1 "http://127.0.0.1:$port/api/health" >/dev/null && break; sleep 0.1; done
-  : > "$work/ticks.txt"
+  if [ "$from" != - ]; then cp -r "$from" "$work/data"; fi
+  : > "$work/stats.txt"
+  QINTARA_LOAD_STATS="$work/stats.txt" "$bin" -no-browser -port "$port" -data "$work/data" > "$work/server.out" 2>&1 &
+  local spid=$!
+  for _ in $(seq 1 300); do curl -s -m 1 "http://127.0.0.1:$port/api/health" >/dev/null && break; sleep 0.1; done
+  local load0 cpu0 t0 t1 cpu1 rss_kb
+  load0=$(cut -d' ' -f1 /proc/loadavg)
   cpu0=$(awk '{print $14+$15}' /proc/$spid/stat)
   t0=$(date +%s.%N)
-  "$gen" --port "$port" --companies "$companies" --streams "$streams" --seconds "$seconds" > "$work/result.json"
+  "$gen" --port "$port" --companies "$companies" --streams "$streams" --seconds "$seconds" "$@" > "$work/result.json"
   t1=$(date +%s.%N)
   cpu1=$(awk '{print $14+$15}' /proc/$spid/stat)
   rss_kb=$(awk '/VmHWM/{print $2}' /proc/$spid/status)
   kill -INT "$spid"; wait "$spid" || true
-  python3 - "$work/result.json" "$work/ticks.txt" "$cpu0" "$cpu1" "$t0" "$t1" "$rss_kb" "$(getconf CLK_TCK)" >> "$work/rows.txt" <<'PY'
+  python3 - "$name" "$work/result.json" "$work/stats.txt" "$cpu0" "$cpu1" "$t0" "$t1" "$rss_kb" "$(getconf CLK_TCK)" "$load0" \
+    "$(cut -d' ' -f1 /proc/loadavg)" >> "$work/rows.jsonl" <<'PY'
 import json, sys
-r = json.load(open(sys.argv[1]))
-ticks = sorted(float(x) for x in open(sys.argv[2]).read().split() if x.strip())
-def pct(v, p):
-    return v[min(len(v) - 1, int(p / 100 * len(v)))] if v else 0.0
-cpu = (float(sys.argv[4]) - float(sys.argv[3])) / float(sys.argv[8])
-wall = float(sys.argv[6]) - float(sys.argv[5])
-ratio = r["actionP99"] / r["healthP99"] if r["healthP99"] else 0
-print("| {streams} ({conn} open) | {companies} | {actions} ({acc} ok) | {a50:.1f} / {a99:.1f} / {a999:.1f} | {h50:.1f} / {h99:.1f} | {ratio:.2f} | {f50:.0f} / {f99:.0f} ({pd}/{pr}) | {t50:.2f} / {t99:.2f} / {tmax:.2f} | {rss:.0f} | {cpu:.0f} % |".format(
-    streams=r["streams"], conn=r["streamsConnected"], companies=r["companies"], actions=r["actions"],
-    acc=r["actionsAccepted"], a50=r["actionP50"], a99=r["actionP99"], a999=r["actionP999"],
-    h50=r["healthP50"], h99=r["healthP99"], ratio=ratio, f50=r["fanoutP50"], f99=r["fanoutP99"],
-    pd=r["probesDelivered"], pr=r["probes"], t50=pct(ticks, 50), t99=pct(ticks, 99), tmax=ticks[-1] if ticks else 0,
-    rss=int(sys.argv[7]) / 1024, cpu=100 * cpu / wall))
+name, result, stats, cpu0, cpu1, t0, t1, rss, hz, load0, load1 = sys.argv[1:]
+r = json.load(open(result))
+ticks, ticks_bytes, firsts, cmds = [], [], [], {}
+for line in open(stats):
+    f = line.split()
+    if not f: continue
+    if f[0] == "tick": ticks.append(float(f[1])); ticks_bytes.append(int(f[2]))
+    elif f[0] == "first": firsts.append(float(f[1]))
+    elif f[0] == "cmd": cmds.setdefault(f[1], []).append(float(f[2]))
+r.update(name=name, ticks=ticks, tickBytes=ticks_bytes, firstLocks=firsts, commandLocks=cmds,
+         cpuPct=100 * (float(cpu1) - float(cpu0)) / float(hz) / (float(t1) - float(t0)),
+         rssMB=int(rss) / 1024, load=[float(load0), float(load1)])
+print(json.dumps(r))
 PY
+  echo "  $name done (load $(cut -d' ' -f1 /proc/loadavg))" >&2
+}
+
+: > "$work/rows.jsonl"
+for row in $rows_wanted; do
+  case $row in
+    play-60) run "$row" 60 20 - ;;
+    play-300) run "$row" 300 100 - ;;
+    play-1000) run "$row" 1000 300 - ;;
+    one-actor-1000) run "$row" 1000 300 - --one-actor ;;
+    big-class) run "$row" 1000 300 "$big_class" --seated --slots ;;
+    storm) run "$row" 1000 300 - --storm ;;
+    play-3000) run "$row" 3000 1000 - ;;
+  esac
 done
 
-{
-  echo "# Benchmark results"
-  echo
-  echo "Generated by \`make bench\` on $(date -u +%Y-%m-%d) on a machine with $(nproc) cores; ${seconds} s of play per row."
-  echo "Latencies in ms. Lock hold: state-lock time of one broadcast tick that built views (p50 / p99 / max)."
-  echo "Memory: peak resident set of the server. CPU: server CPU time over the run's wall time."
-  echo
-  echo "| student streams | companies | actions | action p50 / p99 / p99.9 | health p50 / p99 | action p99 ÷ health p99 | fan-out p50 / p99 (probes seen by every stream) | lock hold per tick | peak RSS MB | server CPU |"
-  echo "|---|---|---|---|---|---|---|---|---|---|"
-  cat "$work/rows.txt"
-  echo
-  echo "Targets: action p99 within 2x of health p99; fan-out p99 under 300 ms at 1,000 streams; lock hold per tick under 20 ms; under 300 MB resident."
-} > "$root/bench/RESULTS.md"
-cat "$root/bench/RESULTS.md"
+python3 "$root/bench/summarize.py" "$work/rows.jsonl" "$seconds" "$(nproc)" > "$work/section.md"
+python3 - "$results" "$work/section.md" <<'PY'
+import sys, os
+path, section = sys.argv[1], open(sys.argv[2]).read()
+start, end = "<!-- make bench: start -->", "<!-- make bench: end -->"
+text = open(path).read() if os.path.exists(path) else "# Benchmark results\n\n"
+block = start + "\n" + section + end
+if start in text and end in text:
+    text = text[:text.index(start)] + block + text[text.index(end) + len(end):]
+else:
+    text = text.rstrip("\n") + "\n\n" + block + "\n"
+open(path, "w").write(text)
+PY
+cat "$work/section.md"

@@ -10,6 +10,7 @@
 #include "app/startup.h"
 #include "app/timer_watcher.h"
 #include "handlers/routes.h"
+#include "http/worker_pool.h"
 #include "platform/pin_hash.h"
 #include "platform/platform.h"
 #include "sse/broadcaster.h"
@@ -23,6 +24,10 @@ using namespace qintara;
 namespace {
 
 constexpr int kServerThreads = 4;
+// Handlers that take the state lock run on workers; the queue holds at most
+// this many waiting requests (a request beyond it is answered "busy" at once).
+constexpr size_t kWorkerThreads = 4;
+constexpr size_t kWorkerQueue = 1024;
 constexpr auto kProbeLimit = std::chrono::milliseconds(300);
 
 // Set by the main thread once the class is loaded, read by the interrupt
@@ -83,12 +88,14 @@ int main(int argc, char** argv) {
   ctx->clock = std::make_unique<SystemClock>();
   ctx->random = std::make_unique<platform::SystemRandom>();
   ctx->defaultPin = defaultPinSetting();
+  ctx->loadStats = LoadStats::fromEnvironment();
   if (Status ready = initStorage(*ctx, chooseDataDir(options.dataDir)); !ready) return failStart(ready.error());
   ctx->teacherToken = randHex(*ctx->random, 16);
 
   // Accepting starts only with server.start(), once the class is loaded.
   asio::io_context io;
-  http::Server server(io, buildRouter(*ctx));
+  http::WorkerPool workers(kWorkerThreads, kWorkerQueue);
+  http::Server server(io, buildRouter(*ctx), workers);
   const PortClaim claim = claimPort(server, options.port, kProbeLimit);
   if (claim.kind == PortClaim::Kind::runningInstance) {
     print(strf("检测到服务已在端口 %d 运行，正在打开教师控制台...\n", claim.port));
@@ -102,14 +109,19 @@ int main(int argc, char** argv) {
     Game game = loadActiveClass(*ctx, options.preset);
     StateLock locked(ctx->state);
     ctx->state.setGame(std::move(game));
+    refreshSeats(ctx->state);
   }
   for (const auto& ip : platform::lanIPv4Addresses()) ctx->studentUrls.push_back(strf("http://%s:%d", ip.c_str(), ctx->port));
 
   runningContext = ctx.get();
   server.start();
-  runEvery(io, std::chrono::seconds(5), [&ctx] { autosaveTick(*ctx); });
-  runEvery(io, std::chrono::milliseconds(200), [&ctx] { broadcastTick(*ctx, ctx->events.get()); });
-  runEvery(io, std::chrono::seconds(1), [&ctx] { timerWatcherTick(*ctx); });
+  // The background tasks take the state lock, so they run on a thread of
+  // their own, never on a network thread.
+  asio::io_context background;
+  runEvery(background, std::chrono::seconds(5), [&ctx] { autosaveTick(*ctx); });
+  runEvery(background, std::chrono::milliseconds(200), [&ctx] { broadcastTick(*ctx, ctx->events.get()); });
+  runEvery(background, std::chrono::seconds(1), [&ctx] { timerWatcherTick(*ctx); });
+  std::thread backgroundThread([&background] { background.run(); });
 
   print(bannerText({ctx->port, ctx->studentUrls, pathToUtf8(ctx->dataDir), ctx->dataDirOnC}));
 
@@ -121,6 +133,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < kServerThreads; ++i) threads.emplace_back([&io] { io.run(); });
   io.run();
   for (auto& t : threads) t.join();
+  background.stop();
+  backgroundThread.join();
   logLine("服务意外停止");
   return 1;
 }

@@ -10,6 +10,12 @@
 #include "sse/event_stream.h"
 
 namespace qintara {
+namespace {
+
+// The answer while the workers' queue is full; the request did nothing.
+constexpr const char* kMsgServerBusy = "服务器繁忙，请稍后重试";
+
+}  // namespace
 
 std::shared_ptr<http::Router> buildRouter(ServerContext& ctx) {
   auto router = std::make_shared<http::Router>();
@@ -26,12 +32,15 @@ std::shared_ptr<http::Router> buildRouter(ServerContext& ctx) {
     j["version"] = kAppVersion;
     return writeJSON(in, j);
   });
-  router->add("/api/register", [&ctx](const http::Incoming& in) { return handleRegister(ctx, in); });
-  router->add("/api/act", [&ctx](const http::Incoming& in) { return handleAct(ctx, in); });
-  router->add("/api/logs", [&ctx](const http::Incoming& in) { return handleStudentLogs(ctx, in); });
-  router->add("/api/teacher", teacherAuth(ctx.teacherToken, handleTeacher(ctx)));
-  router->add("/api/teacher/company", localOnly(handleTeacherCompanyDetail(ctx)));
-  router->add("/api/export.csv", localOnly(handleExport(ctx)));
+  // Everything that takes the state lock runs on the workers.
+  using http::Runs;
+  router->add("/api/register", [&ctx](const http::Incoming& in) { return handleRegister(ctx, in); }, Runs::onWorkers);
+  router->add("/api/act", [&ctx](const http::Incoming& in) { return handleAct(ctx, in); }, Runs::onWorkers);
+  router->add("/api/logs", [&ctx](const http::Incoming& in) { return handleStudentLogs(ctx, in); }, Runs::onWorkers);
+  router->add("/api/teacher", teacherAuth(ctx.teacherToken, handleTeacher(ctx)), Runs::onWorkers);
+  router->add("/api/teacher/company", localOnly(handleTeacherCompanyDetail(ctx)), Runs::onWorkers);
+  router->add("/api/export.csv", localOnly(handleExport(ctx)), Runs::onWorkers);
+  router->setBusy([](const http::Incoming& in) { return reply(in, false, kMsgServerBusy); });
   router->add("/api/qr.svg", [&ctx](const http::Incoming&) { return serveQRCode(ctx); });
   router->addStream("/events", eventStreamHandler(ctx, ctx.events.get()));
   return router;

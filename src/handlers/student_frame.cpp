@@ -83,8 +83,20 @@ std::optional<SeatRef> findSeatByToken(Game& game, std::string_view token) {
   return std::nullopt;
 }
 
-ActionResult runStudentAction(Game& game, const ActionRequest& request, const Clock& clock) {
-  auto found = findSeatByToken(game, request.token);
+std::optional<SeatRef> findSeatByToken(Game& game, const SeatTable& seats, std::string_view token) {
+  const SeatPosition* at = seats.find(token);
+  if (!at) return std::nullopt;
+  if (at->company < game.companies.size()) {
+    Company& c = game.companies[at->company];
+    auto member = c.members.find(at->role);
+    if (member != c.members.end() && constantTimeEquals(member->second.token, token))
+      return SeatRef{&c, at->role, &member->second};
+  }
+  return findSeatByToken(game, token);
+}
+
+ActionResult runStudentAction(Game& game, const SeatTable& seats, const ActionRequest& request, const Clock& clock) {
+  auto found = findSeatByToken(game, seats, request.token);
   if (!found) return refused("登录状态已失效，请重新登录");
   Company& company = *found->company;
   if (!company.registered) return refused("公司尚未完成全部董事入驻与命名");

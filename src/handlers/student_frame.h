@@ -11,6 +11,7 @@
 #include "types/clock.h"
 #include "types/outcome.h"
 #include "types/records.h"
+#include "types/seat_table.h"
 #include "types/state_lock.h"
 
 namespace qintara {
@@ -29,9 +30,14 @@ struct SeatRef {
   Member* member = nullptr;
 };
 std::optional<SeatRef> findSeatByToken(Game& game, std::string_view token) REQUIRES(stateLock);
+// The same through the seat table of the game: one look-up, checked against
+// the seat itself; a table entry that no longer matches its seat falls back
+// to the walk.
+std::optional<SeatRef> findSeatByToken(Game& game, const SeatTable& seats, std::string_view token) REQUIRES(stateLock);
 
 // Runs one action request. Refusals change nothing but the company's rate
 // limit time once the request has passed the class-wide gates.
-ActionResult runStudentAction(Game& game, const ActionRequest& request, const Clock& clock) REQUIRES(stateLock);
+ActionResult runStudentAction(Game& game, const SeatTable& seats, const ActionRequest& request, const Clock& clock)
+    REQUIRES(stateLock);
 
 }  // namespace qintara

@@ -27,7 +27,10 @@ http::Response handleRegister(ServerContext& ctx, const http::Incoming& in) {
   StateLock locked(ctx.state);
   RegistrationEnv env{*ctx.clock, *ctx.random, ctx.defaultPin, ctx.loginThrottle.get()};
   Outcome outcome = registerStudent(ctx.state.game(), *request, env);
-  if (outcome.ok) markChanged(ctx.state);
+  if (outcome.ok) {
+    markChanged(ctx.state);
+    refreshSeats(ctx.state);
+  }
   return replyOutcome(in, outcome);
 }
 
@@ -37,7 +40,7 @@ http::Response handleAct(ServerContext& ctx, const http::Incoming& in) {
   auto request = decodeActionRequest(*body);
   if (!request) return reply(in, false, kMsgBadRequest);
   StateLock locked(ctx.state);
-  ActionResult result = runStudentAction(ctx.state.game(), *request, *ctx.clock);
+  ActionResult result = runStudentAction(ctx.state.game(), *ctx.state.seats, *request, *ctx.clock);
   if (result.changed) markChanged(ctx.state);
   return replyOutcome(in, result.outcome);
 }
@@ -45,7 +48,7 @@ http::Response handleAct(ServerContext& ctx, const http::Incoming& in) {
 http::Response handleStudentLogs(ServerContext& ctx, const http::Incoming& in) {
   std::string token = queryValue(in.query(), "token");
   StateLock locked(ctx.state);
-  return replyOutcome(in, studentLogs(ctx.state.game(), token));
+  return replyOutcome(in, studentLogs(ctx.state.game(), *ctx.state.seats, token));
 }
 
 }  // namespace qintara

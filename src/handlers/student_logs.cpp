@@ -5,8 +5,8 @@
 
 namespace qintara {
 
-Outcome studentLogs(Game& game, std::string_view token) {
-  auto found = findSeatByToken(game, token);
+Outcome studentLogs(Game& game, const SeatTable& seats, std::string_view token) {
+  auto found = findSeatByToken(game, seats, token);
   if (!found) return Outcome::refuse("未登录");
   Json extra = Json::object();
   extra["log"] = found->company->log;

@@ -5,12 +5,13 @@
 
 #include "types/outcome.h"
 #include "types/records.h"
+#include "types/seat_table.h"
 #include "types/state_lock.h"
 
 namespace qintara {
 
 // `log` and `audit` of the company of the member holding the token, or "未登录".
 // Reads only.
-Outcome studentLogs(Game& game, std::string_view token) REQUIRES(stateLock);
+Outcome studentLogs(Game& game, const SeatTable& seats, std::string_view token) REQUIRES(stateLock);
 
 }  // namespace qintara

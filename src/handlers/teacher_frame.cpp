@@ -68,6 +68,9 @@ Outcome runCommand(ServerContext& ctx, const TeacherCommand& command, std::optio
   const CommandEntry* entry = findCommand(command.cmd);
   if (!entry) return Outcome::refuse(kMsgUnknownCommand);
   Outcome out = entry->run(ctx, command);
+  // Commands seat and unseat members and replace the game: the seat table
+  // follows whatever the command did.
+  refreshSeats(ctx.state);
   if (out.ok && entry->ending == Ending::kMarkAndSave) {
     markChanged(ctx.state);
     toWrite = prepareSave(ctx);
@@ -92,10 +95,14 @@ http::Handler handleTeacher(ServerContext& ctx) {
     if (!command) return reply(in, false, kMsgBadRequest);
     Outcome out;
     std::optional<PendingSave> toWrite;
+    LoadStats::Duration lockHeld{};
     {
       StateLock locked(ctx.state);
+      LockTimer timer;
       out = runCommand(ctx, *command, toWrite);
+      lockHeld = timer.held();
     }
+    if (ctx.loadStats) ctx.loadStats->command(command->cmd, lockHeld);
     // The class file is written and flushed before the reply, so an answered
     // command is on disk; the other requests need not wait for the disk.
     if (toWrite) writeSave(ctx, *toWrite);

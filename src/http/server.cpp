@@ -1,5 +1,6 @@
 #include "http/server.h"
 
+#include "http/worker_pool.h"
 #include "types/text.h"
 
 namespace qintara::http {
@@ -19,8 +20,8 @@ asio::ip::address normalizePeer(const asio::ip::address& address) {
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(asio::ip::tcp::socket socket, std::shared_ptr<const Router> router)
-      : stream_(std::move(socket)), router_(std::move(router)) {}
+  Session(asio::ip::tcp::socket socket, std::shared_ptr<const Router> router, WorkerPool& workers)
+      : stream_(std::move(socket)), router_(std::move(router)), workers_(workers) {}
 
   void start() { readNext(); }
 
@@ -49,10 +50,24 @@ class Session : public std::enable_shared_from_this<Session> {
       (*stream)(std::move(in), stream_.release_socket());
       return;
     }
-    const Handler* handler = router_->findHandler(path);
-    auto response = std::make_shared<Response>((*handler)(in));
-    response->version(in.msg.version());
-    response->keep_alive(in.msg.keep_alive());
+    const Route& route = router_->findRoute(path);
+    if (route.runs == Runs::onNetworkThread) return respond(in.msg, route.handler(in));
+    // The worker answers on this session's strand. A full queue gets the
+    // busy answer at once; the request is not run.
+    auto request = std::make_shared<Incoming>(std::move(in));
+    const bool queued = workers_.tryPost([self = shared_from_this(), request, &route] {
+      Response response = route.handler(*request);
+      asio::post(self->stream_.get_executor(), [self, request, response = std::move(response)]() mutable {
+        self->respond(request->msg, std::move(response));
+      });
+    });
+    if (!queued) respond(request->msg, router_->busy()(*request));
+  }
+
+  void respond(const Request& request, Response answer) {
+    auto response = std::make_shared<Response>(std::move(answer));
+    response->version(request.version());
+    response->keep_alive(request.keep_alive());
     response->prepare_payload();
     bhttp::async_write(stream_, *response,
                        [self = shared_from_this(), response](beast::error_code writeError, size_t) {
@@ -69,6 +84,7 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_;
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
   std::shared_ptr<const Router> router_;
+  WorkerPool& workers_;
 };
 
 }  // namespace
@@ -96,13 +112,16 @@ std::string_view Incoming::header(std::string_view name) const {
 
 bool Incoming::isLoopbackPeer() const { return peer.is_loopback(); }
 
-void Router::add(std::string path, Handler handler) { handlers_[std::move(path)] = std::move(handler); }
+void Router::add(std::string path, Handler handler, Runs runs) {
+  routes_[std::move(path)] = Route{std::move(handler), runs};
+}
 void Router::addStream(std::string path, StreamHandler handler) { streams_[std::move(path)] = std::move(handler); }
-void Router::setFallback(Handler handler) { fallback_ = std::move(handler); }
+void Router::setFallback(Handler handler) { fallback_ = Route{std::move(handler), Runs::onNetworkThread}; }
+void Router::setBusy(Handler handler) { busy_ = std::move(handler); }
 
-const Handler* Router::findHandler(std::string_view path) const {
-  auto it = handlers_.find(path);
-  return it != handlers_.end() ? &it->second : &fallback_;
+const Route& Router::findRoute(std::string_view path) const {
+  auto it = routes_.find(path);
+  return it != routes_.end() ? it->second : fallback_;
 }
 
 const StreamHandler* Router::findStream(std::string_view path) const {
@@ -118,8 +137,8 @@ Response plainText(bhttp::status status, std::string_view text) {
   return res;
 }
 
-Server::Server(asio::io_context& io, std::shared_ptr<const Router> router)
-    : io_(io), router_(std::move(router)), acceptor_(io), acceptRetry_(io) {}
+Server::Server(asio::io_context& io, std::shared_ptr<const Router> router, WorkerPool& workers)
+    : io_(io), router_(std::move(router)), workers_(workers), acceptor_(io), acceptRetry_(io) {}
 
 Result<int> Server::listen(int port) {
   if (port < 0 || port > 65535) return Result<int>::failure(strf("端口 %d 无效", port));
@@ -173,7 +192,7 @@ void Server::acceptNext() {
       return;
     }
     socket.set_option(asio::ip::tcp::no_delay(true), ec);
-    std::make_shared<Session>(std::move(socket), router_)->start();
+    std::make_shared<Session>(std::move(socket), router_, workers_)->start();
     acceptNext();
   });
 }

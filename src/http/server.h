@@ -31,28 +31,46 @@ using Handler = std::function<Response(const Incoming&)>;
 // Takes over the connection for a long-lived response (the event stream).
 using StreamHandler = std::function<void(Incoming&&, asio::ip::tcp::socket&&)>;
 
+// Where a handler runs: on the network thread that read the request, for
+// handlers that never wait (pages, health); or on the worker pool, for
+// handlers that take the state lock.
+enum class Runs { onNetworkThread, onWorkers };
+
+struct Route {
+  Handler handler;
+  Runs runs = Runs::onNetworkThread;
+};
+
 // Exact-path routes; the fallback receives every path that no route names.
 class Router {
  public:
-  void add(std::string path, Handler handler);
+  void add(std::string path, Handler handler, Runs runs = Runs::onNetworkThread);
   void addStream(std::string path, StreamHandler handler);
   void setFallback(Handler handler);
+  // The answer to a request for the worker pool while its queue is full.
+  void setBusy(Handler handler);
 
-  const Handler* findHandler(std::string_view path) const;
+  const Route& findRoute(std::string_view path) const;
   const StreamHandler* findStream(std::string_view path) const;
+  const Handler& busy() const { return busy_; }
 
  private:
-  std::map<std::string, Handler, std::less<>> handlers_;
+  std::map<std::string, Route, std::less<>> routes_;
   std::map<std::string, StreamHandler, std::less<>> streams_;
-  Handler fallback_;
+  Route fallback_;
+  Handler busy_;
 };
 
 // A plain-text answer: "text\n" with the nosniff header.
 Response plainText(bhttp::status status, std::string_view text);
 
+class WorkerPool;
+
 class Server {
  public:
-  Server(asio::io_context& io, std::shared_ptr<const Router> router);
+  // The pool runs the handlers of routes that run on workers; it must
+  // outlive the server.
+  Server(asio::io_context& io, std::shared_ptr<const Router> router, WorkerPool& workers);
 
   // Listens on the port, on all interfaces, and returns the port bound (the
   // one the system chose for port 0); fails when the port is taken.
@@ -66,6 +84,7 @@ class Server {
 
   asio::io_context& io_;
   std::shared_ptr<const Router> router_;
+  WorkerPool& workers_;
   asio::ip::tcp::acceptor acceptor_;
   asio::steady_timer acceptRetry_;  // pause after a failed accept
 };

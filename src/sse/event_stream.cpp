@@ -1,11 +1,11 @@
 #include "sse/event_stream.h"
 
 #include <charconv>
-#include <optional>
 #include <vector>
 
 #include "sse/query.h"
 #include "sse/views.h"
+#include "sse/written_keys.h"
 
 namespace qintara {
 namespace {
@@ -26,15 +26,20 @@ constexpr std::string_view kResponseHead =
     "\r\n";
 
 // Blocks of the stream. The first message tells the browser to wait 2 s
-// before reconnecting after a drop. Payloads never contain a line break.
-constexpr std::string_view kFirstMessageStart = "retry: 2000\ndata: ";
-constexpr std::string_view kMessageStart = "data: ";
+// before reconnecting after a drop; a patch is a message of its own event
+// name. Views never contain a line break.
+constexpr std::string_view kRetryLine = "retry: 2000\n";
+constexpr std::string_view kPatchLine = "event: patch\n";
+constexpr std::string_view kDataStart = "data: {";
+constexpr std::string_view kKeySeparator = ",";
 constexpr std::string_view kHeartbeat = ": hb\n\n";
 constexpr std::string_view kChunkEnd = "\r\n";
-constexpr std::string_view kMessageEnd = "\n\n\r\n";  // the block's blank line, then the chunk's end
+constexpr std::string_view kMessageEnd = "}\n\n\r\n";  // the object's end, the block's blank line, the chunk's end
 
 // One open stream. Every handler runs on the socket's strand; the broadcaster
-// reaches the stream only through the subscriber's one-slot queue.
+// reaches the stream only through the subscriber's one-slot queue. No handler
+// takes the state lock: the first view comes from the last broadcast, or, when
+// that is out of date or did not cover this stream, from the next one.
 class EventSession : public std::enable_shared_from_this<EventSession> {
  public:
   EventSession(ServerContext& ctx, EventHub& hub, asio::ip::tcp::socket socket)
@@ -49,62 +54,86 @@ class EventSession : public std::enable_shared_from_this<EventSession> {
       });
     });
     hub_.join(subscriber_);
-    Payload first = firstView();
-    write(std::string(kResponseHead), kFirstMessageStart, std::move(first));
+    // The last broadcast serves only while no change came after it.
+    Payload first;
+    auto last = hub_.lastViews();
+    if (last && last->changes == ctx_.state.changes.load(std::memory_order_acquire))
+      first = last->coveredView(subscriber_->role(), subscriber_->token());
+    if (first) {
+      writeView(std::string(kResponseHead), *first);
+    } else {
+      writeBlock(std::string(kResponseHead), {});
+    }
     armHeartbeat();
     watchForClose();
   }
 
  private:
-  // The view for this stream's first message. Joining changed the online
-  // state, so every other page gets a fresh view at the next tick too.
-  Payload firstView() {
-    OnlineCounts online = hub_.snapshotOnline();
-    std::optional<ViewBatch> views;
-    {
-      StateLock locked(ctx_.state);
-      ctx_.state.broadcastPending = true;
-      views.emplace(ctx_, ctx_.state.game(), std::move(online));
-      views->request(subscriber_->role(), subscriber_->token());
-    }
-    return views->encode().front();
-  }
-
   // Writes the next waiting view, else a due heartbeat, when no write is in
   // flight. A stalled reader keeps its write in flight; the queue meanwhile
-  // holds only the newest view.
+  // holds only the newest view, and the message written next is reckoned
+  // against what this stream wrote, not against the views it skipped.
   void pump() {
     if (closed_ || writing_) return;
-    if (Payload next = subscriber_->take()) {
-      write({}, kMessageStart, std::move(next));
-    } else if (heartbeatDue_) {
+    for (Payload next = subscriber_->take(); next; next = subscriber_->take())
+      if (writeView({}, *next)) return;
+    if (heartbeatDue_ && wroteView_) {
       heartbeatDue_ = false;
-      write({}, kHeartbeat, nullptr);
+      writeBlock({}, kHeartbeat);
     }
   }
 
-  // One chunk holding one block: `before` (the response head on the first
-  // write), the chunk size, the block start and, for a message, the payload
-  // and the blank line that ends the block.
-  void write(std::string before, std::string_view blockStart, Payload payload) {
-    const std::string_view end = payload ? kMessageEnd : kChunkEnd;
-    const size_t size = blockStart.size() + (payload ? payload->size() : 0) + end.size() - kChunkEnd.size();
-    char sizeLine[24];
-    char* sizeEnd = std::to_chars(sizeLine, sizeLine + sizeof sizeLine - 2, size, 16).ptr;
-    *sizeEnd++ = '\r';
-    *sizeEnd++ = '\n';
+  // Writes the message that brings the page to this view; false when the
+  // page already shows it.
+  bool writeView(std::string before, const ViewText& view) {
+    StreamMessage message = written_.next(view);
+    if (message.empty()) return false;
+    lines_ = wroteView_ ? std::string() : std::string(kRetryLine);
+    wroteView_ = true;
+    if (message.patch) lines_ += kPatchLine;
+    lines_ += kDataStart;
+    keys_ = std::move(message.keys);
+    std::vector<asio::const_buffer> chunk{asio::buffer(lines_)};
+    for (size_t i = 0; i < keys_.size(); ++i) {
+      if (i) chunk.push_back(asio::buffer(kKeySeparator.data(), kKeySeparator.size()));
+      chunk.push_back(asio::buffer(keys_[i]->text()));
+    }
+    chunk.push_back(asio::buffer(kMessageEnd.data(), kMessageEnd.size()));
+    send(std::move(before), std::move(chunk));
+    return true;
+  }
+
+  // One chunk holding `block` alone (a heartbeat), or nothing but `before`
+  // (the response head) when the block is empty.
+  void writeBlock(std::string before, std::string_view block) {
+    keys_.clear();
+    std::vector<asio::const_buffer> chunk;
+    if (!block.empty()) {
+      chunk.push_back(asio::buffer(block.data(), block.size()));
+      chunk.push_back(asio::buffer(kChunkEnd.data(), kChunkEnd.size()));
+    }
+    send(std::move(before), std::move(chunk));
+  }
+
+  // Writes `before` and then one chunk of the buffers, whose last bytes are
+  // the chunk's end; the chunk size line is made here.
+  void send(std::string before, std::vector<asio::const_buffer> chunk) {
     framing_ = std::move(before);
-    framing_.append(sizeLine, sizeEnd);
-    framing_ += blockStart;
-    inFlight_ = std::move(payload);
+    if (!chunk.empty()) {
+      const size_t size = asio::buffer_size(chunk) - kChunkEnd.size();
+      char sizeLine[24];
+      char* sizeEnd = std::to_chars(sizeLine, sizeLine + sizeof sizeLine - 2, size, 16).ptr;
+      *sizeEnd++ = '\r';
+      *sizeEnd++ = '\n';
+      framing_.append(sizeLine, sizeEnd);
+    }
     std::vector<asio::const_buffer> buffers{asio::buffer(framing_)};
-    if (inFlight_)
-      for (const auto& piece : inFlight_->pieces()) buffers.push_back(asio::buffer(*piece));
-    buffers.push_back(asio::buffer(end.data(), end.size()));
+    buffers.insert(buffers.end(), chunk.begin(), chunk.end());
+    if (ctx_.loadStats) ctx_.loadStats->addStreamBytes(asio::buffer_size(buffers));
     writing_ = true;
     asio::async_write(socket_, buffers, [self = shared_from_this()](beast::error_code ec, size_t) {
       self->writing_ = false;
-      self->inFlight_.reset();
+      self->keys_.clear();
       if (ec) return self->finish();
       self->pump();
     });
@@ -129,7 +158,7 @@ class EventSession : public std::enable_shared_from_this<EventSession> {
     });
   }
 
-  // Leaves the hub once, then tells every other page at the next tick.
+  // Leaves the hub once, which tells every other page at the next tick.
   void finish() {
     if (closed_) return;
     closed_ = true;
@@ -138,8 +167,6 @@ class EventSession : public std::enable_shared_from_this<EventSession> {
     socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
     hub_.leave(subscriber_);
-    StateLock locked(ctx_.state);
-    ctx_.state.broadcastPending = true;
   }
 
   ServerContext& ctx_;
@@ -147,10 +174,13 @@ class EventSession : public std::enable_shared_from_this<EventSession> {
   asio::ip::tcp::socket socket_;
   asio::steady_timer heartbeat_;
   std::shared_ptr<Subscriber> subscriber_;
-  std::string framing_;
-  Payload inFlight_;
+  WrittenKeys written_;
+  std::string framing_;            // the write in flight: response head, chunk size
+  std::string lines_;              // the write in flight: the message's first lines
+  std::vector<KeyTextRef> keys_;   // the write in flight: the keys it carries
   std::array<char, 512> readBuffer_{};
   bool writing_ = false;
+  bool wroteView_ = false;
   bool heartbeatDue_ = false;
   bool closed_ = false;
 };

@@ -32,28 +32,6 @@ Json lineKindsJSON() {
   return list;
 }
 
-// The text of `object` without its closing brace, ready for more keys.
-std::string openObjectText(const Json& object) {
-  std::string text = toJSONText(object);
-  text.pop_back();
-  return text;
-}
-
-// The keys of `object` as text to append to an open object: ",k1:v1,...}".
-std::string closingKeysText(const Json& object) {
-  std::string text = toJSONText(object);
-  text[0] = ',';
-  return text;
-}
-
-// Appends ,"key":value to an open object; the value is JSON text.
-void appendKey(std::string& out, std::string_view key, std::string_view valueText) {
-  out += ",\"";
-  out += key;
-  out += "\":";
-  out += valueText;
-}
-
 }  // namespace
 
 StudentCompanyView gatherStudentCompanyView(const Company& c, const Game& game, const OnlineCounts& online,
@@ -142,13 +120,22 @@ Json studentCompanyJSON(const StudentCompanyView& view, const Rules& rules) {
   return j;
 }
 
-StudentDocuments::StudentDocuments(const Game& game, const OnlineCounts& online,
-                                   const std::vector<BoardItem>& board, EquityRange range)
-    : game_(game), online_(online), range_(range), rules_(game.rules), companies_(game.companies.size()) {
-  for (size_t i = 0; i < game.companies.size(); ++i)
-    for (const auto& [role, member] : game.companies[i].members)
-      if (!member.token.empty()) seats_.emplace(member.token, Seat{i, role});
-
+StudentDocuments::StudentDocuments(const Game& game, std::shared_ptr<const SeatTable> seats,
+                                   const OnlineCounts& online, const std::vector<BoardItem>& board,
+                                   EquityRange range)
+    : game_(game),
+      online_(online),
+      board_(board),
+      range_(range),
+      rules_(game.rules),
+      seats_(std::move(seats)),
+      broadcast_(game.broadcast),
+      broadcastPop_(game.broadcastPop),
+      broadcastAt_(game.broadcastAt),
+      broadcastTo_(game.broadcastTo),
+      version_(game.version),
+      companies_(game.companies.size()),
+      addressed_(game.companies.size()) {
   ObjectWriter addHead(head_);
   addHead("appName", kAppName);
   addHead("appVersion", kAppVersion);
@@ -168,60 +155,73 @@ StudentDocuments::StudentDocuments(const Game& game, const OnlineCounts& online,
   addHead("draftIdx", game.draftIdx);
   addHead("timerLabel", game.timerLabel);
   addHead("timerEndAt", game.timerEndAt);
-
-  ObjectWriter addTail(tail_);
-  addTail("board", board);
-  addTail("version", game.version);
 }
 
-StudentDocuments::Request StudentDocuments::request(const std::string& token) {
-  const Seat* seat = nullptr;
-  if (!token.empty()) {
-    auto it = seats_.find(token);
-    if (it != seats_.end()) seat = &it->second;
-  }
-  const Company* company = seat ? &game_.companies[seat->company] : nullptr;
-
+void StudentDocuments::request(std::string_view token) {
+  const SeatPosition* seat = seats_->find(token);
+  if (!seat) return;
+  roles_.emplace(seat->role);
+  auto& view = companies_[seat->company];
+  if (view) return;
+  const Company& company = game_.companies[seat->company];
+  view = gatherStudentCompanyView(company, game_, online_, range_);
   // A broadcast goes to the whole class, or only to the company it names.
-  const bool addressed =
-      !game_.broadcast.empty() && (game_.broadcastTo == 0 || (company && company->id == game_.broadcastTo));
-  Request r;
-  appendKey(r.before, "broadcast", toJSONText(addressed ? game_.broadcast : std::string()));
-  appendKey(r.before, "broadcastPop", toJSONText(addressed && game_.broadcastPop));
-  appendKey(r.before, "broadcastAt", toJSONText(game_.broadcastAt));
-  appendKey(r.before, "me", seat ? std::string_view() : std::string_view("null"));
-  appendKey(r.after, "myRole", toJSONText(seat ? seat->role : std::string()));
-  if (seat) {
-    r.company = seat->company;
-    auto& view = companies_[seat->company];
-    if (!view) view = gatherStudentCompanyView(*company, game_, online_, range_);
-  }
-  return r;
+  addressed_[seat->company] = broadcastTo_ == 0 || company.id == broadcastTo_;
 }
 
-void StudentDocuments::encode() {
-  headText_ = std::make_shared<const std::string>(openObjectText(head_));
-  tailText_ = std::make_shared<const std::string>(closingKeysText(tail_));
-  companyTexts_.resize(companies_.size());
+std::shared_ptr<const StudentViews> StudentDocuments::encode() {
+  auto views = std::make_shared<StudentViews>();
+  for (auto it = head_.begin(); it != head_.end(); ++it) views->head_.push_back(keyJSON(it.key(), it.value()));
+  // Without a broadcast every student gets the empty one.
+  const bool any = !broadcast_.empty();
+  views->broadcast_[0] = keyJSON("broadcast", std::string());
+  views->broadcast_[1] = keyJSON("broadcast", any ? broadcast_ : std::string());
+  views->broadcastPop_[0] = keyJSON("broadcastPop", false);
+  views->broadcastPop_[1] = keyJSON("broadcastPop", any && broadcastPop_);
+  views->broadcastAt_ = keyJSON("broadcastAt", broadcastAt_);
+  views->noCompany_ = keyText("me", "null");
+  views->noRole_ = keyJSON("myRole", std::string());
+  for (const auto& role : roles_) views->roles_.emplace(role, keyJSON("myRole", role));
+  views->board_ = keyJSON("board", board_);
+  views->version_ = keyJSON("version", version_);
+  views->companies_.resize(companies_.size());
   for (size_t i = 0; i < companies_.size(); ++i)
-    if (companies_[i])
-      companyTexts_[i] = std::make_shared<const std::string>(toJSONText(studentCompanyJSON(*companies_[i], rules_)));
+    if (companies_[i]) views->companies_[i] = keyJSON("me", studentCompanyJSON(*companies_[i], rules_));
+  views->addressed_ = addressed_;
+  views->toWholeClass_ = broadcastTo_ == 0;
+  views->seats_ = std::move(seats_);
+  return views;
 }
 
-ViewText StudentDocuments::assemble(const Request& r) const {
-  std::vector<ViewText::Piece> pieces{headText_, std::make_shared<const std::string>(r.before)};
-  if (r.company) pieces.push_back(companyTexts_[*r.company]);
-  pieces.push_back(std::make_shared<const std::string>(r.after));
-  pieces.push_back(tailText_);
-  return ViewText(std::move(pieces));
+std::optional<ViewText> StudentViews::assemble(std::string_view token, bool onlyCovered) const {
+  const SeatPosition* seat = seats_->find(token);
+  const KeyTextRef* company = seat && seat->company < companies_.size() && companies_[seat->company]
+                                  ? &companies_[seat->company]
+                                  : nullptr;
+  if (onlyCovered && !token.empty() && !company) return std::nullopt;
+  auto role = company ? roles_.find(seat->role) : roles_.end();
+  const bool addressed = company ? addressed_[seat->company] : toWholeClass_;
+  std::vector<KeyTextRef> keys = head_;
+  keys.reserve(head_.size() + 7);
+  keys.push_back(broadcast_[addressed]);
+  keys.push_back(broadcastPop_[addressed]);
+  keys.push_back(broadcastAt_);
+  keys.push_back(company ? *company : noCompany_);
+  keys.push_back(role != roles_.end() ? role->second : noRole_);
+  keys.push_back(board_);
+  keys.push_back(version_);
+  return ViewText(std::move(keys));
 }
+
+ViewText StudentViews::view(std::string_view token) const { return *assemble(token, false); }
+
+std::optional<ViewText> StudentViews::coveredView(std::string_view token) const { return assemble(token, true); }
 
 std::string buildStudentPayload(const Game& game, const std::string& token, const OnlineCounts& online,
                                 const std::vector<BoardItem>& board, int32_t highestEquity, int32_t lowestEquity) {
-  StudentDocuments documents(game, online, board, EquityRange{highestEquity, lowestEquity});
-  auto request = documents.request(token);
-  documents.encode();
-  return documents.assemble(request).joined();
+  StudentDocuments documents(game, SeatTable::of(game), online, board, EquityRange{highestEquity, lowestEquity});
+  documents.request(token);
+  return documents.encode()->view(token).joined();
 }
 
 }  // namespace qintara

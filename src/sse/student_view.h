@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/score.h"
@@ -17,6 +17,7 @@
 #include "sse/view_text.h"
 #include "types/json.h"
 #include "types/records.h"
+#include "types/seat_table.h"
 #include "types/state_lock.h"
 
 namespace qintara {
@@ -42,49 +43,65 @@ StudentCompanyView gatherStudentCompanyView(const Company& c, const Game& game, 
 // workbook only netProfit is 0) and the history lacks its last row.
 Json studentCompanyJSON(const StudentCompanyView& view, const Rules& rules);
 
-// The student documents of one moment of the game, made in two steps so that
-// the state lock is held only while the game is read: request() gathers, under
-// the lock, what a document needs (the class-wide part, the board and each
-// company's view are gathered once, however many students are served);
-// encode() then writes the shared pieces as JSON text without the lock, and
-// assemble() puts one document together from them.
-class StudentDocuments {
+// The student documents of one moment of the game, encoded: every key's text
+// is made once and shared by all documents. Needs neither the game nor a
+// lock, so the last moment's documents can serve a new stream at once.
+class StudentViews {
  public:
-  // What one document holds besides the shared pieces.
-  struct Request {
-    std::string before;              // the keys from broadcast to "me"
-    std::optional<size_t> company;   // index of the student's company, if any
-    std::string after;               // myRole
-  };
-
-  // The game is read only until encode().
-  StudentDocuments(const Game& game, const OnlineCounts& online, const std::vector<BoardItem>& board,
-                   EquityRange range) REQUIRES(stateLock);
-  // The document for this login token.
-  Request request(const std::string& token) REQUIRES(stateLock);
-  // Encodes the shared pieces; needs no lock and reads no game. Call once, after
-  // the last request.
-  void encode();
-  // One document; only after encode().
-  ViewText assemble(const Request& request) const;
+  // The document for this login token; a token that holds no seat gets `me`
+  // null and an empty `myRole`.
+  ViewText view(std::string_view token) const;
+  // The same, but nothing when the moment did not cover the token: a token
+  // that held no seat then (it may hold one now) or whose company's view was
+  // not gathered. An empty token is always covered.
+  std::optional<ViewText> coveredView(std::string_view token) const;
 
  private:
-  struct Seat {
-    size_t company;
-    std::string role;
-  };
+  friend class StudentDocuments;
+  std::optional<ViewText> assemble(std::string_view token, bool onlyCovered) const;
 
+  std::vector<KeyTextRef> head_;   // appName .. timerEndAt
+  KeyTextRef broadcast_[2];        // [addressed to the student]
+  KeyTextRef broadcastPop_[2];
+  KeyTextRef broadcastAt_, noCompany_, noRole_, board_, version_;
+  std::vector<KeyTextRef> companies_;  // "me" by company index; null when not gathered
+  std::vector<bool> addressed_;        // by company index: the broadcast reaches it
+  bool toWholeClass_ = false;          // the broadcast reaches students without a company
+  std::map<std::string, KeyTextRef, std::less<>> roles_;  // "myRole" by seat key
+  std::shared_ptr<const SeatTable> seats_;
+};
+
+// Gathers the student documents of one moment in two steps, so that the state
+// lock is held only while the game is read: request() under the lock gathers
+// what a token's document needs (each company's view at most once, however
+// many students are served); encode() then writes the JSON texts without it.
+class StudentDocuments {
+ public:
+  // The game is read only until encode(); `seats` is the game's seat table.
+  StudentDocuments(const Game& game, std::shared_ptr<const SeatTable> seats, const OnlineCounts& online,
+                   const std::vector<BoardItem>& board, EquityRange range) REQUIRES(stateLock);
+  // Gathers the document of this login token.
+  void request(std::string_view token) REQUIRES(stateLock);
+  // Encodes everything gathered; needs no lock and reads no game. Call once,
+  // after the last request.
+  std::shared_ptr<const StudentViews> encode();
+
+ private:
   const Game& game_;
   const OnlineCounts& online_;
+  const std::vector<BoardItem>& board_;
   const EquityRange range_;
   const Rules rules_;  // read by encode()
-  std::unordered_map<std::string, Seat> seats_;   // login token -> first seat holding it
-  Json head_;                                     // the class-wide keys
-  Json tail_;                                     // the board and the version
+  std::shared_ptr<const SeatTable> seats_;
+  Json head_;  // the class-wide keys
+  std::string broadcast_;
+  bool broadcastPop_;
+  int64_t broadcastAt_;
+  int32_t broadcastTo_;
+  int64_t version_;
   std::vector<std::optional<StudentCompanyView>> companies_;  // by company index, gathered on first request
-  ViewText::Piece headText_;  // the class-wide keys, without the closing brace
-  ViewText::Piece tailText_;  // the board and the version, with the closing brace
-  std::vector<ViewText::Piece> companyTexts_;
+  std::vector<bool> addressed_;
+  std::set<std::string, std::less<>> roles_;  // seat keys of the students served
 };
 
 // One student document: a token that holds no seat gets `me` null and an

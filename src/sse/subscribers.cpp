@@ -25,11 +25,14 @@ void EventHub::join(const std::shared_ptr<Subscriber>& subscriber) {
   MutexLock guard(lock_);
   subscribers_.insert(subscriber);
   if (!subscriber->token().empty()) online_[subscriber->token()] += 1;
+  changed_ = true;
 }
 
 void EventHub::leave(const std::shared_ptr<Subscriber>& subscriber) {
   MutexLock guard(lock_);
-  if (subscribers_.erase(subscriber) == 0 || subscriber->token().empty()) return;
+  if (subscribers_.erase(subscriber) == 0) return;
+  changed_ = true;
+  if (subscriber->token().empty()) return;
   auto it = online_.find(subscriber->token());
   if (--it->second == 0) online_.erase(it);
 }
@@ -45,6 +48,17 @@ EventHub::Listing EventHub::list() const {
   listing.subscribers.assign(subscribers_.begin(), subscribers_.end());
   listing.online = online_;
   return listing;
+}
+
+void EventHub::keepViews(std::shared_ptr<const EncodedViews> views) {
+  std::shared_ptr<const EncodedViews> dropped;  // released outside the lock
+  MutexLock guard(viewsLock_);
+  dropped = std::exchange(lastViews_, std::move(views));
+}
+
+std::shared_ptr<const EncodedViews> EventHub::lastViews() const {
+  MutexLock guard(viewsLock_);
+  return lastViews_;
 }
 
 }  // namespace qintara

@@ -3,6 +3,7 @@
 // the subscriber set and the number of open streams per login token.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,8 @@
 namespace qintara {
 
 enum class StreamRole { student, teacher, screen };
+
+struct EncodedViews;
 
 class Subscriber {
  public:
@@ -42,10 +45,13 @@ class Subscriber {
 
 class EventHub {
  public:
-  // Adds the stream and raises its token's count.
+  // Adds the stream and raises its token's count; every page is to hear of
+  // the changed online state at the next broadcast.
   void join(const std::shared_ptr<Subscriber>& subscriber);
-  // Removes the stream and lowers its token's count.
+  // Removes the stream and lowers its token's count; the same.
   void leave(const std::shared_ptr<Subscriber>& subscriber);
+  // Whether a stream joined or left since the last call.
+  bool takeChanged() { return changed_.exchange(false); }
   // A copy of the counts.
   OnlineCounts snapshotOnline() const;
 
@@ -56,6 +62,11 @@ class EventHub {
   // Everything the broadcaster needs, taken in one go under the subscriber lock.
   Listing list() const;
 
+  // The views of the last broadcast, from which new streams take their first
+  // view; null before the first broadcast.
+  void keepViews(std::shared_ptr<const EncodedViews> views);
+  std::shared_ptr<const EncodedViews> lastViews() const;
+
  private:
   // The subscriber lock. Taken after the state lock when both are held
   // (the broadcaster lists the streams under the state lock), never before.
@@ -64,6 +75,11 @@ class EventHub {
   // A token's entry goes when its last stream closes, so that tokens of
   // long-gone pages do not pile up.
   OnlineCounts online_ GUARDED_BY(lock_);
+  // Streams join and leave on the network threads, which never take the
+  // state lock; the broadcaster reads this beside the broadcast-pending flag.
+  std::atomic<bool> changed_{false};
+  mutable Mutex viewsLock_;  // held only to swap the pointer
+  std::shared_ptr<const EncodedViews> lastViews_ GUARDED_BY(viewsLock_);
 };
 
 }  // namespace qintara

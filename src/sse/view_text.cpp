@@ -1,21 +1,51 @@
 #include "sse/view_text.h"
 
+#include <functional>
+
 namespace qintara {
+namespace {
 
-ViewText::ViewText(std::string whole) : pieces_{std::make_shared<const std::string>(std::move(whole))} {}
-
-ViewText::ViewText(std::vector<Piece> pieces) : pieces_(std::move(pieces)) {}
-
-size_t ViewText::size() const {
-  size_t n = 0;
-  for (const Piece& p : pieces_) n += p->size();
-  return n;
+std::string memberText(std::string_view key, std::string_view valueText) {
+  std::string text;
+  text.reserve(key.size() + valueText.size() + 3);
+  text += '"';
+  text += key;
+  text += "\":";
+  text += valueText;
+  return text;
 }
 
-std::string ViewText::joined() const {
+}  // namespace
+
+KeyText::KeyText(std::string_view key, std::string_view valueText)
+    : text_(memberText(key, valueText)), keySize_(key.size()), hash_(std::hash<std::string_view>{}(text_)) {}
+
+KeyTextRef keyText(std::string_view key, std::string_view valueText) {
+  return std::make_shared<const KeyText>(key, valueText);
+}
+
+KeyTextRef keyJSON(std::string_view key, const Json& value) { return keyText(key, toJSONText(value)); }
+
+ViewText ViewText::ofObject(const Json& object) {
+  std::vector<KeyTextRef> keys;
+  keys.reserve(object.size());
+  for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(keyJSON(it.key(), it.value()));
+  return ViewText(std::move(keys));
+}
+
+std::string ViewText::joined() const { return objectText(keys_); }
+
+std::string objectText(const std::vector<KeyTextRef>& keys) {
+  size_t size = 2 + keys.size();
+  for (const auto& k : keys) size += k->text().size();
   std::string out;
-  out.reserve(size());
-  for (const Piece& p : pieces_) out += *p;
+  out.reserve(size);
+  out += '{';
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (i) out += ',';
+    out += keys[i]->text();
+  }
+  out += '}';
   return out;
 }
 

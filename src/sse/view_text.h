@@ -1,32 +1,58 @@
-// The JSON text of one view, held as pieces. Views of the same moment share
-// their common pieces (the class-wide keys and the board of every student
-// document, one company's view for all its members), so a thousand student
-// documents cost one board, and the stream writes the pieces as they are.
+// The JSON text of one view, held as its top-level keys. Views of the same
+// moment share their keys' texts (the class-wide keys and the board of every
+// student document, one company's view for all its members), so a thousand
+// student documents cost one board. Each key's text carries a hash, so that a
+// stream can tell cheaply which keys changed since it last wrote them.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "types/json.h"
 
 namespace qintara {
 
+// One top-level key of a view: `"key":value` as it stands in the object.
+class KeyText {
+ public:
+  KeyText(std::string_view key, std::string_view valueText);
+
+  std::string_view key() const { return std::string_view(text_).substr(1, keySize_); }
+  const std::string& text() const { return text_; }
+  size_t hash() const { return hash_; }
+
+ private:
+  std::string text_;
+  size_t keySize_;
+  size_t hash_;  // of the whole text
+};
+using KeyTextRef = std::shared_ptr<const KeyText>;
+
+KeyTextRef keyText(std::string_view key, std::string_view valueText);
+// The value encoded as JSON.
+KeyTextRef keyJSON(std::string_view key, const Json& value);
+
 class ViewText {
  public:
-  using Piece = std::shared_ptr<const std::string>;
+  // The keys in document order; no key twice.
+  explicit ViewText(std::vector<KeyTextRef> keys) : keys_(std::move(keys)) {}
+  // One key per member of a JSON object, in its order.
+  static ViewText ofObject(const Json& object);
 
-  explicit ViewText(std::string whole);
-  explicit ViewText(std::vector<Piece> pieces);
-
-  const std::vector<Piece>& pieces() const { return pieces_; }
-  size_t size() const;
-  // The whole text in one string.
+  const std::vector<KeyTextRef>& keys() const { return keys_; }
+  // The whole JSON object as text.
   std::string joined() const;
 
  private:
-  std::vector<Piece> pieces_;
+  std::vector<KeyTextRef> keys_;
 };
 
 // One view as handed to the streams; shared by every stream that receives it.
 using Payload = std::shared_ptr<const ViewText>;
+
+// The keys of `keys` joined into one JSON object's text.
+std::string objectText(const std::vector<KeyTextRef>& keys);
 
 }  // namespace qintara

@@ -3,8 +3,23 @@
 #include "sse/screen_view.h"
 #include "sse/teacher_view.h"
 #include "storage/storage.h"
+#include "types/records_json.h"
 
 namespace qintara {
+
+Payload EncodedViews::coveredView(StreamRole role, std::string_view token) const {
+  switch (role) {
+    case StreamRole::teacher:
+      return teacher;
+    case StreamRole::screen:
+      return screen;
+    case StreamRole::student:
+      break;
+  }
+  if (!students) return nullptr;
+  auto view = students->coveredView(token);
+  return view ? std::make_shared<const ViewText>(std::move(*view)) : nullptr;
+}
 
 ViewBatch::ViewBatch(const ServerContext& ctx, const Game& game, OnlineCounts online)
     : ctx_(ctx), game_(game), online_(std::move(online)), range_(equityRange(game)) {}
@@ -15,50 +30,57 @@ const std::vector<BoardItem>& ViewBatch::board() {
 }
 
 StudentDocuments& ViewBatch::students() {
-  if (!students_) students_ = std::make_unique<StudentDocuments>(game_, online_, board(), range_);
+  if (!students_)
+    students_ = std::make_unique<StudentDocuments>(game_, ctx_.state.seats, online_, board(), range_);
   return *students_;
 }
 
 void ViewBatch::request(StreamRole role, const std::string& token) {
   switch (role) {
     case StreamRole::teacher:
-      if (!teacher_) teacher_ = teacherDocument(ctx_, game_, online_, listSlotSummaries(ctx_), listClasses(ctx_));
-      requested_.push_back({role, 0});
-      return;
+      // The class list and the save slots come from the disk: they are
+      // listed in encode(), without the lock.
+      if (!teacher_) {
+        teacher_ = teacherDocument(ctx_, game_, online_, {}, {});
+        currentClass_ = classMetaOf(game_);
+      }
+      break;
     case StreamRole::screen:
       if (!screen_) screen_ = screenDocument(ctx_, game_, board());
-      requested_.push_back({role, 0});
-      return;
+      break;
     case StreamRole::student:
+      students().request(token);
       break;
   }
-  auto [it, added] = studentByToken_.emplace(token, studentRequests_.size());
-  if (added) studentRequests_.push_back(students().request(token));
-  requested_.push_back({role, it->second});
+  requested_.push_back({role, token});
 }
 
-std::vector<Payload> ViewBatch::encode() {
-  Payload teacher = teacher_ ? std::make_shared<const ViewText>(toJSONText(*teacher_)) : nullptr;
-  Payload screen = screen_ ? std::make_shared<const ViewText>(toJSONText(*screen_)) : nullptr;
-  std::vector<Payload> studentDocs;
-  if (students_) {
-    students_->encode();
-    studentDocs.reserve(studentRequests_.size());
-    for (const auto& r : studentRequests_) studentDocs.push_back(std::make_shared<const ViewText>(students_->assemble(r)));
+std::vector<Payload> ViewBatch::encode(EncodedViews& encoded) {
+  if (teacher_) {
+    (*teacher_)["classes"] = listClasses(ctx_, *currentClass_);
+    (*teacher_)["slots"] = listSlotSummaries(ctx_, currentClass_->id);
+    encoded.teacher = std::make_shared<const ViewText>(ViewText::ofObject(*teacher_));
   }
+  if (screen_) encoded.screen = std::make_shared<const ViewText>(ViewText::ofObject(*screen_));
+  if (students_) encoded.students = students_->encode();
+  // One view per login token, however many streams share it.
+  std::unordered_map<std::string_view, Payload> studentViews;
   std::vector<Payload> out;
   out.reserve(requested_.size());
   for (const Requested& r : requested_) {
     switch (r.role) {
       case StreamRole::teacher:
-        out.push_back(teacher);
+        out.push_back(encoded.teacher);
         break;
       case StreamRole::screen:
-        out.push_back(screen);
+        out.push_back(encoded.screen);
         break;
-      case StreamRole::student:
-        out.push_back(studentDocs[r.student]);
+      case StreamRole::student: {
+        Payload& view = studentViews[r.token];
+        if (!view) view = std::make_shared<const ViewText>(encoded.students->view(r.token));
+        out.push_back(view);
         break;
+      }
     }
   }
   return out;

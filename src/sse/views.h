@@ -1,7 +1,7 @@
 // The views of one moment of the game for a set of streams, made in two steps
 // so that the state lock is held only while the game is read: request() under
 // the lock gathers what each stream's view needs (the teacher and screen
-// documents and the board once, a student's document once per login token);
+// documents and the board once, a student's company view once per company);
 // encode() then writes the JSON text without the lock.
 #pragma once
 
@@ -20,6 +20,19 @@
 
 namespace qintara {
 
+// The encoded views of one moment, kept by the hub so that a new stream gets
+// its first view at once, without the state lock.
+struct EncodedViews {
+  uint64_t changes = 0;  // the state's count of changes when they were gathered
+  Payload teacher;  // null when no teacher stream was open
+  Payload screen;   // null when no screen stream was open
+  std::shared_ptr<const StudentViews> students;  // null when no student stream was open
+
+  // The view of a stream of this role and token, or null when the moment did
+  // not cover it (the stream then waits for the next broadcast).
+  Payload coveredView(StreamRole role, std::string_view token) const;
+};
+
 class ViewBatch {
  public:
   // The game is read only until encode().
@@ -29,8 +42,9 @@ class ViewBatch {
 
   // Gathers the view of a stream of this role and login token.
   void request(StreamRole role, const std::string& token) REQUIRES(stateLock);
-  // The requested views in request order; needs no lock. Call once.
-  std::vector<Payload> encode();
+  // The requested views in request order, and everything encoded; needs no
+  // lock. Call once.
+  std::vector<Payload> encode(EncodedViews& encoded);
 
  private:
   const std::vector<BoardItem>& board() REQUIRES(stateLock);
@@ -42,14 +56,13 @@ class ViewBatch {
   const EquityRange range_;
   std::optional<std::vector<BoardItem>> board_;
   std::optional<Json> teacher_;
+  std::optional<ClassMeta> currentClass_;  // with teacher_: the current class's list entry
   std::optional<Json> screen_;
   std::unique_ptr<StudentDocuments> students_;
-  std::vector<StudentDocuments::Request> studentRequests_;
-  std::unordered_map<std::string, size_t> studentByToken_;  // login token -> index in studentRequests_
 
   struct Requested {
     StreamRole role;
-    size_t student;  // index in studentRequests_ for a student stream
+    std::string token;
   };
   std::vector<Requested> requested_;
 };

@@ -56,6 +56,8 @@ std::string localMinuteOf(fs::file_time_type mtime) {
   return formatTime(localTimeOf(t), "%Y-%m-%d %H:%M");
 }
 
+}  // namespace
+
 ClassMeta classMetaOf(const Game& game) {
   ClassMeta meta;
   meta.id = game.classId;
@@ -63,6 +65,8 @@ ClassMeta classMetaOf(const Game& game) {
   meta.summary = strf("%s · %d家企业", periodLabel(game).c_str(), static_cast<int>(game.companies.size()));
   return meta;
 }
+
+namespace {
 
 std::optional<ClassMeta> readClassMeta(const fs::path& path, const FileStamp& stamp) {
   auto text = readFile(path);
@@ -240,14 +244,14 @@ void normalizeGame(Game& game, RandomSource& random) {
     if (isPlainPin(student.pin)) student.pin = hashPin(student.pin, random);
 }
 
-std::vector<ClassMeta> listClasses(const ServerContext& ctx) {
+std::vector<ClassMeta> listClasses(const ServerContext& ctx, const ClassMeta& current) {
   std::vector<ClassMeta> out;
   std::error_code ec;
   fs::directory_iterator it(ctx.dataDir / "classes", ec);
   if (ec) return out;
   // The current class is saved every few seconds while students act; its
   // entry comes from the game in memory, which the file only follows.
-  const fs::path currentFile = classFilePath(ctx, ctx.state.game().classId);
+  const fs::path currentFile = classFilePath(ctx, current.id);
   auto& classMetaCache = ctx.storage.get().classMetaCache;
   MutexLock guard(classMetaCache.mutex);
   std::map<fs::path, std::pair<FileStamp, std::optional<ClassMeta>>> seen;
@@ -259,7 +263,7 @@ std::vector<ClassMeta> listClasses(const ServerContext& ctx) {
     auto cached = classMetaCache.entries.find(path);
     std::optional<ClassMeta> meta;
     if (path == currentFile) {
-      meta = classMetaOf(ctx.state.game());
+      meta = current;
       meta->updatedAt = localMinuteOf(stamp->mtime);
     } else if (cached != classMetaCache.entries.end() && cached->second.first == *stamp) {
       meta = cached->second.second;
@@ -279,15 +283,15 @@ std::vector<SaveSlot> loadSlots(const ServerContext& ctx) {
   return slots ? std::move(*slots) : std::vector<SaveSlot>{};
 }
 
-std::vector<SaveSlot> listSlotSummaries(const ServerContext& ctx) {
-  const fs::path path = slotsFilePath(ctx, ctx.state.game().classId);
+std::vector<SaveSlot> listSlotSummaries(const ServerContext& ctx, std::string_view classId) {
+  const fs::path path = slotsFilePath(ctx, classId);
   auto stamp = stampOf(path);
   auto& slotSummaryCache = ctx.storage.get().slotSummaryCache;
   MutexLock guard(slotSummaryCache.mutex);
   if (slotSummaryCache.path == path && slotSummaryCache.stamp == stamp) return slotSummaryCache.summaries;
   std::vector<SaveSlot> summaries;
-  if (stamp) {
-    for (auto& slot : loadSlots(ctx)) {
+  if (auto slots = stamp ? readSlotsFile(path) : Result<std::vector<SaveSlot>>::failure("missing"); slots) {
+    for (auto& slot : *slots) {
       slot.gameState = Game{};
       summaries.push_back(std::move(slot));
     }

@@ -61,16 +61,22 @@ std::optional<Game> loadClass(ServerContext& ctx, std::string_view classId);
 // events, missing maps, plain PINs replaced by their hashes).
 void normalizeGame(Game& game, RandomSource& random);
 
+// A game's entry in the class list, without the time of its file. Hold the
+// state lock when the game is the current one.
+ClassMeta classMetaOf(const Game& game);
+
 // Every readable class file, most recently written first. Files are decoded
 // again only when their size or modification time changed; the current
-// class's entry is taken from the game in memory.
-std::vector<ClassMeta> listClasses(const ServerContext& ctx) REQUIRES(stateLock);
+// class's entry is `current` (taken from the game in memory), with the time of
+// its file. Needs no state lock.
+std::vector<ClassMeta> listClasses(const ServerContext& ctx, const ClassMeta& current) EXCLUDES(stateLock);
 
 // The current class's save slots (empty when the file is missing or broken).
 std::vector<SaveSlot> loadSlots(const ServerContext& ctx) REQUIRES(stateLock);
-// The slots' names, times and summaries without their games, for the teacher
-// view; served from a cache while the slots file is unchanged.
-std::vector<SaveSlot> listSlotSummaries(const ServerContext& ctx) REQUIRES(stateLock);
+// The slots' names, times and summaries without their games, of the class
+// with this id, for the teacher view; served from a cache while the slots
+// file is unchanged. Needs no state lock.
+std::vector<SaveSlot> listSlotSummaries(const ServerContext& ctx, std::string_view classId) EXCLUDES(stateLock);
 // Writes a copy of the current game under the name.
 void saveSlot(ServerContext& ctx, std::string_view name) REQUIRES(stateLock);
 // Makes the named slot's game the current game.

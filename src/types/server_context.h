@@ -11,6 +11,7 @@
 
 #include "types/clock.h"
 #include "types/context_part.h"
+#include "types/load_stats.h"
 #include "types/random.h"
 #include "types/server_state.h"
 
@@ -19,7 +20,6 @@ namespace qintara {
 inline constexpr const char* kAppName = "局域网Qintara教学仿真软件";
 inline constexpr const char* kAppVersion = "V2.0";
 
-class BroadcastStats;  // sse/broadcaster.h
 class EventHub;        // sse/subscribers.h
 class LoginThrottle;   // handlers/student_login_throttle.h
 struct StorageState;   // storage/storage.cpp
@@ -36,11 +36,11 @@ struct ServerContext {
   std::string defaultPin = "5068";        // default four-digit PIN (setting)
   std::filesystem::path dataDir;          // as chosen at start-up, not made absolute
   bool dataDirOnC = false;
+  std::unique_ptr<LoadStats> loadStats;   // benchmark figures; null unless asked for
 
   // Made on first use by their modules.
   ContextPart<StorageState> storage;       // save numbering and file caches
   ContextPart<EventHub> events;            // the open event streams
-  ContextPart<BroadcastStats> broadcastStats;
   ContextPart<LoginThrottle> loginThrottle GUARDED_BY(stateLock);
 
   // The first student address, or the loopback address when there is none.

@@ -10,10 +10,14 @@
 // Keep file I/O, hashing and parsing out of it: every request waits on it.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <utility>
 
 #include "types/records.h"
+#include "types/seat_table.h"
 #include "types/state_lock.h"
 
 namespace qintara {
@@ -30,6 +34,12 @@ class ServerState {
   bool broadcastPending GUARDED_BY(stateLock) = false;
   // The game must be written to its class file at the next autosave tick.
   bool savePending GUARDED_BY(stateLock) = false;
+  // The seats of the game by login token; made anew by `refreshSeats` after
+  // every change that may move a seat.
+  std::shared_ptr<const SeatTable> seats GUARDED_BY(stateLock) = std::make_shared<SeatTable>();
+  // How many changes were marked; written under the lock, read without it by
+  // streams that want to know whether the last broadcast is still current.
+  std::atomic<uint64_t> changes{0};
 
  private:
   friend class StateLock;
@@ -51,5 +61,9 @@ class SCOPED_CAPABILITY StateLock {
 
 // Announces a change of the current game: version + 1, both flags set.
 void markChanged(ServerState& state) REQUIRES(stateLock);
+
+// Makes the seat table anew from the current game: after a registration, a
+// teacher command or a new game.
+void refreshSeats(ServerState& state) REQUIRES(stateLock);
 
 }  // namespace qintara

@@ -45,7 +45,7 @@ void drain(EventStream& stream) {
   }
 }
 
-TEST(EventsWire, HeadersRetryLineFirstAndPlainMessagesAfter) {
+TEST(EventsWire, HeadersRetryLineFirstAndPatchesAfter) {
   LiveServer server;
   EventStream screen(server.port(), "/events?role=screen");
   ASSERT_EQ(screen.status(), 200);
@@ -59,14 +59,13 @@ TEST(EventsWire, HeadersRetryLineFirstAndPlainMessagesAfter) {
   EXPECT_EQ(screen.rawText().rfind("retry: 2000\ndata: {\"appName\":", 0), 0u);
   EXPECT_TRUE(parseJSON(*first).ok());
 
-  // A second page opening makes the first receive a fresh view.
-  EventStream other(server.port(), "/events");
+  // A change reaches the open page as a patch of what changed.
+  registerSolo(server, "张三", "甲公司");
   ASSERT_TRUE(screen.nextData(2000ms));
   const std::string& raw = screen.rawText();
   const size_t second = raw.find("\n\n") + 2;
-  EXPECT_EQ(raw.compare(second, 6, "data: "), 0) << raw.substr(second, 40);
+  EXPECT_EQ(raw.compare(second, 20, "event: patch\ndata: {"), 0) << raw.substr(second, 40);
   EXPECT_EQ(raw.find("retry:", 1), std::string::npos);
-  EXPECT_EQ(raw.find("event:"), std::string::npos);
   EXPECT_EQ(raw.find("id:"), std::string::npos);
 }
 
@@ -116,6 +115,92 @@ TEST(EventsChanges, AChangeReachesEveryOpenPage) {
   EXPECT_TRUE((*board)["me"].is_null());
 }
 
+// The top-level keys of the next message, which must be a patch.
+std::optional<Json> nextPatch(EventStream& stream) {
+  auto message = stream.nextEvent(2000ms);
+  if (!message || message->event != "patch") return std::nullopt;
+  auto keys = parseJSON(message->data);
+  if (!keys.ok()) return std::nullopt;
+  return *keys;
+}
+
+// Two seated companies in the first period; the first one's token.
+std::string twoCompaniesPlaying(const LiveServer& server) {
+  const std::string token = registerSolo(server, "张三", "甲公司");
+  registerSolo(server, "李四", "乙公司");
+  EXPECT_EQ(server.teacher({{"cmd", "next_period"}, {"force", true}})["ok"], true);
+  return token;
+}
+
+TEST(EventsPatches, AStreamGetsTheBoardAgainOnlyAfterItChanged) {
+  LiveServer server;
+  const std::string token = twoCompaniesPlaying(server);
+  EventStream page(server.port(), "/events?token=" + token);
+  ASSERT_TRUE(page.nextData());
+  const Json boardBefore = (*page.view())["board"];
+  drain(page);
+
+  // A second company's member page opening changes nothing this page shows.
+  EventStream other(server.port(), "/events");
+  EXPECT_FALSE(page.nextEvent(600ms)) << "a message although nothing changed";
+
+  // The teacher's notice: the broadcast keys and the version, not the board.
+  ASSERT_EQ(server.teacher({{"cmd", "broadcast"}, {"text", "注意时间"}})["ok"], true);
+  auto notice = nextPatch(page);
+  ASSERT_TRUE(notice);
+  EXPECT_EQ((*notice)["broadcast"], "注意时间");
+  EXPECT_TRUE(notice->contains("version"));
+  EXPECT_FALSE(notice->contains("board"));
+  EXPECT_FALSE(notice->contains("rules"));
+  EXPECT_FALSE(notice->contains("me"));
+
+  // Finishing stage 1 moves the company on the board: the board comes again.
+  ASSERT_EQ(server.act({{"action", "finish_stage1"}, {"token", token}})["ok"], true);
+  auto moved = nextPatch(page);
+  ASSERT_TRUE(moved);
+  ASSERT_TRUE(moved->contains("board"));
+  EXPECT_NE((*moved)["board"], boardBefore);
+  EXPECT_EQ((*moved)["me"]["stage"], 2);
+  EXPECT_FALSE(moved->contains("rules"));
+  EXPECT_EQ((*page.view())["board"], (*moved)["board"]);
+}
+
+// A page kept open through a series of changes holds, merged from its
+// patches, exactly the whole view a page opened afterwards receives.
+TEST(EventsPatches, MergedViewEqualsTheWholeViewAndAReconnectGetsItWhole) {
+  LiveServer server;
+  const std::string token = twoCompaniesPlaying(server);
+  for (const std::string& target : {"/events?token=" + token, std::string("/events?role=teacher"),
+                                   std::string("/events?role=screen"), std::string("/events")}) {
+    SCOPED_TRACE(target);
+    EventStream kept(server.port(), target);
+    ASSERT_TRUE(kept.nextData());
+    const std::vector<Json> changes = {
+        {{"cmd", "broadcast"}, {"text", "第一条"}, {"popup", true}},
+        {{"cmd", "set_timer"}, {"n", 90}, {"text", "挑单"}},
+        {{"cmd", "adjust_cash"}, {"compId", 1}, {"n", 5}, {"reason", "奖励"}},
+        {{"cmd", "broadcast"}, {"text", "只给乙"}, {"compId", 2}},
+        {{"cmd", "pause"}},
+    };
+    for (const Json& change : changes) {
+      ASSERT_EQ(server.teacher(change)["ok"], true) << change;
+      std::this_thread::sleep_for(250ms);
+    }
+    ASSERT_EQ(server.act({{"action", "borrow_short"}, {"n", 10}, {"token", token}})["ok"], false);  // paused
+    drain(kept);
+
+    EventStream fresh(server.port(), target);
+    auto whole = fresh.nextEvent();
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->event, "");
+    EXPECT_EQ(fresh.rawText().rfind("retry: 2000\ndata: {", 0), 0u);
+    drain(kept);
+    ASSERT_TRUE(kept.view());
+    EXPECT_EQ(*kept.view(), *parseJSON(whole->data));
+    ASSERT_EQ(server.teacher({{"cmd", "pause"}})["ok"], true);  // resumes
+  }
+}
+
 TEST(EventsOnline, MemberOnlineWhileAnyOfItsStreamsIsOpen) {
   LiveServer server;
   const std::string token = registerSolo(server, "张三", "甲公司");
@@ -126,12 +211,13 @@ TEST(EventsOnline, MemberOnlineWhileAnyOfItsStreamsIsOpen) {
   auto mine = second->waitFor([](const Json& j) { return j["me"]["members"][0]["online"] == true; }, 2000ms);
   EXPECT_TRUE(mine);
 
-  // Closing one of two streams leaves the member online.
+  // Closing one of two streams leaves the member online: nothing the
+  // teacher page shows changes.
   drain(teacher);
   first.reset();
-  auto after = teacher.nextData(2000ms);
-  ASSERT_TRUE(after);
-  EXPECT_TRUE(ceoOnline(*parseJSON(*after)));
+  drain(teacher);
+  ASSERT_TRUE(teacher.view());
+  EXPECT_TRUE(ceoOnline(*teacher.view()));
 
   // Closing the last one is noticed at once, not at the next heartbeat.
   second.reset();

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/startup.h"
+#include "http/worker_pool.h"
 #include "support/live_server.h"
 #include "types/text.h"
 
@@ -113,10 +114,11 @@ TEST(PortProbe, AListenerThatNeverAnswersIsGivenUpAfterTheLimit) {
 class ClaimPort : public ::testing::Test {
  protected:
   PortClaim claim(int startPort) {
-    http::Server server(io_, std::make_shared<http::Router>());
+    http::Server server(io_, std::make_shared<http::Router>(), workers_);
     return claimPort(server, startPort, kLimit);
   }
   asio::io_context io_;
+  http::WorkerPool workers_{1, 1};
 };
 
 TEST_F(ClaimPort, HandsOverToThisProgramAndPassesOverAnotherOne) {

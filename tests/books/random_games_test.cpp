@@ -173,7 +173,7 @@ class RandomClass {
     move_ = c.name + " " + body.dump();
     auto request = decodeActionRequest(body);
     EXPECT_TRUE(request.ok()) << move_;
-    return runStudentAction(game(), *request, *clock_).outcome;
+    return runStudentAction(game(), *SeatTable::of(game()), *request, *clock_).outcome;
   }
 
   // Returns whether the move settled a market.

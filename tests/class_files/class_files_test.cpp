@@ -146,7 +146,7 @@ class ScriptedClass {
     body["token"] = token;
     auto request = decodeActionRequest(body);
     ASSERT_TRUE(request.ok());
-    runStudentAction(game_, *request, clock_);
+    runStudentAction(game_, *SeatTable::of(game_), *request, clock_);
   }
   Company& solo() { return game_.companies[0]; }
   Company& trio() { return game_.companies[1]; }

@@ -12,7 +12,7 @@
 namespace qintara::testing {
 namespace {
 
-Payload text(const char* s) { return std::make_shared<const ViewText>(s); }
+Payload text(const char* s) { return std::make_shared<const ViewText>(std::vector<KeyTextRef>{keyText("v", s)}); }
 
 TEST(Subscriber, QueueHoldsOnlyTheNewestView) {
   int wakes = 0;
@@ -24,7 +24,7 @@ TEST(Subscriber, QueueHoldsOnlyTheNewestView) {
   EXPECT_EQ(wakes, 3);
   Payload got = s.take();
   ASSERT_NE(got, nullptr);
-  EXPECT_EQ(got->joined(), "v3");
+  EXPECT_EQ(got->joined(), "{\"v\":v3}");
   EXPECT_EQ(s.take(), nullptr);
 }
 
@@ -53,6 +53,7 @@ class BroadcastTick : public ::testing::Test {
     ctx.state.setGame(classGame());
     addCompany(ctx.state.game(), "甲");
     addCompany(ctx.state.game(), "乙");
+    refreshSeats(ctx.state);
   }
   std::shared_ptr<Subscriber> join(StreamRole role, const std::string& token) {
     auto s = std::make_shared<Subscriber>(role, token);
@@ -66,11 +67,14 @@ class BroadcastTick : public ::testing::Test {
   EventHub hub;
 };
 
-TEST_F(BroadcastTick, NothingWithoutAChangeAndAChangeWithoutStreamsIsCleared) {
+TEST_F(BroadcastTick, AStreamJoiningIsAChangeAndNothingElseWithoutOne) {
   auto s = join(StreamRole::student, "甲-CEO");
+  broadcastTick(ctx, hub);
+  EXPECT_NE(s->take(), nullptr);  // its joining changed the online state
   broadcastTick(ctx, hub);
   EXPECT_EQ(s->take(), nullptr);
   hub.leave(s);
+  broadcastTick(ctx, hub);  // its leaving, with no stream left to tell
   markChanged(ctx.state);
   broadcastTick(ctx, hub);
   EXPECT_FALSE(ctx.state.broadcastPending);

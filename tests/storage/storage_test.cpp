@@ -146,7 +146,7 @@ TEST_F(StorageTest, ListClassesUsesStoredIdsAndSkipsBrokenFiles) {
   writeText(ctx.dataDir / "classes" / "file_name.json", toJSONText(Json(other)));
   writeText(ctx.dataDir / "classes" / "broken.json", "[1,2");
   writeText(ctx.dataDir / "classes" / "c1.json.tmp", "{}");
-  auto list = listClasses(ctx);
+  auto list = listClasses(ctx, classMetaOf(ctx.state.game()));
   ASSERT_EQ(list.size(), 2u);
   std::map<std::string, ClassMeta> byId;
   for (auto& m : list) byId[m.id] = m;
@@ -156,7 +156,7 @@ TEST_F(StorageTest, ListClassesUsesStoredIdsAndSkipsBrokenFiles) {
   // A changed file is read again.
   other.className = "三班";
   writeText(ctx.dataDir / "classes" / "file_name.json", toJSONText(Json(other)) + "  ");
-  for (auto& m : listClasses(ctx)) {
+  for (auto& m : listClasses(ctx, classMetaOf(ctx.state.game()))) {
     if (m.id == "stored_id") {
       EXPECT_EQ(m.name, "三班");
     }
@@ -175,7 +175,7 @@ TEST_F(StorageTest, SlotsReplaceInPlaceAndLoadKeepsTheClass) {
   EXPECT_EQ(slots[0].gameState.year, 3);
   EXPECT_EQ(slots[0].summary, "第3年 · 共0家企业");
   EXPECT_EQ(slots[1].name, "B");
-  auto summaries = listSlotSummaries(ctx);
+  auto summaries = listSlotSummaries(ctx, ctx.state.game().classId);
   ASSERT_EQ(summaries.size(), 2u);
   EXPECT_TRUE(summaries[0].gameState.classId.empty());
 

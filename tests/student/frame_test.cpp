@@ -71,7 +71,7 @@ TEST(ActionFrame, RateLimitIsPerCompanyAndCountsFromTheLastPassedRequest) {
   auto send = [&](const char* token, int64_t atMillis) {
     w.clock.setUnixNanos(1'700'000'000'000'000'000 + atMillis * 1'000'000);
     auto r = decodeActionRequest(Json{{"token", token}, {"action", "no_such_action"}});
-    return runStudentAction(w.game, *r, w.clock).outcome.msg;
+    return runStudentAction(w.game, *SeatTable::of(w.game), *r, w.clock).outcome.msg;
   };
   EXPECT_EQ(send("甲-CEO", 0), "未知操作指令");  // passes the frame and counts
   EXPECT_EQ(w.company(0).lastOp, 1'700'000'000'000'000'000);

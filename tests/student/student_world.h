@@ -59,7 +59,7 @@ struct StudentWorld {
     body["token"] = token;
     auto request = decodeActionRequest(body);
     EXPECT_TRUE(request.ok()) << body.dump();
-    return runStudentAction(game, *request, clock);
+    return runStudentAction(game, *SeatTable::of(game), *request, clock);
   }
 
   Outcome registerWith(Json body) {

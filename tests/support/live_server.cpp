@@ -201,6 +201,31 @@ bool EventStream::fill(std::chrono::milliseconds timeout) {
 
 std::optional<std::string> EventStream::nextData(std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto message = nextEvent(std::max(left, std::chrono::milliseconds(0)));
+    if (!message) return std::nullopt;
+    if (view_) return toJSONText(*view_);
+    if (message->event.empty()) return message->data;  // not a JSON object
+  }
+}
+
+void EventStream::keep(const StreamEvent& message) {
+  auto parsed = parseJSON(message.data);
+  if (!parsed || !parsed->is_object()) return;
+  if (message.event != "patch") {
+    view_ = std::move(*parsed);
+    return;
+  }
+  if (!view_) return;
+  for (auto it = parsed->begin(); it != parsed->end(); ++it)
+    if (it.key() != "$drop") (*view_)[it.key()] = it.value();
+  if (parsed->contains("$drop"))
+    for (const auto& key : (*parsed)["$drop"]) view_->erase(key.get<std::string>());
+}
+
+std::optional<StreamEvent> EventStream::nextEvent(std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
   auto it = headers_.find("transfer-encoding");
   const bool chunked = it != headers_.end() && lower(it->second) == "chunked";
   for (;;) {
@@ -214,15 +239,20 @@ std::optional<std::string> EventStream::nextData(std::chrono::milliseconds timeo
     for (auto end = raw_.find("\n\n", consumed_); end != std::string::npos; end = raw_.find("\n\n", consumed_)) {
       std::istringstream lines(raw_.substr(consumed_, end - consumed_));
       consumed_ = end + 2;
-      std::string line, data;
+      std::string line;
+      StreamEvent message;
       bool hasData = false;
       while (std::getline(lines, line)) {
+        if (line.rfind("event: ", 0) == 0) message.event = line.substr(7);
         if (line.rfind("data: ", 0) != 0) continue;
-        if (hasData) data += "\n";
-        data += line.substr(6);
+        if (hasData) message.data += "\n";
+        message.data += line.substr(6);
         hasData = true;
       }
-      if (hasData) return data;
+      if (hasData) {
+        keep(message);
+        return message;
+      }
     }
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0 || !fill(left)) return std::nullopt;

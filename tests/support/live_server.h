@@ -43,8 +43,17 @@ struct HttpOptions {
 HttpResult httpRequest(int port, const std::string& method, const std::string& target, const std::string& body = "",
                        const HttpOptions& options = {});
 
+// One message of an event stream as it came: its event name ("" for a plain
+// message) and its data text.
+struct StreamEvent {
+  std::string event;
+  std::string data;
+};
+
 // An open event stream: connects, reads the response head, then yields
-// messages as they arrive.
+// messages as they arrive. Like a page, it keeps the view: a plain message
+// replaces it, a "patch" message assigns its keys into it and removes the
+// keys named under "$drop"; a patch before any whole view is ignored.
 class EventStream {
  public:
   // `host` is the address to connect to (another interface than loopback
@@ -56,10 +65,14 @@ class EventStream {
 
   int status() const { return status_; }
   const std::map<std::string, std::string>& headers() const { return headers_; }
-  // The next "data:" message (the text after "data: "), or nothing on timeout
-  // or close. Raw lines such as "retry:" and ": hb" are kept in rawText().
+  // The next message as it came (and kept into the view), or nothing on
+  // timeout or close. Raw lines such as "retry:" and ": hb" are kept in
+  // rawText().
+  std::optional<StreamEvent> nextEvent(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+  // The view kept after the next message (its JSON text), or nothing on
+  // timeout or close.
   std::optional<std::string> nextData(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
-  // The next data message parsed as JSON whose predicate holds.
+  // The view kept after the next message whose predicate holds.
   template <class Pred>
   std::optional<Json> waitFor(Pred pred, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -73,16 +86,20 @@ class EventStream {
     return std::nullopt;
   }
   const std::string& rawText() const { return raw_; }
+  // The view kept from the messages read so far.
+  const std::optional<Json>& view() const { return view_; }
   void close();
 
  private:
   bool fill(std::chrono::milliseconds timeout);
+  void keep(const StreamEvent& message);
   int fd_ = -1;
   int status_ = 0;
   std::map<std::string, std::string> headers_;
   std::string buffer_;   // bytes read and not yet decoded
   std::string raw_;      // decoded stream text
   size_t consumed_ = 0;  // end of the last message taken from raw_
+  std::optional<Json> view_;  // the view kept from the messages so far
 };
 
 // The real server binary, started on a free port with its own data folder.
