@@ -13,12 +13,15 @@
 //     stall of the server shows in every request that waited through it;
 //   - with --storm, half way through every student stream drops and
 //     reconnects at once, and the time to each stream's first view is taken.
+// Streams ask for gzip as browsers do (with --plain they do not); bytes
+// received are counted as they come over the wire.
 //
 //   qintara_loadgen --port P --companies K --streams N --seconds S
-//                   [--seated] [--one-actor] [--slots] [--storm]
+//                   [--seated] [--one-actor] [--slots] [--storm] [--plain]
 //
 // Prints one JSON object with the figures on standard output.
 #include <sys/resource.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -53,6 +56,7 @@ struct Config {
   bool oneActor = false;  // one action per broadcast tick instead of every company at its limit
   bool slots = false;     // save_slot and load_slot during play
   bool storm = false;     // every student stream reconnects at once half way through
+  bool gzip = true;       // streams ask for gzip, as browsers do; --plain: they do not
 };
 
 double msBetween(Clock::time_point a, Clock::time_point b) {
@@ -132,19 +136,70 @@ struct ProbeBook {
   std::vector<int> seenBy;  // streams that have seen each probe
 };
 
+// The body of a gzip event stream, taken out of its chunks and inflated as
+// the bytes arrive.
+class GzipBody {
+ public:
+  GzipBody() { inflateInit2(&zs_, MAX_WBITS + 16); }
+  ~GzipBody() { inflateEnd(&zs_); }
+  GzipBody(const GzipBody&) = delete;
+  GzipBody& operator=(const GzipBody&) = delete;
+
+  // Takes the bytes read (the response head first); returns the text decoded.
+  std::string feed(std::string_view bytes) {
+    wire_ += bytes;
+    std::string text;
+    if (!inBody_) {
+      const auto headEnd = wire_.find("\r\n\r\n");
+      if (headEnd == std::string::npos) return text;
+      wire_.erase(0, headEnd + 4);
+      inBody_ = true;
+    }
+    for (;;) {
+      const auto lineEnd = wire_.find("\r\n");
+      if (lineEnd == std::string::npos) return text;
+      const size_t size = std::strtoul(wire_.c_str(), nullptr, 16);
+      if (wire_.size() < lineEnd + 2 + size + 2) return text;
+      inflateInto(text, std::string_view(wire_).substr(lineEnd + 2, size));
+      wire_.erase(0, lineEnd + 2 + size + 2);
+    }
+  }
+
+ private:
+  void inflateInto(std::string& text, std::string_view data) {
+    zs_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    zs_.avail_in = static_cast<uInt>(data.size());
+    char buf[65536];
+    do {
+      zs_.next_out = reinterpret_cast<Bytef*>(buf);
+      zs_.avail_out = sizeof buf;
+      const int rc = inflate(&zs_, Z_SYNC_FLUSH);
+      text.append(buf, sizeof buf - zs_.avail_out);
+      if (rc != Z_OK) return;
+    } while (zs_.avail_in > 0 || zs_.avail_out == 0);
+  }
+
+  z_stream zs_{};
+  bool inBody_ = false;
+  std::string wire_;
+};
+
 // An event stream that records when its first message arrives and when each
 // probe text first arrives. Whole views and patches alike carry the
 // broadcast key only when it is there to be seen.
 class Stream : public std::enable_shared_from_this<Stream> {
  public:
-  Stream(asio::io_context& io, tcp::endpoint ep, std::string target, ProbeBook* probes)
-      : socket_(io), ep_(ep), target_(std::move(target)), probes_(probes) {}
+  Stream(asio::io_context& io, tcp::endpoint ep, std::string target, ProbeBook* probes, bool gzip)
+      : socket_(io), ep_(ep), target_(std::move(target)), probes_(probes), gzip_(gzip) {}
 
   void start() {
     startedAt_ = Clock::now();
+    body_ = gzip_ ? std::make_unique<GzipBody>() : nullptr;
     socket_.async_connect(ep_, [self = shared_from_this()](beast::error_code ec) {
       if (ec) return;
-      self->request_ = "GET " + self->target_ + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n\r\n";
+      self->request_ = "GET " + self->target_ + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n";
+      if (self->gzip_) self->request_ += "Accept-Encoding: gzip\r\n";
+      self->request_ += "\r\n";
       asio::async_write(self->socket_, asio::buffer(self->request_), [self](beast::error_code ec2, size_t) {
         if (!ec2) self->read();
       });
@@ -171,8 +226,12 @@ class Stream : public std::enable_shared_from_this<Stream> {
   void read() {
     socket_.async_read_some(asio::buffer(buf_), [self = shared_from_this()](beast::error_code ec, size_t n) {
       if (ec) return;
-      self->bytes_ += n;
-      self->pending_.append(self->buf_.data(), n);
+      self->bytes_ += n;  // as on the wire: compressed in a gzip stream
+      if (self->body_) {
+        self->pending_ += self->body_->feed(std::string_view(self->buf_.data(), n));
+      } else {
+        self->pending_.append(self->buf_.data(), n);
+      }
       self->scan();
       self->read();
     });
@@ -215,6 +274,8 @@ class Stream : public std::enable_shared_from_this<Stream> {
   std::string target_, request_, pending_;
   std::array<char, 65536> buf_{};
   ProbeBook* probes_;
+  const bool gzip_;
+  std::unique_ptr<GzipBody> body_;  // in a gzip stream
   size_t next_ = 0;  // first probe this stream has not seen
   std::atomic<size_t> messages_{0};
   std::atomic<uint64_t> bytes_{0};
@@ -255,6 +316,7 @@ Config parseArgs(int argc, char** argv) {
     else if (k == "--one-actor") cfg.oneActor = true;
     else if (k == "--slots") cfg.slots = true;
     else if (k == "--storm") cfg.storm = true;
+    else if (k == "--plain") cfg.gzip = false;
   }
   return cfg;
 }
@@ -281,7 +343,7 @@ int main(int argc, char** argv) {
   ProbeBook probes;
 
   // 1. Teacher stream first: its first document carries the console token.
-  auto teacherStream = std::make_shared<Stream>(streamIo, ep, "/events?role=teacher", &probes);
+  auto teacherStream = std::make_shared<Stream>(streamIo, ep, "/events?role=teacher", &probes, cfg.gzip);
   teacherStream->start();
   while (!teacherStream->firstSeen()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   std::string csrf;
@@ -328,13 +390,13 @@ int main(int argc, char** argv) {
 
   // 3. Streams: students spread over the companies, plus the screen.
   std::vector<std::shared_ptr<Stream>> streams, studentStreams;
-  auto screen = std::make_shared<Stream>(streamIo, ep, "/events?role=screen", &probes);
+  auto screen = std::make_shared<Stream>(streamIo, ep, "/events?role=screen", &probes, cfg.gzip);
   screen->start();
   streams.push_back(screen);
   streams.push_back(teacherStream);
   for (int i = 0; i < cfg.streams; ++i) {
     auto& c = companies[static_cast<size_t>(i % cfg.companies)];
-    auto s = std::make_shared<Stream>(streamIo, ep, "/events?token=" + c.token, &probes);
+    auto s = std::make_shared<Stream>(streamIo, ep, "/events?token=" + c.token, &probes, cfg.gzip);
     s->start();
     streams.push_back(s);
     studentStreams.push_back(s);

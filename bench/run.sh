@@ -4,6 +4,7 @@
 #   bench/run.sh            (make bench)
 #   SECONDS_PER_RUN=30 bench/run.sh
 #   BENCH_ROWS="play-1000 storm" bench/run.sh     (some rows only)
+#   LOADGEN_FLAGS=--plain bench/run.sh            (streams that do not ask for gzip)
 #   BENCH_BUILD=<folder with built binaries> BENCH_RESULTS=<file> bench/run.sh
 #                           (measure binaries built elsewhere, e.g. an older version)
 set -euo pipefail
@@ -46,7 +47,7 @@ run() {
   load0=$(cut -d' ' -f1 /proc/loadavg)
   cpu0=$(awk '{print $14+$15}' /proc/$spid/stat)
   t0=$(date +%s.%N)
-  "$gen" --port "$port" --companies "$companies" --streams "$streams" --seconds "$seconds" "$@" > "$work/result.json"
+  "$gen" --port "$port" --companies "$companies" --streams "$streams" --seconds "$seconds" "$@" ${LOADGEN_FLAGS:-} > "$work/result.json"
   t1=$(date +%s.%N)
   cpu1=$(awk '{print $14+$15}' /proc/$spid/stat)
   rss_kb=$(awk '/VmHWM/{print $2}' /proc/$spid/status)

@@ -6,6 +6,8 @@
 
 #include <zlib.h>
 
+#include "types/deflate.h"
+
 namespace qintara {
 namespace {
 
@@ -24,28 +26,6 @@ void put16(std::string& out, uint16_t v) {
 void put32(std::string& out, uint32_t v) {
   put16(out, static_cast<uint16_t>(v & 0xFFFF));
   put16(out, static_cast<uint16_t>(v >> 16));
-}
-
-// Raw Deflate (no zlib or gzip wrapper), as ZIP entries store it.
-Result<std::string> rawDeflate(const std::string& data) {
-  z_stream zs{};
-  if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    return Result<std::string>::failure("压缩初始化失败");
-  const uLong bound = deflateBound(&zs, static_cast<uLong>(data.size()));
-  if (bound > std::numeric_limits<uInt>::max()) {
-    deflateEnd(&zs);
-    return Result<std::string>::failure("压缩包条目过大");
-  }
-  std::string out(bound, '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  zs.avail_in = static_cast<uInt>(data.size());
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  const int rc = deflate(&zs, Z_FINISH);
-  out.resize(zs.total_out);
-  deflateEnd(&zs);
-  if (rc != Z_STREAM_END) return Result<std::string>::failure("压缩文档失败");
-  return out;
 }
 
 // MS-DOS date and time fields; the format starts in 1980.
@@ -92,7 +72,7 @@ Result<std::string> buildZipArchive(const std::vector<ZipEntry>& entries, const 
     if (entry.name.size() > std::numeric_limits<uint16_t>::max() || entry.data.size() > kMax32 ||
         entry.data.size() > std::numeric_limits<uInt>::max())
       return R::failure("压缩包条目过大");
-    auto compressed = rawDeflate(entry.data);
+    auto compressed = deflateBytes(entry.data, DeflateForm::raw);
     if (!compressed) return R::failure(compressed.error());
     if (out.size() > kMax32) return R::failure("压缩包过大");
     const auto crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(entry.data.data()),

@@ -1,9 +1,8 @@
 #include "handlers/http_common.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 
+#include "types/deflate.h"
 #include "types/text.h"
 
 namespace qintara {
@@ -36,35 +35,17 @@ Result<Json> readJSON(const http::Incoming& in) {
   return parseFirstJSONValue(body);
 }
 
-bool acceptsGzip(const http::Incoming& in) {
-  return in.header(bhttp::field::accept_encoding).find("gzip") != std::string_view::npos;
-}
-
-std::string gzipCompress(std::string_view data) {
-  z_stream zs{};
-  if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
-  std::string out;
-  out.resize(deflateBound(&zs, static_cast<uLong>(data.size())) + 32);
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  zs.avail_in = static_cast<uInt>(data.size());
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  int rc = deflate(&zs, Z_FINISH);
-  out.resize(zs.total_out);
-  deflateEnd(&zs);
-  return rc == Z_STREAM_END ? out : std::string();
-}
-
 http::Response writeJSON(const http::Incoming& in, const Json& value) {
   http::Response res{bhttp::status::ok, 11};
   res.set(bhttp::field::content_type, "application/json; charset=utf-8");
   std::string text = toJSONText(value);
   text += '\n';
-  if (acceptsGzip(in)) {
-    std::string compressed = gzipCompress(text);
-    if (!compressed.empty()) {
+  if (in.acceptsGzip()) {
+    // Without memory to compress, the reply goes out as it is.
+    auto compressed = deflateBytes(text, DeflateForm::gzipMember);
+    if (compressed) {
       res.set(bhttp::field::content_encoding, "gzip");
-      text = std::move(compressed);
+      text = std::move(*compressed);
     }
   }
   res.body() = std::move(text);

@@ -25,10 +25,6 @@ http::Response reply(const http::Incoming& in, bool ok, std::string_view msg, co
 // The envelope as a JSON value, for callers that add keys in order.
 Json envelope(bool ok, std::string_view msg);
 
-// Gzip of the bytes at the default level.
-std::string gzipCompress(std::string_view data);
-bool acceptsGzip(const http::Incoming& in);
-
 // Trims, drops control characters, quotes, angle brackets, backslash and
 // backquote, and cuts to `limit` code points (no limit when limit <= 0).
 std::string cleanText(std::string_view text, int limit);

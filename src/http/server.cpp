@@ -112,6 +112,10 @@ std::string_view Incoming::header(std::string_view name) const {
 
 bool Incoming::isLoopbackPeer() const { return peer.is_loopback(); }
 
+bool Incoming::acceptsGzip() const {
+  return header(bhttp::field::accept_encoding).find("gzip") != std::string_view::npos;
+}
+
 void Router::add(std::string path, Handler handler, Runs runs) {
   routes_[std::move(path)] = Route{std::move(handler), runs};
 }

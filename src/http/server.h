@@ -24,6 +24,8 @@ struct Incoming {
   std::string_view header(bhttp::field name) const;
   std::string_view header(std::string_view name) const;
   bool isLoopbackPeer() const;
+  // Accept-Encoding names gzip.
+  bool acceptsGzip() const;
 };
 
 // Answers a request with a complete response.

@@ -6,6 +6,7 @@
 #include "sse/query.h"
 #include "sse/views.h"
 #include "sse/written_keys.h"
+#include "types/deflate.h"
 
 namespace qintara {
 namespace {
@@ -16,14 +17,23 @@ constexpr auto kHeartbeatEvery = 15s;
 
 // The response head. The body is chunked so that every block reaches the
 // browser as soon as it is written, on a connection that stays open.
-constexpr std::string_view kResponseHead =
+constexpr std::string_view kHeadStart =
     "HTTP/1.1 200 OK\r\n"
     "Content-Type: text/event-stream\r\n"
     "Cache-Control: no-cache\r\n"
     "Connection: keep-alive\r\n"
-    "X-Accel-Buffering: no\r\n"
+    "X-Accel-Buffering: no\r\n";
+constexpr std::string_view kGzipEncoding = "Content-Encoding: gzip\r\n";
+constexpr std::string_view kHeadEnd =
     "Transfer-Encoding: chunked\r\n"
     "\r\n";
+
+std::string responseHead(bool gzip) {
+  std::string head(kHeadStart);
+  if (gzip) head += kGzipEncoding;
+  head += kHeadEnd;
+  return head;
+}
 
 // Blocks of the stream. The first message tells the browser to wait 2 s
 // before reconnecting after a drop; a patch is a message of its own event
@@ -33,17 +43,48 @@ constexpr std::string_view kPatchLine = "event: patch\n";
 constexpr std::string_view kDataStart = "data: {";
 constexpr std::string_view kKeySeparator = ",";
 constexpr std::string_view kHeartbeat = ": hb\n\n";
+constexpr std::string_view kMessageEnd = "}\n\n";  // the object's end, the block's blank line
 constexpr std::string_view kChunkEnd = "\r\n";
-constexpr std::string_view kMessageEnd = "}\n\n\r\n";  // the object's end, the block's blank line, the chunk's end
+
+// The body of one chunk of a gzip stream, as deflate blocks (types/deflate.h):
+// the stream's own bytes (message lines, separators, small keys) gathered
+// into stored runs, each larger key in the form compressed once for every
+// stream that sends it.
+class DeflatedChunk {
+ public:
+  void bytes(std::string_view text) { run_ += text; }
+  void key(const KeyText& key) {
+    const std::string& piece = key.deflated();
+    if (piece.empty()) return bytes(key.text());
+    endRun();
+    out_ += piece;
+  }
+  std::string take() {
+    endRun();
+    return std::move(out_);
+  }
+
+ private:
+  void endRun() {
+    appendStoredBlocks(out_, run_);
+    run_.clear();
+  }
+  std::string out_;
+  std::string run_;
+};
 
 // One open stream. Every handler runs on the socket's strand; the broadcaster
 // reaches the stream only through the subscriber's one-slot queue. No handler
 // takes the state lock: the first view comes from the last broadcast, or, when
 // that is out of date or did not cover this stream, from the next one.
+//
+// A gzip stream sends the same text as one gzip body that never ends: the
+// gzip header first, then each chunk's deflate blocks, each chunk ending on a
+// byte boundary so that the browser can inflate and show it at once.
 class EventSession : public std::enable_shared_from_this<EventSession> {
  public:
-  EventSession(ServerContext& ctx, EventHub& hub, asio::ip::tcp::socket socket)
-      : ctx_(ctx), hub_(hub), socket_(std::move(socket)), heartbeat_(socket_.get_executor()) {}
+  EventSession(ServerContext& ctx, EventHub& hub, asio::ip::tcp::socket socket, bool gzip)
+      : ctx_(ctx), hub_(hub), socket_(std::move(socket)), heartbeat_(socket_.get_executor()), gzip_(gzip) {}
 
   void start(StreamRole role, std::string token) {
     std::weak_ptr<EventSession> weak = weak_from_this();
@@ -60,9 +101,9 @@ class EventSession : public std::enable_shared_from_this<EventSession> {
     if (last && last->changes == ctx_.state.changes.load(std::memory_order_acquire))
       first = last->coveredView(subscriber_->role(), subscriber_->token());
     if (first) {
-      writeView(std::string(kResponseHead), *first);
+      writeView(responseHead(gzip_), *first);
     } else {
-      writeBlock(std::string(kResponseHead), {});
+      writeBlock(responseHead(gzip_), {});
     }
     armHeartbeat();
     watchForClose();
@@ -93,14 +134,34 @@ class EventSession : public std::enable_shared_from_this<EventSession> {
     if (message.patch) lines_ += kPatchLine;
     lines_ += kDataStart;
     keys_ = std::move(message.keys);
+    send(std::move(before), gzip_ ? deflatedMessage() : plainMessage());
+    return true;
+  }
+
+  // The message of lines_ and keys_ as buffers over them, the chunk's end last.
+  std::vector<asio::const_buffer> plainMessage() const {
     std::vector<asio::const_buffer> chunk{asio::buffer(lines_)};
     for (size_t i = 0; i < keys_.size(); ++i) {
       if (i) chunk.push_back(asio::buffer(kKeySeparator.data(), kKeySeparator.size()));
       chunk.push_back(asio::buffer(keys_[i]->text()));
     }
     chunk.push_back(asio::buffer(kMessageEnd.data(), kMessageEnd.size()));
-    send(std::move(before), std::move(chunk));
-    return true;
+    chunk.push_back(asio::buffer(kChunkEnd.data(), kChunkEnd.size()));
+    return chunk;
+  }
+
+  // The same message deflated into deflated_.
+  std::vector<asio::const_buffer> deflatedMessage() {
+    DeflatedChunk body;
+    body.bytes(lines_);
+    for (size_t i = 0; i < keys_.size(); ++i) {
+      if (i) body.bytes(kKeySeparator);
+      body.key(*keys_[i]);
+    }
+    body.bytes(kMessageEnd);
+    deflated_ = body.take();
+    keys_.clear();  // the chunk holds copies of their pieces
+    return {asio::buffer(deflated_), asio::buffer(kChunkEnd.data(), kChunkEnd.size())};
   }
 
   // One chunk holding `block` alone (a heartbeat), or nothing but `before`
@@ -108,6 +169,12 @@ class EventSession : public std::enable_shared_from_this<EventSession> {
   void writeBlock(std::string before, std::string_view block) {
     keys_.clear();
     std::vector<asio::const_buffer> chunk;
+    if (gzip_ && !block.empty()) {
+      DeflatedChunk body;
+      body.bytes(block);
+      deflated_ = body.take();
+      block = deflated_;
+    }
     if (!block.empty()) {
       chunk.push_back(asio::buffer(block.data(), block.size()));
       chunk.push_back(asio::buffer(kChunkEnd.data(), kChunkEnd.size()));
@@ -118,6 +185,12 @@ class EventSession : public std::enable_shared_from_this<EventSession> {
   // Writes `before` and then one chunk of the buffers, whose last bytes are
   // the chunk's end; the chunk size line is made here.
   void send(std::string before, std::vector<asio::const_buffer> chunk) {
+    // The gzip body begins with its header, in the stream's first chunk.
+    if (gzip_ && !wroteGzipHeader_) {
+      wroteGzipHeader_ = true;
+      if (chunk.empty()) chunk.push_back(asio::buffer(kChunkEnd.data(), kChunkEnd.size()));
+      chunk.insert(chunk.begin(), asio::buffer(kGzipHeader.data(), kGzipHeader.size()));
+    }
     framing_ = std::move(before);
     if (!chunk.empty()) {
       const size_t size = asio::buffer_size(chunk) - kChunkEnd.size();
@@ -134,6 +207,7 @@ class EventSession : public std::enable_shared_from_this<EventSession> {
     asio::async_write(socket_, buffers, [self = shared_from_this()](beast::error_code ec, size_t) {
       self->writing_ = false;
       self->keys_.clear();
+      self->deflated_.clear();
       if (ec) return self->finish();
       self->pump();
     });
@@ -178,6 +252,9 @@ class EventSession : public std::enable_shared_from_this<EventSession> {
   std::string framing_;            // the write in flight: response head, chunk size
   std::string lines_;              // the write in flight: the message's first lines
   std::vector<KeyTextRef> keys_;   // the write in flight: the keys it carries
+  std::string deflated_;           // the write in flight, in a gzip stream: its deflate blocks
+  const bool gzip_;
+  bool wroteGzipHeader_ = false;
   std::array<char, 512> readBuffer_{};
   bool writing_ = false;
   bool wroteView_ = false;
@@ -196,7 +273,10 @@ StreamRole chooseRole(std::string_view asked, bool loopbackPeer) {
 http::StreamHandler eventStreamHandler(ServerContext& ctx, EventHub& hub) {
   return [&ctx, &hub](http::Incoming&& in, asio::ip::tcp::socket&& socket) {
     const StreamRole role = chooseRole(queryValue(in.query(), "role"), in.isLoopbackPeer());
-    auto session = std::make_shared<EventSession>(ctx, hub, std::move(socket));
+    // Gzip only for HTTP/1.1 clients that ask for it: an HTTP/1.0 client, or
+    // an old proxy between, may pass the encoding on undecoded.
+    const bool gzip = in.acceptsGzip() && in.msg.version() >= 11;
+    auto session = std::make_shared<EventSession>(ctx, hub, std::move(socket), gzip);
     session->start(role, queryValue(in.query(), "token"));
   };
 }

@@ -1,6 +1,7 @@
 // GET /events: one long-lived event stream per open page. The stream sends
 // the page's whole view as one message, then the newest view after every
 // change, and a heartbeat comment every 15 seconds, until the client leaves.
+// A client that accepts gzip gets the same text as one gzip body.
 #pragma once
 
 #include <string_view>

@@ -2,8 +2,13 @@
 
 #include <functional>
 
+#include "types/deflate.h"
+
 namespace qintara {
 namespace {
+
+// Below this size deflate saves less than a stored block's header costs.
+constexpr size_t kSmallestWorthDeflating = 64;
 
 std::string memberText(std::string_view key, std::string_view valueText) {
   std::string text;
@@ -19,6 +24,17 @@ std::string memberText(std::string_view key, std::string_view valueText) {
 
 KeyText::KeyText(std::string_view key, std::string_view valueText)
     : text_(memberText(key, valueText)), keySize_(key.size()), hash_(std::hash<std::string_view>{}(text_)) {}
+
+const std::string& KeyText::deflated() const {
+  std::call_once(deflatedOnce_, [this] {
+    if (text_.size() < kSmallestWorthDeflating) return;
+    auto piece = deflateBytes(text_, DeflateForm::splicePiece);
+    // Sent compressed, the key splits its message's stored run in two: it
+    // pays only when it saves more than the second run's header.
+    if (piece && piece->size() + kStoredBlockHeader < text_.size()) deflated_ = std::move(*piece);
+  });
+  return deflated_;
+}
 
 KeyTextRef keyText(std::string_view key, std::string_view valueText) {
   return std::make_shared<const KeyText>(key, valueText);

@@ -2,10 +2,12 @@
 // moment share their keys' texts (the class-wide keys and the board of every
 // student document, one company's view for all its members), so a thousand
 // student documents cost one board. Each key's text carries a hash, so that a
-// stream can tell cheaply which keys changed since it last wrote them.
+// stream can tell cheaply which keys changed since it last wrote them, and
+// its compressed form for gzip streams, made once for all of them.
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,11 +24,18 @@ class KeyText {
   std::string_view key() const { return std::string_view(text_).substr(1, keySize_); }
   const std::string& text() const { return text_; }
   size_t hash() const { return hash_; }
+  // The text as a splice piece of deflate blocks (types/deflate.h), made by
+  // the first caller on any thread and kept; empty when compressing would
+  // not make the text smaller (small keys) or failed for want of memory:
+  // the text then travels in stored blocks.
+  const std::string& deflated() const;
 
  private:
   std::string text_;
   size_t keySize_;
   size_t hash_;  // of the whole text
+  mutable std::once_flag deflatedOnce_;
+  mutable std::string deflated_;
 };
 using KeyTextRef = std::shared_ptr<const KeyText>;
 

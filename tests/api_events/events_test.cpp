@@ -69,15 +69,77 @@ TEST(EventsWire, HeadersRetryLineFirstAndPatchesAfter) {
   EXPECT_EQ(raw.find("id:"), std::string::npos);
 }
 
+const HttpOptions kAcceptsGzip{.headers = {{"Accept-Encoding", "gzip, deflate, br"}}};
+
 TEST(EventsWire, HeartbeatEveryFifteenSecondsWhileNothingChanges) {
   LiveServer server;
-  EventStream stream(server.port(), "/events");
+  EventStream plain(server.port(), "/events");
+  EventStream gzip(server.port(), "/events", kAcceptsGzip);
+  const auto heard = [](const EventStream& s) { return s.rawText().find(": hb\n\n") != std::string::npos; };
   auto start = std::chrono::steady_clock::now();
-  while (stream.rawText().find(": hb\n\n") == std::string::npos && std::chrono::steady_clock::now() - start < 18s)
-    stream.nextData(1000ms);
+  while (!(heard(plain) && heard(gzip)) && std::chrono::steady_clock::now() - start < 18s) {
+    plain.nextData(500ms);
+    gzip.nextData(500ms);
+  }
   const auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_NE(stream.rawText().find("\n\n: hb\n\n"), std::string::npos) << stream.rawText().substr(0, 80);
+  for (const EventStream* stream : {&plain, &gzip})
+    EXPECT_NE(stream->rawText().find("\n\n: hb\n\n"), std::string::npos) << stream->rawText().substr(0, 80);
   EXPECT_GE(waited, 14s);
+}
+
+// The response head and the first body bytes of a stream asked for with this
+// request line and these extra header lines.
+std::string streamStart(int port, const std::string& requestLine, const std::string& headerLines) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+  std::string text;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    const std::string request = requestLine + "\r\nHost: 127.0.0.1\r\n" + headerLines + "\r\n";
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    char buf[65536];
+    for (auto until = std::chrono::steady_clock::now() + 2s; std::chrono::steady_clock::now() < until;) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) {
+        if (text.find("\r\n\r\n") != std::string::npos) break;
+        continue;
+      }
+      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      text.append(buf, static_cast<size_t>(n));
+    }
+  }
+  ::close(fd);
+  return text;
+}
+
+TEST(EventsGzip, OnlyForHttp11ClientsThatAcceptIt) {
+  LiveServer server;
+  const struct {
+    const char* requestLine;
+    const char* headers;
+    bool gzip;
+  } cases[] = {
+      {"GET /events HTTP/1.1", "Accept-Encoding: gzip, deflate, br\r\n", true},
+      {"GET /events?role=teacher HTTP/1.1", "Accept-Encoding: gzip\r\n", true},
+      {"GET /events HTTP/1.1", "", false},
+      {"GET /events HTTP/1.1", "Accept-Encoding: identity\r\n", false},
+      {"GET /events HTTP/1.0", "Accept-Encoding: gzip\r\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.requestLine) + " " + c.headers);
+    const std::string start = streamStart(server.port(), c.requestLine, c.headers);
+    const size_t headEnd = start.find("\r\n\r\n");
+    ASSERT_NE(headEnd, std::string::npos) << start;
+    const std::string head = start.substr(0, headEnd);
+    EXPECT_EQ(head.find("Content-Encoding: gzip") != std::string::npos, c.gzip) << head;
+    if (!c.gzip) continue;
+    // The first chunk opens the gzip body.
+    const size_t data = start.find("\r\n", headEnd + 4) + 2;
+    EXPECT_EQ(start.compare(data, 3, "\x1f\x8b\x08"), 0);
+  }
 }
 
 TEST(EventsRoles, TeacherAndScreenOnlyOnTheTeacherMachine) {
@@ -198,6 +260,69 @@ TEST(EventsPatches, MergedViewEqualsTheWholeViewAndAReconnectGetsItWhole) {
     ASSERT_TRUE(kept.view());
     EXPECT_EQ(*kept.view(), *parseJSON(whole->data));
     ASSERT_EQ(server.teacher({{"cmd", "pause"}})["ok"], true);  // resumes
+  }
+}
+
+// A gzip stream inflates, chunk by chunk as it arrives, to exactly the text a
+// plain stream receives for the same changes, and costs far fewer bytes.
+TEST(EventsGzip, InflatesToTheTextOfAPlainStream) {
+  LiveServer server;
+  const std::string token = twoCompaniesPlaying(server);
+  struct Pair {
+    std::string target;
+    std::unique_ptr<EventStream> plain, gzip;
+    size_t plainFrom = 0, gzipFrom = 0, plainBytes = 0, gzipBytes = 0;
+  };
+  std::vector<Pair> pairs;
+  for (const std::string& target : {"/events?token=" + token, std::string("/events?role=teacher"),
+                                   std::string("/events?role=screen"), std::string("/events")})
+    pairs.push_back({target, std::make_unique<EventStream>(server.port(), target),
+                     std::make_unique<EventStream>(server.port(), target, kAcceptsGzip)});
+  for (Pair& p : pairs) {
+    SCOPED_TRACE(p.target);
+    EXPECT_EQ(p.plain->headers().count("content-encoding"), 0u);
+    EXPECT_EQ(p.gzip->headers().at("content-encoding"), "gzip");
+    ASSERT_TRUE(p.gzip->nextData());
+    EXPECT_EQ(p.gzip->rawText().rfind("retry: 2000\ndata: {", 0), 0u);
+  }
+  // Once both streams of a pair have written the same view, both write the
+  // same messages.
+  for (Pair& p : pairs) {
+    drain(*p.plain);
+    drain(*p.gzip);
+  }
+  for (Pair& p : pairs) {
+    drain(*p.plain);
+    drain(*p.gzip);
+    p.plainFrom = p.plain->rawText().size(), p.gzipFrom = p.gzip->rawText().size();
+    p.plainBytes = p.plain->bodyBytes(), p.gzipBytes = p.gzip->bodyBytes();
+  }
+  const std::vector<std::pair<Json, Json>> changes = {
+      {{{"cmd", "broadcast"}, {"text", "第一条"}, {"popup", true}}, {}},
+      {{}, {{"action", "finish_stage1"}, {"token", token}}},  // moves the board
+      {{{"cmd", "adjust_cash"}, {"compId", 2}, {"n", 5}, {"reason", "奖励"}}, {}},
+      {{}, {{"action", "buy_raw"}, {"strParam", "R1"}, {"n", 2}, {"token", token}}},
+      {{{"cmd", "set_timer"}, {"n", 90}, {"text", "挑单"}}, {}},
+  };
+  for (const auto& [command, action] : changes) {
+    if (!command.is_null()) {
+      ASSERT_EQ(server.teacher(command)["ok"], true) << command;
+    }
+    if (!action.is_null()) {
+      ASSERT_EQ(server.act(action)["ok"], true) << action;
+    }
+    std::this_thread::sleep_for(250ms);
+  }
+  for (Pair& p : pairs) {
+    SCOPED_TRACE(p.target);
+    drain(*p.plain);
+    drain(*p.gzip);
+    const std::string plainText = p.plain->rawText().substr(p.plainFrom);
+    EXPECT_NE(plainText.find("event: patch\n"), std::string::npos);
+    EXPECT_EQ(p.gzip->rawText().substr(p.gzipFrom), plainText);
+    ASSERT_TRUE(p.gzip->view());
+    EXPECT_EQ(*p.gzip->view(), *p.plain->view());
+    EXPECT_LT(p.gzip->bodyBytes() - p.gzipBytes, p.plain->bodyBytes() - p.plainBytes);
   }
 }
 

@@ -1,8 +1,11 @@
 // The view each page keeps, merged from the real server's whole views and
 // patches over a series of changes, equals the whole view the server builds
 // for a page that opens afterwards: on the student page, the teacher console
-// and the classroom screen.
+// and the classroom screen, all reading their streams gzip-encoded.
 'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
 const test = require('node:test');
 const assert = require('node:assert');
 const { launchBrowser, openPage } = require('./lib/browser');
@@ -66,7 +69,44 @@ test('the merged view on every page equals the whole view built for it after a s
     await p.page.waitForFunction((v) => window.QintaraKit.view.version === v, whole.version, { timeout: 5000 });
     assert.deepStrictEqual(await keptView(p.page), whole, p.name);
     assert.deepStrictEqual(p.page.pageErrors, [], p.name);
+    // Chromium asks for gzip: the view above came through the gzip stream.
+    assert.ok(p.page.streamEncodings.length > 0, p.name);
+    assert.deepStrictEqual(p.page.streamEncodings.filter((e) => e !== 'gzip'), [], p.name);
   }
   assert.strictEqual((await keptView(student)).me.stage, 2);
   for (const p of pages) await p.page.context().close();
+});
+
+// The gzip body of a stream never ends; when the server goes away it is cut
+// off without a trailer. The page must take that as the stream's end,
+// reconnect and show the whole view again.
+test('a page whose gzip stream is cut off reconnects and shows the whole view again', async () => {
+  const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'qintara-merged-'));
+  let own = await startServer(binary, {}, { dataDir });
+  try {
+    const first = await new Classroom(own.base).register({ action: 'create_solo', personName: '王五', compName: '丙公司' });
+    assert.ok(first.ok, first.msg);
+    const student = await openPage(browser);
+    await student.goto(own.base + '/');
+    await student.evaluate((t) => window.localStorage.setItem('erp_token', t), first.token);
+    await student.reload();
+    await student.waitForFunction(() => window.QintaraKit && window.QintaraKit.view && window.QintaraKit.view.me);
+    const opened = student.streamEncodings.length;
+
+    await own.stop();
+    own = await startServer(binary, {}, { dataDir, port: own.port });
+    await new Classroom(own.base).command({ cmd: 'broadcast', text: '重新连接' });
+    await student.waitForFunction(() => window.QintaraKit.view.broadcast === '重新连接', null, { timeout: 15000 });
+    await sleep(800);
+    const whole = await firstDocument(own.base, `token=${encodeURIComponent(first.token)}`);
+    await student.waitForFunction((v) => window.QintaraKit.view.version === v, whole.version, { timeout: 5000 });
+    assert.deepStrictEqual(await keptView(student), whole);
+    assert.ok(student.streamEncodings.length > opened, 'the page opened a new stream');
+    assert.deepStrictEqual(student.streamEncodings.filter((e) => e !== 'gzip'), []);
+    assert.deepStrictEqual(student.pageErrors, []);
+    await student.context().close();
+  } finally {
+    await own.stop();
+    fs.rmSync(dataDir, { recursive: true, force: true });
+  }
 });

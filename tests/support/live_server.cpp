@@ -98,6 +98,12 @@ void parseHead(const std::string& head, int& status, std::map<std::string, std::
   }
 }
 
+// The header is there with this value, in any case.
+bool headerIs(const std::map<std::string, std::string>& headers, const std::string& name, const std::string& value) {
+  auto it = headers.find(name);
+  return it != headers.end() && lower(it->second) == value;
+}
+
 // Removes complete chunks from `wire` and appends their data to `out`.
 // Returns false once the final chunk has been seen.
 bool dechunk(std::string& wire, std::string& out) {
@@ -173,10 +179,40 @@ HttpResult httpRequest(int port, const std::string& method, const std::string& t
   return result;
 }
 
-EventStream::EventStream(int port, const std::string& target, const std::string& host) {
-  fd_ = connectTo(host, port);
+// A gzip body inflated as it arrives; the body of an event stream never ends,
+// so there is no trailer to wait for.
+struct EventStream::Inflater {
+  Inflater() { ok = inflateInit2(&zs, MAX_WBITS + 16) == Z_OK; }
+  ~Inflater() { inflateEnd(&zs); }
+  // The text decoded from these bytes; a marker once the body is not gzip.
+  std::string feed(const std::string& bytes) {
+    std::string out;
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    zs.avail_in = static_cast<uInt>(bytes.size());
+    char buf[65536];
+    while (ok && (zs.avail_in > 0 || zs.avail_out == 0)) {
+      zs.next_out = reinterpret_cast<Bytef*>(buf);
+      zs.avail_out = sizeof buf;
+      const int rc = inflate(&zs, Z_SYNC_FLUSH);
+      out.append(buf, sizeof buf - zs.avail_out);
+      if (rc == Z_BUF_ERROR) break;
+      ok = rc == Z_OK;
+    }
+    return ok ? out : out + "<invalid gzip>";
+  }
+  z_stream zs{};
+  bool ok = false;
+};
+
+EventStream::EventStream(int port, const std::string& target, const std::string& host)
+    : EventStream(port, target, HttpOptions{.headers = {}, .host = host}) {}
+
+EventStream::EventStream(int port, const std::string& target, const HttpOptions& options) {
+  fd_ = connectTo(options.host, port);
   if (fd_ < 0) return;
-  sendAll(fd_, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n\r\n");
+  std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n";
+  for (const auto& [name, value] : options.headers) request += name + ": " + value + "\r\n";
+  sendAll(fd_, request + "\r\n");
   std::string wire;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (wire.find("\r\n\r\n") == std::string::npos && std::chrono::steady_clock::now() < deadline)
@@ -184,6 +220,7 @@ EventStream::EventStream(int port, const std::string& target, const std::string&
   auto headEnd = wire.find("\r\n\r\n");
   if (headEnd == std::string::npos) return;
   parseHead(wire.substr(0, headEnd), status_, headers_);
+  if (headerIs(headers_, "content-encoding", "gzip")) inflater_ = std::make_unique<Inflater>();
   buffer_ = wire.substr(headEnd + 4);
 }
 
@@ -224,17 +261,23 @@ void EventStream::keep(const StreamEvent& message) {
     for (const auto& key : (*parsed)["$drop"]) view_->erase(key.get<std::string>());
 }
 
+// Moves what has arrived of the body from buffer_ to raw_: out of its chunks,
+// inflated when it is gzip.
+void EventStream::decode() {
+  std::string body;
+  if (headerIs(headers_, "transfer-encoding", "chunked")) {
+    dechunk(buffer_, body);
+  } else {
+    body.swap(buffer_);
+  }
+  bodyBytes_ += body.size();
+  raw_ += inflater_ ? inflater_->feed(body) : body;
+}
+
 std::optional<StreamEvent> EventStream::nextEvent(std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
-  auto it = headers_.find("transfer-encoding");
-  const bool chunked = it != headers_.end() && lower(it->second) == "chunked";
   for (;;) {
-    if (chunked) {
-      dechunk(buffer_, raw_);
-    } else {
-      raw_ += buffer_;
-      buffer_.clear();
-    }
+    decode();
     // A message ends with a blank line; comments (": hb") carry no data.
     for (auto end = raw_.find("\n\n", consumed_); end != std::string::npos; end = raw_.find("\n\n", consumed_)) {
       std::istringstream lines(raw_.substr(consumed_, end - consumed_));

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,12 +54,15 @@ struct StreamEvent {
 // An open event stream: connects, reads the response head, then yields
 // messages as they arrive. Like a page, it keeps the view: a plain message
 // replaces it, a "patch" message assigns its keys into it and removes the
-// keys named under "$drop"; a patch before any whole view is ignored.
+// keys named under "$drop"; a patch before any whole view is ignored. A gzip
+// body is inflated as its chunks arrive.
 class EventStream {
  public:
   // `host` is the address to connect to (another interface than loopback
   // makes the server see a peer on the network).
   EventStream(int port, const std::string& target, const std::string& host = "127.0.0.1");
+  // With the options' host and extra request headers (such as Accept-Encoding).
+  EventStream(int port, const std::string& target, const HttpOptions& options);
   ~EventStream();
   EventStream(const EventStream&) = delete;
   EventStream& operator=(const EventStream&) = delete;
@@ -86,18 +90,24 @@ class EventStream {
     return std::nullopt;
   }
   const std::string& rawText() const { return raw_; }
+  // Bytes of the body as they came over the wire, chunk framing apart.
+  size_t bodyBytes() const { return bodyBytes_; }
   // The view kept from the messages read so far.
   const std::optional<Json>& view() const { return view_; }
   void close();
 
  private:
   bool fill(std::chrono::milliseconds timeout);
+  void decode();
   void keep(const StreamEvent& message);
+  struct Inflater;
   int fd_ = -1;
   int status_ = 0;
   std::map<std::string, std::string> headers_;
   std::string buffer_;   // bytes read and not yet decoded
   std::string raw_;      // decoded stream text
+  size_t bodyBytes_ = 0;
+  std::unique_ptr<Inflater> inflater_;  // for a gzip body
   size_t consumed_ = 0;  // end of the last message taken from raw_
   std::optional<Json> view_;  // the view kept from the messages so far
 };

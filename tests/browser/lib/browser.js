@@ -17,11 +17,16 @@ async function launchBrowser() {
   return chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
 }
 
-// A fresh page of 1366x768 (a common lab screen) that records alert texts
-// and accepts every dialog.
+// A fresh page of 1366x768 (a common lab screen) that records alert texts,
+// accepts every dialog and records the Content-Encoding of each event stream
+// it opens ("" when none) in page.streamEncodings.
 async function openPage(browser) {
   const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
   const page = await context.newPage();
+  page.streamEncodings = [];
+  page.on('response', (r) => {
+    if (new URL(r.url()).pathname === '/events') page.streamEncodings.push(r.headers()['content-encoding'] || '');
+  });
   page.dialogs = [];
   page.on('dialog', (d) => { page.dialogs.push(d.message()); d.accept().catch(() => {}); });
   page.pageErrors = [];
