@@ -347,12 +347,12 @@ int main(int argc, char** argv) {
   teacherStream->start();
   while (!teacherStream->firstSeen()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   std::string csrf;
-  if (auto doc = parseJson(teacherStream->firstPayload); doc && doc->contains("csrf"))
+  if (auto doc = parseJSON(teacherStream->firstPayload); doc && doc->contains("csrf"))
     csrf = (*doc)["csrf"].get<std::string>();
   // A connection per command: a slow command never holds up the next one.
   auto teacher = [&](Json cmd, HttpConn::Done done) {
     auto conn = std::make_shared<HttpConn>(io, ep);
-    conn->request(bhttp::verb::post, "/api/teacher", toJsonText(cmd), std::move(done), {{"X-CSRF-Token", csrf}});
+    conn->request(bhttp::verb::post, "/api/teacher", toJSONText(cmd), std::move(done), {{"X-CSRF-Token", csrf}});
   };
   auto runSync = [&](auto&& start) {
     bool finished = false;
@@ -377,8 +377,8 @@ int main(int argc, char** argv) {
       auto conn = std::make_shared<HttpConn>(io, ep);
       Json reg = {{"action", "create_solo"}, {"personName", "学生" + std::to_string(i)},
                   {"compName", "压测企业" + std::to_string(i)}, {"pin", "1234"}};
-      std::string body = runSync([&](auto done) { conn->request(bhttp::verb::post, "/api/register", toJsonText(reg), done); });
-      auto parsed = parseJson(body);
+      std::string body = runSync([&](auto done) { conn->request(bhttp::verb::post, "/api/register", toJSONText(reg), done); });
+      auto parsed = parseJSON(body);
       if (!parsed || !(*parsed).value("ok", false)) {
         std::cerr << "registration failed: " << body << "\n";
         return 1;
@@ -427,7 +427,7 @@ int main(int argc, char** argv) {
     Json req = actionMix()[c.step++ % actionMix().size()];
     req["token"] = c.token;
     auto sentAt = Clock::now();
-    c.conn->request(bhttp::verb::post, "/api/act", toJsonText(req),
+    c.conn->request(bhttp::verb::post, "/api/act", toJSONText(req),
                     [&, sentAt, then = std::move(then)](bool ok, const std::string& body, double ms) {
                       if (!ok) {
                         ++actionErrors;

@@ -31,13 +31,13 @@ int main(int argc, char** argv) {
   game.year = 3;
   game.half = 2;
   for (int i = 0; i < 60; ++i) {
-    Company c = newCompany(game.nextId++, "trio", strf("企业%02d", i), "稳健经营", game.rules);
+    Company c = newCompany(game.nextId++, CompanyMode::kTrio, strf("企业%02d", i), "稳健经营", game.rules);
     c.registered = true;
     for (const char* role : {"CEO", "CFO", "CMO"}) c.members[role] = Member{role, "学生", "20260001", "", "", 40};
     for (int k = 0; k < 200; ++k) addLog(c, game, strf("采购原料 R1 %d 份，支付 %d万", k, k * 2));
     for (int k = 0; k < 300; ++k) addAudit(c, game, *ctx.clock, "CEO", "学生", "buy_raw", strf("采购 R1 %d 份", k));
     for (int k = 0; k < 12; ++k) c.history.push_back(PeriodHistory{"第1年 Q1", 1, k, 100, 200, 50, 150, 30, 5});
-    for (int k = 0; k < 6; ++k) c.p1Batches.push_back(InventoryBatch{k + 1, 3});
+    for (int k = 0; k < 6; ++k) c.goods[Product::kP1].push_back(InventoryBatch{k + 1, 3});
     game.companies.push_back(std::move(c));
   }
   ctx.state.setGame(std::move(game));
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
   size_t bytes = 0;
   for (int r = 0; r < rounds; ++r) {
     auto t0 = std::chrono::steady_clock::now();
-    bytes = toIndentedJsonText(ctx.state.game()).size();
+    bytes = toIndentedJSONText(ctx.state.game()).size();
     auto t1 = std::chrono::steady_clock::now();
     save(ctx);
     auto t2 = std::chrono::steady_clock::now();

@@ -54,12 +54,12 @@ Game startedClass(RandomSource& random) {
   Game g = newGame("fuzz", "模糊测试班", "simple");
   g.year = 1;
   g.half = 1;
-  Company solo = newCompany(g.nextId++, "solo", "独资", "", g.rules);
+  Company solo = newCompany(g.nextId++, CompanyMode::kSolo, "独资", "", g.rules);
   solo.registered = true;
   solo.stage = 1;
   solo.members["CEO"] = member("CEO", "甲", kSoloToken, pinHash);
   g.companies.push_back(solo);
-  Company trio = newCompany(g.nextId++, "trio", "三人行", "", g.rules);
+  Company trio = newCompany(g.nextId++, CompanyMode::kTrio, "三人行", "", g.rules);
   trio.registered = true;
   trio.inviteCode = "4321";
   trio.stage = 2;
@@ -134,8 +134,11 @@ void viewAndSerialize(World& w) {
   for (const Company& c : game.companies)
     for (const auto& [seat, m] : c.members) views.request(StreamRole::student, m.token);
   views.encode();
-  // The class file round trip: what a save writes must load again.
-  if (!decodeRecordText<Game>(toIndentedJsonText(Json(game)))) std::abort();
+  // The class file round trip: what a save writes must load again, and the
+  // direct record writer writes what the Json tree writer does.
+  const std::string text = toIndentedJSONText(game);
+  if (text != toIndentedJSONText(Json(game))) std::abort();
+  if (!decodeRecordText<Game>(text)) std::abort();
 }
 
 }  // namespace qintara::fuzz

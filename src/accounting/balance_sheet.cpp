@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "accounting/money.h"
+#include "types/stages.h"
 
 namespace qintara {
 
@@ -14,10 +15,12 @@ int64_t layersValue(const Batches& layers) {
   return v;
 }
 
-int64_t loansOfKind(const Company& c, std::string_view kind) {
+constexpr const char* kLoanKindCodes[] = {"short", "long", "emergency"};
+
+int64_t loansOfKind(const CompanyState& c, LoanKind kind) {
   int64_t sum = 0;
   for (const auto& loan : c.loans)
-    if (loan.kind == kind) sum += loan.principal;
+    if (loanKindOf(loan) == kind) sum += loan.principal;
   return sum;
 }
 
@@ -27,34 +30,34 @@ int64_t netOf(int32_t cost, int32_t deprec) {
   return net > 0 ? net : 0;
 }
 
-int64_t inventoryValue64(const Company& c) {
+int64_t inventoryValue64(const CompanyState& c) {
   int64_t v = 0;
-  for (const Batches* layers : {&c.r1Batches, &c.r2Batches, &c.r1Transit, &c.r2Transit, &c.p1Batches,
-                                &c.p2Batches, &c.p3Batches, &c.p4Batches, &c.wipP1, &c.wipP2, &c.wipP3,
-                                &c.wipP4})
-    v = saturatingAdd(v, layersValue(*layers));
+  for (Material m : kMaterials)
+    for (const Batches* layers : {&c.raw[m], &c.transit[m]}) v = saturatingAdd(v, layersValue(*layers));
+  for (Product p : kProducts)
+    for (const Batches* layers : {&c.goods[p], &c.wip[p]}) v = saturatingAdd(v, layersValue(*layers));
   return v;
 }
 
-int64_t totalAR64(const Company& c) {
+int64_t totalAR64(const CompanyState& c) {
   int64_t sum = 0;
   for (const auto& item : c.arItems) sum += item.amount;
   return sum;
 }
 
-int64_t fixedAssetNet64(const Company& c) {
+int64_t fixedAssetNet64(const CompanyState& c) {
   int64_t sum = 0;
   for (const auto& line : c.lines) sum += netOf(line.origCost, line.accumDeprec);
   if (c.factoryOwned) sum += netOf(c.factoryCost, c.factoryDeprec);
   return sum;
 }
 
-int64_t totalAssets64(const Company& c) {
+int64_t totalAssets64(const CompanyState& c) {
   return saturatingAdd(inventoryValue64(c), totalAR64(c) + c.cash + fixedAssetNet64(c));
 }
 
-int64_t totalLiabilities64(const Company& c) {
-  return loansOfKind(c, kLoanLong) + loansOfKind(c, kLoanShort) + loansOfKind(c, kLoanEmergency);
+int64_t totalLiabilities64(const CompanyState& c) {
+  return loansOfKind(c, LoanKind::kLong) + loansOfKind(c, LoanKind::kShort) + loansOfKind(c, LoanKind::kEmergency);
 }
 
 int64_t expenses64(const PeriodLedger& l) {
@@ -70,33 +73,41 @@ int64_t netProfit64(const PeriodLedger& l) { return preTax64(l) - l.tax; }
 
 }  // namespace
 
-int32_t issueLoanId(Company& c) {
+const char* loanKindCode(LoanKind kind) { return kLoanKindCodes[static_cast<size_t>(kind)]; }
+
+std::optional<LoanKind> loanKindOf(const Loan& loan) {
+  for (LoanKind kind : {LoanKind::kShort, LoanKind::kLong, LoanKind::kEmergency})
+    if (loan.kind == loanKindCode(kind)) return kind;
+  return std::nullopt;
+}
+
+int32_t issueLoanID(Company& c) {
   if (c.nextLoanId < INT32_MAX) ++c.nextLoanId;
   return c.nextLoanId;
 }
 
-int32_t inventoryValue(const Company& c) { return clampToInt32(inventoryValue64(c)); }
-int32_t totalAR(const Company& c) { return clampToInt32(totalAR64(c)); }
-int32_t fixedAssetNet(const Company& c) { return clampToInt32(fixedAssetNet64(c)); }
-int32_t totalAssets(const Company& c) { return clampToInt32(totalAssets64(c)); }
+int32_t inventoryValue(const CompanyState& c) { return clampToInt32(inventoryValue64(c)); }
+int32_t totalAR(const CompanyState& c) { return clampToInt32(totalAR64(c)); }
+int32_t fixedAssetNet(const CompanyState& c) { return clampToInt32(fixedAssetNet64(c)); }
+int32_t totalAssets(const CompanyState& c) { return clampToInt32(totalAssets64(c)); }
 
-int32_t loanShortTotal(const Company& c) { return clampToInt32(loansOfKind(c, kLoanShort)); }
-int32_t loanLongTotal(const Company& c) { return clampToInt32(loansOfKind(c, kLoanLong)); }
-int32_t loanEmergencyTotal(const Company& c) { return clampToInt32(loansOfKind(c, kLoanEmergency)); }
-int32_t totalLiabilities(const Company& c) { return clampToInt32(totalLiabilities64(c)); }
+int32_t loanShortTotal(const CompanyState& c) { return clampToInt32(loansOfKind(c, LoanKind::kShort)); }
+int32_t loanLongTotal(const CompanyState& c) { return clampToInt32(loansOfKind(c, LoanKind::kLong)); }
+int32_t loanEmergencyTotal(const CompanyState& c) { return clampToInt32(loansOfKind(c, LoanKind::kEmergency)); }
+int32_t totalLiabilities(const CompanyState& c) { return clampToInt32(totalLiabilities64(c)); }
 
-int32_t equity(const Company& c) {
+int32_t equity(const CompanyState& c) {
   return clampToInt32(saturatingAdd(totalAssets64(c), -totalLiabilities64(c)));
 }
 
-int32_t bookEquity(const Company& c) {
+int32_t bookEquity(const CompanyState& c) {
   int64_t owners = int64_t{c.paidInCapital} + c.retained;
-  if (c.stage >= 1 && c.stage <= 3) owners += netProfit64(c.ledger);
+  if (periodOpen(c.stage)) owners += netProfit64(c.ledger);
   return clampToInt32(owners);
 }
 
-int32_t currentPeriodExpenses(const Company& c) { return clampToInt32(expenses64(c.ledger)); }
-int32_t currentPeriodPreTax(const Company& c) { return clampToInt32(preTax64(c.ledger)); }
-int32_t currentPeriodNetProfit(const Company& c) { return clampToInt32(netProfit64(c.ledger)); }
+int32_t currentPeriodExpenses(const CompanyState& c) { return clampToInt32(expenses64(c.ledger)); }
+int32_t currentPeriodPreTax(const CompanyState& c) { return clampToInt32(preTax64(c.ledger)); }
+int32_t currentPeriodNetProfit(const CompanyState& c) { return clampToInt32(netProfit64(c.ledger)); }
 
 }  // namespace qintara

@@ -3,6 +3,7 @@
 #include "accounting/balance_sheet.h"
 #include "accounting/lines.h"
 #include "accounting/money.h"
+#include "types/stages.h"
 #include "types/text.h"
 
 namespace qintara {
@@ -34,8 +35,8 @@ constexpr size_t kMaxComments = 3;
 
 }  // namespace
 
-std::vector<std::string> diagnosePeriod(const Company& c, const Game& game) {
-  if (!c.reportDone && c.stage < 5 && !c.bankrupt) return {};
+std::vector<std::string> diagnosePeriod(const CompanyState& c, const Game& game) {
+  if (!c.reportDone && c.stage < kStageDone && !c.bankrupt) return {};
   if (c.bankrupt) return {kBankrupt};
 
   const PeriodLedger& l = c.ledger;

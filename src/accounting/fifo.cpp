@@ -17,14 +17,14 @@ int64_t sumQty(const Batches& layers) {
 
 }  // namespace
 
-std::vector<int32_t> FifoTake::unitCosts() const {
+std::vector<int32_t> FIFOTake::unitCosts() const {
   std::vector<int32_t> costs;
   for (const auto& b : taken) costs.insert(costs.end(), static_cast<size_t>(b.qty), b.unitCost);
   return costs;
 }
 
-FifoTake consumeFIFO(const Batches& layers, int32_t n) {
-  FifoTake take;
+FIFOTake consumeFIFO(const Batches& layers, int32_t n) {
+  FIFOTake take;
   take.remaining = layers;
   if (n <= 0) {
     take.ok = true;
@@ -74,14 +74,11 @@ void addLayer(Batches& layers, int32_t qty, int32_t unitCost) {
   layers.push_back({qty, unitCost});
 }
 
-int32_t standardUnitCost(const Rules& rules, std::string_view product) {
-  int64_t r1 = rules.r1Price;
-  int64_t r2 = rules.r2Price;
-  if (product == "P1") return clampToInt32(r1 + 1);
-  if (product == "P2") return clampToInt32(r1 + r2 + 2);
-  if (product == "P3") return clampToInt32(2 * r2 + 3);
-  if (product == "P4") return clampToInt32(r1 + 2 * r2 + 4);
-  return 0;
+int32_t standardUnitCost(const Rules& rules, Product product) {
+  const ProductSpec& p = spec(product);
+  int64_t cost = p.processingFee;
+  for (Material m : kMaterials) cost += int64_t{p.materialsPerPiece[m]} * rules.rawPrice[m];
+  return clampToInt32(cost);
 }
 
 }  // namespace qintara

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 #include "types/records.h"
@@ -11,7 +10,7 @@
 namespace qintara {
 
 // The outcome of taking pieces from the front of a layer list.
-struct FifoTake {
+struct FIFOTake {
   Batches remaining;     // the layer list after the take; the caller stores it
   Batches taken;         // the pieces taken, as layers in consumption order
   int32_t totalCost = 0; // total cost of the pieces taken (clamped to 32 bits)
@@ -24,7 +23,7 @@ struct FifoTake {
 
 // Takes n pieces first in, first out. n <= 0 succeeds taking nothing; a stock
 // short of n fails and leaves everything as it was. The input is not changed.
-FifoTake consumeFIFO(const Batches& layers, int32_t n);
+FIFOTake consumeFIFO(const Batches& layers, int32_t n);
 
 // Average unit cost of the layers rounded half away from zero, or fallback when
 // the layers hold no quantity.
@@ -38,9 +37,9 @@ int32_t stockQty(const Batches& layers);
 // 0 or less adds nothing.
 void addLayer(Batches& layers, int32_t qty, int32_t unitCost);
 
-// Standard unit cost of a product a company does not hold ("P1" to "P4"):
-// P1 r1 + 1, P2 r1 + r2 + 2, P3 2 x r2 + 3, P4 r1 + 2 x r2 + 4; 0 for any other
-// product.
-int32_t standardUnitCost(const Rules& rules, std::string_view product);
+// Standard unit cost of a product a company does not hold: its bill of
+// materials at the rules' raw-material prices plus its processing fee
+// (P1 r1 + 1, P2 r1 + r2 + 2, P3 2 x r2 + 3, P4 r1 + 2 x r2 + 4).
+int32_t standardUnitCost(const Rules& rules, Product product);
 
 }  // namespace qintara

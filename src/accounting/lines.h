@@ -1,5 +1,5 @@
-// Production lines: the fixed per-kind capacity and maintenance, and the
-// totals over a company's finished lines.
+// Production lines: the per-kind capacity and maintenance of the catalog, and
+// the totals over a company's finished lines.
 #pragma once
 
 #include <cstdint>
@@ -9,24 +9,28 @@
 
 namespace qintara {
 
-// Line kinds.
-inline constexpr const char* kLineManual = "manual";
-inline constexpr const char* kLineSemi = "semi";
-inline constexpr const char* kLineAuto = "auto";
-
 // A factory holds at most this many lines, the opening ones included.
 inline constexpr int32_t kMaxLinesPerCompany = 12;
 
-// Pieces per period: manual 4, semi 6, auto 8, any other kind 0.
+// Pieces per period of a finished line of this kind code: manual 4, semi 6,
+// auto 8, any other kind 0.
 int32_t lineCapacity(std::string_view kind);
-// 万 per period: manual 1, semi 2, auto 3, any other kind 0.
+// 万 per period of a finished line of this kind code: manual 1, semi 2, auto 3,
+// any other kind 0.
 int32_t lineMaintenance(std::string_view kind);
 // A line is finished (produces and is maintained) once installLeft is below 1.
 bool lineFinished(const ProdLine& line);
+// Whether a finished line of at least this kind (in the order manual, semi,
+// auto) stands in the company.
+bool hasFinishedLine(const CompanyState& c, LineKind leastKind);
+
+// A new line of the kind on the rules' terms, not yet depreciated, with the
+// kind's installation periods still to run.
+ProdLine newLine(int32_t id, LineKind kind, const Rules& rules);
 
 // Capacity of the finished lines.
-int32_t totalCap(const Company& c);
+int32_t totalCap(const CompanyState& c);
 // Maintenance of the finished lines.
-int32_t lineMaint(const Company& c);
+int32_t lineMaint(const CompanyState& c);
 
 }  // namespace qintara

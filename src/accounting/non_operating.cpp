@@ -2,6 +2,7 @@
 
 #include "accounting/balance_sheet.h"
 #include "accounting/money.h"
+#include "types/stages.h"
 #include "types/journal.h"
 #include "types/text.h"
 
@@ -33,10 +34,10 @@ void applyNonOp(Company& c, const Game& game, int32_t amount, std::string_view m
     addClamped(c.ledger.nonOpExpense, -int64_t{amount});
     addClamped(c.ledger.opCashOut, -int64_t{amount});
   }
-  if (c.stage >= 1 && c.stage <= 3) {
+  if (periodOpen(c.stage)) {
     // The period is open: settlement carries the ledger's non-operating items
     // into the period's profit.
-  } else if (c.stage == 4 || c.stage == 5) {
+  } else if (periodSettled(c.stage)) {
     addClamped(c.ledger.netProfit, amount);
     addClamped(c.retained, amount);
     refreshLastHistoryRow(c);
@@ -54,8 +55,8 @@ void ensureCashForMandatoryOutflow(Company& c, const Game& game, int32_t need) {
   // principal a record holds and cash stays short by the rest.
   int32_t shortfall = clampToInt32(int64_t{need} - c.cash);
   Loan loan;
-  loan.id = issueLoanId(c);
-  loan.kind = kLoanEmergency;
+  loan.id = issueLoanID(c);
+  loan.kind = loanKindCode(LoanKind::kEmergency);
   loan.principal = shortfall;
   loan.ratePct = game.rules.emergencyRatePct;
   loan.startYear = game.year;

@@ -18,7 +18,7 @@ double percentOf(int64_t part, int64_t whole) {
 
 }  // namespace
 
-FinancialRatios calcRatios(const Company& c) {
+FinancialRatios calcRatios(const CompanyState& c) {
   FinancialRatios r;
   int64_t currentAssets = int64_t{c.cash} + totalAR(c) + inventoryValue(c);
   int64_t shortDebt = int64_t{loanShortTotal(c)} + loanEmergencyTotal(c);

@@ -15,7 +15,7 @@ struct FinancialRatios {
 };
 
 // The ratios of the company's books as they stand now.
-FinancialRatios calcRatios(const Company& c);
+FinancialRatios calcRatios(const CompanyState& c);
 
 // {"currentRatio":..,"debtRatio":..,"roe":..,"grossMargin":..,"reportAcc":..}
 void to_json(Json& j, const FinancialRatios& r);

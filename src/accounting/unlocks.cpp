@@ -2,10 +2,13 @@
 
 namespace qintara {
 
-bool isP2Unlocked(const Company& c, const Rules& rules) { return c.p2DevDone >= rules.p2DevPeriods; }
-bool isP3Unlocked(const Company& c, const Rules& rules) { return c.p3DevDone >= rules.p3DevPeriods; }
-bool isP4Unlocked(const Company& c, const Rules& rules) { return c.p4DevDone >= rules.p4DevPeriods; }
-bool hasISO9000(const Company& c, const Rules& rules) { return c.iso9000Done >= rules.iso9000Periods; }
-bool hasISO14000(const Company& c, const Rules& rules) { return c.iso14000Done >= rules.iso14000Periods; }
+bool researchDone(const CompanyState& c, const Rules& rules, Research item) {
+  return c.research[item].done >= rules.researchTerms[item].periods;
+}
+
+bool productUnlocked(const CompanyState& c, const Rules& rules, Product p) {
+  const auto development = spec(p).development;
+  return !development || researchDone(c, rules, *development);
+}
 
 }  // namespace qintara

@@ -5,12 +5,12 @@
 
 namespace qintara {
 
-// Development periods done reach the periods the rules ask for.
-bool isP2Unlocked(const Company& c, const Rules& rules);
-bool isP3Unlocked(const Company& c, const Rules& rules);
-// Does not look at enableClassic; callers that gate P4 check it themselves.
-bool isP4Unlocked(const Company& c, const Rules& rules);
-bool hasISO9000(const Company& c, const Rules& rules);
-bool hasISO14000(const Company& c, const Rules& rules);
+// The item's periods done reach the periods the rules ask for: the product is
+// unlocked, the certificate held. Does not look at enableClassic; callers that
+// gate P4 check it themselves.
+bool researchDone(const CompanyState& c, const Rules& rules, Research item);
+
+// A product without a development is always unlocked.
+bool productUnlocked(const CompanyState& c, const Rules& rules, Product p);
 
 }  // namespace qintara

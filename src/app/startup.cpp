@@ -20,13 +20,13 @@ constexpr uint64_t kProbeBodyLimit = 16 * 1024;
 constexpr int kPortRange = 10;  // the start port and the next ten
 
 bool namesThisProgram(const std::string& body) {
-  auto json = parseJson(body);
+  auto json = parseJSON(body);
   if (!json || !json->is_object()) return false;
-  auto text = [&](const char* key) {
-    auto it = json->find(key);
-    return it != json->end() && it->is_string() ? it->get<std::string>() : std::string();
-  };
-  return text("app") == kAppName && text("version") == kAppVersion;
+  std::string app, version;
+  OptionalKeys keys(*json);
+  keys.read("app", app);
+  keys.read("version", version);
+  return keys.ok() && app == kAppName && version == kAppVersion;
 }
 
 // Descriptors the process needs beside its connections: the listening socket,

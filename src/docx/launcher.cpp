@@ -49,7 +49,7 @@ constexpr const char* kScriptFormat =
 
 // A script string literal: JSON string escaping, which also writes < > & as
 // \u003c \u003e \u0026 so that no text can close the script element.
-std::string scriptLiteral(const std::string& text) { return toJsonText(Json(text)); }
+std::string scriptLiteral(const std::string& text) { return toJSONText(Json(text)); }
 
 }  // namespace
 

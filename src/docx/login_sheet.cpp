@@ -38,14 +38,14 @@ struct docxPara {
   bool Center = false;
 };
 
-const char* modeText(const std::string& groupMode) {
-  if (groupMode == "mixed") return kModeMixed;
-  if (groupMode == "trio") return kModeTrio;
+const char* modeText(GroupMode groupMode) {
+  if (groupMode == GroupMode::kMixed) return kModeMixed;
+  if (groupMode == GroupMode::kTrio) return kModeTrio;
   return kModeSolo;
 }
 
 std::vector<docxPara> sheetParagraphs(const std::string& title, const std::string& className,
-                                      const std::string& groupMode, const std::vector<std::string>& studentUrls,
+                                      GroupMode groupMode, const std::vector<std::string>& studentUrls,
                                       const std::tm& writtenAt) {
   const docxPara blank{"", 10, false, "", false};
   std::vector<docxPara> paras;
@@ -119,7 +119,7 @@ std::string documentRelsXml() {
 }  // namespace
 
 Result<std::string> buildLoginDocxBytes(const std::string& title, const std::string& className,
-                                        const std::string& groupMode, const std::vector<std::string>& studentUrls,
+                                        GroupMode groupMode, const std::vector<std::string>& studentUrls,
                                         const std::tm& writtenAt) {
   const auto paras = sheetParagraphs(title, className, groupMode, studentUrls, writtenAt);
   return buildZipArchive({{"[Content_Types].xml", contentTypesXml()},
@@ -129,7 +129,7 @@ Result<std::string> buildLoginDocxBytes(const std::string& title, const std::str
                          writtenAt);
 }
 
-Result<DesktopDocument> loginDocxForDesktop(const std::string& className, const std::string& groupMode,
+Result<DesktopDocument> loginDocxForDesktop(const std::string& className, GroupMode groupMode,
                                             const ServerContext& ctx) {
   auto bytes = buildLoginDocxBytes(kSheetTitle, className, groupMode, studentAddressesOrLoopback(ctx),
                                    ctx.clock->localTime());

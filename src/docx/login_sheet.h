@@ -21,12 +21,12 @@ inline constexpr const char* kLoginSheetFilePrefix = "ERP学生登录指引_";
 // first as main address, the others as spares, in order) and the steps.
 // Fails with the archive writer's error.
 Result<std::string> buildLoginDocxBytes(const std::string& title, const std::string& className,
-                                        const std::string& groupMode, const std::vector<std::string>& studentUrls,
+                                        GroupMode groupMode, const std::vector<std::string>& studentUrls,
                                         const std::tm& writtenAt);
 
 // "ERP学生登录指引_<class>.docx" for the class with the server's student
 // addresses.
-Result<DesktopDocument> loginDocxForDesktop(const std::string& className, const std::string& groupMode,
+Result<DesktopDocument> loginDocxForDesktop(const std::string& className, GroupMode groupMode,
                                             const ServerContext& ctx);
 // Writes it to the desktop (the data directory when there is none) and
 // returns the full path of the file or the error.

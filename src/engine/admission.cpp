@@ -15,7 +15,7 @@ constexpr const char* kNewsStartsNextPeriod = "「%s」于本期市场开盘后�
 
 FirstPeriod admitToPeriodCycle(const Game& game, Company& company) {
   if (game.year <= 0) return FirstPeriod::kFirstOfClass;
-  if (game.marketPhase == "idle") {
+  if (game.marketPhase == MarketPhase::kIdle) {
     company.stage = kStageFinancing;
     saveSnapshot(company, kStageFinancing);
     return FirstPeriod::kThisPeriod;

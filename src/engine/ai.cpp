@@ -16,14 +16,16 @@ namespace {
 
 constexpr int32_t kBorrowBelowCash = 30;
 constexpr int32_t kLoanSize = 20;
-constexpr int32_t kProcessingCostPerPiece = 1;
+// The AI companies make only P1, from R1 (one 份 a piece).
+constexpr Product kMade = Product::kP1;
+constexpr Material kBought = Material::kR1;
 constexpr int64_t kMostR1PerPeriod = 4;
 constexpr int64_t kMostAdvertising = 3;
 constexpr int32_t kOpsPerPeriod = 3;
 
-constexpr const char* kAiDraftEndLog = "【轮流挑单】结束，进入第二轮【尾货自由竞价】。";
+constexpr const char* kAIDraftEndLog = "【轮流挑单】结束，进入第二轮【尾货自由竞价】。";
 
-bool isAiInPeriod(const Company& c) { return c.isAi && inOpenPeriod(c); }
+bool isAIInPeriod(const Company& c) { return c.isAi && inOpenPeriod(c); }
 
 void borrowIfShort(Company& c, const Game& g) {
   const Rules& rules = g.rules;
@@ -32,7 +34,7 @@ void borrowIfShort(Company& c, const Game& g) {
   addClamped(c.nextLoanId, 1);
   Loan loan;
   loan.id = c.nextLoanId;
-  loan.kind = kLoanShort;
+  loan.kind = loanKindCode(LoanKind::kShort);
   loan.principal = kLoanSize;
   loan.ratePct = rules.shortRatePct;
   loan.startYear = g.year;
@@ -45,30 +47,32 @@ void borrowIfShort(Company& c, const Game& g) {
 
 // Turns R1 into P1 on the free capacity; each P1 costs its R1 plus processing.
 void produceP1(Company& c) {
+  const int32_t fee = spec(kMade).processingFee;
   const int64_t freeCap = int64_t{totalCap(c)} - c.usedCap;
-  const int32_t b = clampToInt32(std::min<int64_t>(freeCap, stockQty(c.r1Batches)));
-  if (b <= 0 || c.cash < int64_t{b} * kProcessingCostPerPiece) return;
-  FifoTake take = consumeFIFO(c.r1Batches, b);
+  const int32_t b = clampToInt32(std::min<int64_t>(freeCap, stockQty(c.raw[kBought])));
+  if (b <= 0 || c.cash < int64_t{b} * fee) return;
+  FIFOTake take = consumeFIFO(c.raw[kBought], b);
   if (!take.ok) return;
-  c.r1Batches = std::move(take.remaining);
-  const int64_t cost = int64_t{b} * kProcessingCostPerPiece;
+  c.raw[kBought] = std::move(take.remaining);
+  const int64_t cost = int64_t{b} * fee;
   addClamped(c.cash, -cost);
   addClamped(c.ledger.opCashOut, cost);
   for (const auto& layer : take.taken) {
-    addLayer(c.wipP1, layer.qty, clampToInt32(int64_t{layer.unitCost} + kProcessingCostPerPiece));
+    addLayer(c.wip[kMade], layer.qty, clampToInt32(int64_t{layer.unitCost} + fee));
   }
   addClamped(c.usedCap, b);
 }
 
+// As much R1 as the cash pays with the processing of the pieces it makes.
 void buyR1(Company& c, const Rules& rules) {
-  const int64_t perPiece = int64_t{rules.r1Price} + 1;
+  const int64_t perPiece = int64_t{rules.rawPrice[kBought]} + spec(kMade).processingFee;
   if (perPiece <= 0) return;  // a nonsensical price buys nothing rather than divide by zero
   const int64_t count = std::min<int64_t>(c.cash / perPiece, kMostR1PerPeriod);
-  const int64_t price = int64_t{rules.r1Price} * count;
+  const int64_t price = int64_t{rules.rawPrice[kBought]} * count;
   if (count <= 0 || c.cash < price) return;
   addClamped(c.cash, -price);
   addClamped(c.ledger.opCashOut, price);
-  addLayer(c.r1Transit, static_cast<int32_t>(count), rules.r1Price);
+  addLayer(c.transit[kBought], static_cast<int32_t>(count), rules.rawPrice[kBought]);
 }
 
 void advertise(Company& c, const Clock& clock) {
@@ -86,8 +90,8 @@ void advertise(Company& c, const Clock& clock) {
 
 // Whether the AI company may and can take the contract in full from stock.
 bool canTake(const Company& c, const Contract& k, const Rules& rules) {
-  if (k.takenBy != 0 || k.product != "P1" || !k.needIso.empty()) return false;
-  if (k.qty > stockQty(c.p1Batches)) return false;
+  if (k.takenBy != 0 || productOf(k.product) != kMade || !k.needIso.empty()) return false;
+  if (k.qty > stockQty(c.goods[kMade])) return false;
   if (rules.enableClassic && !k.market.empty()) {
     auto open = c.markets.find(k.market);
     if (open == c.markets.end() || !open->second) return false;
@@ -96,9 +100,9 @@ bool canTake(const Company& c, const Contract& k, const Rules& rules) {
 }
 
 void takeContract(Company& c, Contract& k, Game& g) {
-  FifoTake take = consumeFIFO(c.p1Batches, k.qty);
+  FIFOTake take = consumeFIFO(c.goods[kMade], k.qty);
   if (!take.ok) return;
-  c.p1Batches = std::move(take.remaining);
+  c.goods[kMade] = std::move(take.remaining);
   k.takenBy = c.id;
   k.takenStr = c.name;
   const int64_t value = int64_t{k.qty} * k.price;
@@ -129,7 +133,7 @@ void playDraftTurn(Company& c, Game& g) {
 
 void runAITurnsBeforeMarket(Game& g, const Clock& clock) {
   for (Company& c : g.companies) {
-    if (!isAiInPeriod(c)) continue;
+    if (!isAIInPeriod(c)) continue;
     borrowIfShort(c, g);
     c.stage = kStageProduction;
     produceP1(c);
@@ -141,7 +145,7 @@ void runAITurnsBeforeMarket(Game& g, const Clock& clock) {
 
 void runAIDraftIfCurrent(Game& g, const Clock& clock) {
   for (;;) {
-    if (g.marketPhase != "draft" || !draftTurnOpen(g)) {
+    if (g.marketPhase != MarketPhase::kDraft || !draftTurnOpen(g)) {
       resetDraftTimer(g, clock);
       return;
     }
@@ -161,10 +165,10 @@ void runAIDraftIfCurrent(Game& g, const Clock& clock) {
     g.draftIdx = static_cast<int32_t>(std::min<size_t>(idx, INT32_MAX));
     if (idx < g.draftOrder.size()) continue;
 
-    g.marketPhase = "bidding";
+    g.marketPhase = MarketPhase::kBidding;
     g.timerLabel.clear();
     g.timerEndAt = 0;
-    g.marketLog.push_back(kAiDraftEndLog);
+    g.marketLog.push_back(kAIDraftEndLog);
     runAIBids(g, clock);
     return;
   }
@@ -172,10 +176,10 @@ void runAIDraftIfCurrent(Game& g, const Clock& clock) {
 
 void runAIBids(Game& g, const Clock& clock) {
   for (Company& c : g.companies) {
-    if (!isAiInPeriod(c)) continue;
-    const int32_t stock = stockQty(c.p1Batches);
+    if (!isAIInPeriod(c)) continue;
+    const int32_t stock = stockQty(c.goods[kMade]);
     if (stock <= 0) continue;
-    c.bids["P1"] = Bid{stock, clampToInt32(int64_t{g.rules.p1MaxPrice} - 1), clock.unixNanos()};
+    c.bids[spec(kMade).code] = Bid{stock, clampToInt32(int64_t{g.rules.maxPrice[kMade]} - 1), clock.unixNanos()};
     c.bidSubmitted = true;
   }
 }

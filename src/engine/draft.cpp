@@ -54,7 +54,7 @@ void startMarketPhase(Game& g, const Clock& clock) {
   for (const auto& item : ranking) g.draftOrder.push_back(item.id);
   g.draftIdx = 0;
   g.contracts = generateContracts(g, static_cast<int>(g.draftOrder.size()), clock);
-  g.marketPhase = "draft";
+  g.marketPhase = MarketPhase::kDraft;
   g.marketLog = {kMarketOpenLog};
   addNews(g, clock, kMarketOpenNews);
   resetDraftTimer(g, clock);
@@ -62,7 +62,7 @@ void startMarketPhase(Game& g, const Clock& clock) {
 }
 
 void resetDraftTimer(Game& g, const Clock& clock) {
-  if (g.marketPhase == "draft") {
+  if (g.marketPhase == MarketPhase::kDraft) {
     if (g.rules.draftTimeoutSec > 0 && draftTurnOpen(g)) {
       g.timerLabel = kDraftTimerLabel;
       g.timerEndAt = clock.unixSeconds() + g.rules.draftTimeoutSec;
@@ -89,7 +89,7 @@ void advanceDraftTurn(Game& g, const Clock& clock) {
     }
   }
   g.draftIdx = static_cast<int32_t>(std::min<int64_t>(idx, INT32_MAX));
-  g.marketPhase = "bidding";
+  g.marketPhase = MarketPhase::kBidding;
   g.timerLabel.clear();
   g.timerEndAt = 0;
   g.marketLog.push_back(kDraftEndLog);

@@ -19,13 +19,7 @@ inline bool isActive(const Company& c) { return c.registered && !c.bankrupt; }
 // and joins at the next advance, and after the settlement every participant is
 // at stage 4 or 5, so no period is ever closed twice.
 inline bool inOpenPeriod(const Company& c) {
-  return isActive(c) && c.stage >= kStageFinancing && c.stage <= kStageMarketing;
-}
-
-// The rules' periodsPerYear when it is 1, 2 or 4; any other value counts as 1.
-inline int32_t effectivePeriodsPerYear(const Rules& rules) {
-  const int32_t p = rules.periodsPerYear;
-  return p == 1 || p == 2 || p == 4 ? p : 1;
+  return isActive(c) && periodOpen(c.stage);
 }
 
 // Whether draftIdx points at an entry of draftOrder.

@@ -14,12 +14,12 @@ Game newGame(std::string_view classId, std::string_view className, std::string_v
   Game g;
   g.rules = rulesForPreset(presetName);
   g.schemaVer = 2;
-  g.classId = classId.empty() ? kDefaultClassId : std::string(classId);
+  g.classId = classId.empty() ? kDefaultClassID : std::string(classId);
   g.className = className.empty() ? kDefaultClassName : std::string(className);
   g.year = 0;
   g.half = 0;
-  g.groupMode = "solo";
-  g.marketPhase = "idle";
+  g.groupMode = GroupMode::kSolo;
+  g.marketPhase = MarketPhase::kIdle;
   g.paused = false;
   g.customEvents = builtinEvents();
   g.nextId = 1;
@@ -27,7 +27,7 @@ Game newGame(std::string_view classId, std::string_view className, std::string_v
   return g;
 }
 
-Company newCompany(int32_t id, std::string_view mode, std::string_view name, std::string_view motto,
+Company newCompany(int32_t id, CompanyMode mode, std::string_view name, std::string_view motto,
                    const Rules& rules) {
   Company c;
   c.id = id;
@@ -35,20 +35,16 @@ Company newCompany(int32_t id, std::string_view mode, std::string_view name, std
   c.name = name;
   c.motto = motto;
   c.cash = rules.initCash;
-  c.markets["local"] = true;
+  c.markets[kHomeMarket] = true;
   // A class file may hold any count; the factory takes at most its 12 lines.
   const int32_t openingLines = std::clamp(rules.initManualLines, 0, kMaxLinesPerCompany);
   for (int32_t i = 0; i < openingLines; ++i) {
-    ProdLine line;
-    line.id = ++c.nextLineId;
-    line.kind = "manual";
-    line.origCost = rules.manualCost;
-    line.residualVal = rules.manualResidual;
-    line.lifeYears = rules.manualLifeYears;
+    ProdLine line = newLine(++c.nextLineId, LineKind::kManual, rules);
+    line.installLeft = 0;  // the opening lines stand ready
     c.lines.push_back(line);
   }
   // In 64 bits: a teacher may set large costs.
-  int64_t capital = int64_t{rules.initCash} + int64_t{openingLines} * int64_t{rules.manualCost};
+  int64_t capital = int64_t{rules.initCash} + int64_t{openingLines} * int64_t{rules.lineTerms[LineKind::kManual].cost};
   c.paidInCapital = static_cast<int32_t>(std::clamp<int64_t>(capital, INT32_MIN, INT32_MAX));
   return c;
 }

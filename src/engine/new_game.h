@@ -10,7 +10,7 @@
 
 namespace qintara {
 
-inline constexpr const char* kDefaultClassId = "default";
+inline constexpr const char* kDefaultClassID = "default";
 inline constexpr const char* kDefaultClassName = "默认实训班";
 
 // A game in preparation under the named preset.
@@ -19,7 +19,7 @@ Game newGame(std::string_view classId, std::string_view className, std::string_v
 // A company with its opening balance sheet: cash, the initial manual lines and
 // the paid-in capital that balances them. The caller registers it, seats the
 // members, raises the game's nextId and appends it.
-Company newCompany(int32_t id, std::string_view mode, std::string_view name, std::string_view motto,
+Company newCompany(int32_t id, CompanyMode mode, std::string_view name, std::string_view motto,
                    const Rules& rules);
 
 // A four-digit invitation code (1000-9999) no company of the game holds, or

@@ -6,6 +6,7 @@
 #include "accounting/balance_sheet.h"
 #include "accounting/fifo.h"
 #include "accounting/money.h"
+#include "accounting/unlocks.h"
 #include "engine/ai.h"
 #include "engine/engine_common.h"
 #include "engine/snapshots.h"
@@ -17,35 +18,14 @@
 namespace qintara {
 namespace {
 
-// A development or certification: paid this period -> one more period done.
-struct Development {
-  int32_t Company::*done;
-  bool Company::*paid;
-  int32_t Rules::*periodsNeeded;
-  const char* completedText;
-};
-
-constexpr Development kDevelopments[] = {
-    {&Company::p2DevDone, &Company::p2DevPaid, &Rules::p2DevPeriods, "P2 进阶款研发完成，正式解锁生产资格"},
-    {&Company::p3DevDone, &Company::p3DevPaid, &Rules::p3DevPeriods, "P3 旗舰款研发完成，正式解锁生产资格"},
-    {&Company::p4DevDone, &Company::p4DevPaid, &Rules::p4DevPeriods, "P4 定制款研发完成，正式解锁生产资格"},
-    {&Company::iso9000Done, &Company::iso9000Paid, &Rules::iso9000Periods, "ISO9000 质量管理体系认证正式获批"},
-    {&Company::iso14000Done, &Company::iso14000Paid, &Rules::iso14000Periods, "ISO14000 环境管理体系认证正式获批"},
-};
-
-struct MarketDevelopment {
-  int32_t periodsNeeded;
-  const char* name;
-};
-
-MarketDevelopment marketDevelopment(const std::string& key) {
-  if (key == "regional") return {1, "区域市场"};
-  if (key == "domestic") return {2, "国内市场"};
-  if (key == "asia") return {3, "亚洲市场"};
-  if (key == "intl") return {4, "国际市场"};
-  if (key == "local") return {0, "本地市场"};
-  return {0, "通用市场"};
-}
+// The log line of a development or certification when its last period is done.
+constexpr PerResearch<const char*> kResearchCompleted{{{
+    "P2 进阶款研发完成，正式解锁生产资格",
+    "P3 旗舰款研发完成，正式解锁生产资格",
+    "P4 定制款研发完成，正式解锁生产资格",
+    "ISO9000 质量管理体系认证正式获批",
+    "ISO14000 环境管理体系认证正式获批",
+}}};
 
 // Appends the source layers to a FIFO stock: empty layers are dropped and a
 // layer at the unit cost of the current last layer joins it.
@@ -71,31 +51,27 @@ void collectReceivables(Company& c, const Game& g) {
 }
 
 void receiveTransit(Company& c, const Game& g) {
-  const int32_t r1 = stockQty(c.r1Transit);
-  const int32_t r2 = stockQty(c.r2Transit);
-  if (r1 <= 0 && r2 <= 0) return;
-  appendMerged(c.r1Batches, c.r1Transit);
-  appendMerged(c.r2Batches, c.r2Transit);
-  c.r1Transit.clear();
-  c.r2Transit.clear();
-  addLog(c, g, strf("在途原料到货入库：R1 +%d 份，R2 +%d 份", r1, r2));
+  PerMaterial<int32_t> received;
+  for (Material m : kMaterials) received[m] = stockQty(c.transit[m]);
+  if (received[Material::kR1] <= 0 && received[Material::kR2] <= 0) return;
+  for (Material m : kMaterials) {
+    appendMerged(c.raw[m], c.transit[m]);
+    c.transit[m].clear();
+  }
+  addLog(c, g, strf("在途原料到货入库：R1 +%d 份，R2 +%d 份", received[Material::kR1], received[Material::kR2]));
 }
 
 void completeWorkInProgress(Company& c, const Game& g) {
-  Batches* wip[] = {&c.wipP1, &c.wipP2, &c.wipP3, &c.wipP4};
-  Batches* goods[] = {&c.p1Batches, &c.p2Batches, &c.p3Batches, &c.p4Batches};
-  int32_t sums[4];
+  PerProduct<int32_t> finished;
   int64_t total = 0;
-  for (int i = 0; i < 4; ++i) {
-    sums[i] = stockQty(*wip[i]);
-    total += sums[i];
-  }
+  for (Product p : kProducts) total += finished[p] = stockQty(c.wip[p]);
   if (total <= 0) return;
-  for (int i = 0; i < 4; ++i) {
-    appendMerged(*goods[i], *wip[i]);
-    wip[i]->clear();
+  for (Product p : kProducts) {
+    appendMerged(c.goods[p], c.wip[p]);
+    c.wip[p].clear();
   }
-  addLog(c, g, strf("上期在制品完工入库：P1 +%d，P2 +%d，P3 +%d，P4 +%d", sums[0], sums[1], sums[2], sums[3]));
+  addLog(c, g, strf("上期在制品完工入库：P1 +%d，P2 +%d，P3 +%d，P4 +%d", finished[Product::kP1],
+                    finished[Product::kP2], finished[Product::kP3], finished[Product::kP4]));
 }
 
 void advanceInstallation(Company& c, const Game& g) {
@@ -105,12 +81,13 @@ void advanceInstallation(Company& c, const Game& g) {
   }
 }
 
-void advanceDevelopment(Company& c, const Game& g) {
-  for (const Development& d : kDevelopments) {
-    if (!(c.*d.paid)) continue;
-    addClamped(c.*d.done, 1);
-    c.*d.paid = false;
-    if (c.*d.done >= g.rules.*d.periodsNeeded) addLog(c, g, d.completedText);
+void advanceResearch(Company& c, const Game& g) {
+  for (Research item : kResearch) {
+    ResearchProgress& progress = c.research[item];
+    if (!progress.paid) continue;
+    addClamped(progress.done, 1);
+    progress.paid = false;
+    if (researchDone(c, g.rules, item)) addLog(c, g, kResearchCompleted[item]);
   }
 }
 
@@ -120,10 +97,11 @@ void advanceMarketDevelopment(Company& c, const Game& g) {
     paid = false;
     int32_t& done = c.marketDevDone[key];
     addClamped(done, 1);
-    const MarketDevelopment market = marketDevelopment(key);
-    if (done >= market.periodsNeeded) {
+    // A key of no market (only in a hand-edited file) opens at once.
+    const MarketSpec* market = findMarket(key);
+    if (done >= (market ? market->periodsNeeded : 0)) {
       c.markets[key] = true;
-      addLog(c, g, strf("%s 开拓完成，已获得准入资格", market.name));
+      addLog(c, g, strf("%s 开拓完成，已获得准入资格", marketLabel(key)));
     }
   }
 }
@@ -156,17 +134,11 @@ void resetStage(Company& c) REQUIRES(stateLock) {
   saveSnapshot(c, kStageFinancing);
 }
 
+// The forecast's demand of each product it lists, the base demand of the others.
 void presetDemands(Game& g, int64_t n) {
-  g.demandP1 = clampToInt32(3 * n);
-  g.demandP2 = clampToInt32(2 * n);
-  g.demandP3 = clampToInt32(n);
-  g.demandP4 = clampToInt32(n / 2 + 1);
-  for (const ForecastItem& row : g.forecast) {
-    if (row.product == "P1") g.demandP1 = row.demand;
-    if (row.product == "P2") g.demandP2 = row.demand;
-    if (row.product == "P3") g.demandP3 = row.demand;
-    if (row.product == "P4") g.demandP4 = row.demand;
-  }
+  for (Product p : kProducts) g.demand[p] = clampToInt32(baseDemand(p, n));
+  for (const ForecastItem& row : g.forecast)
+    if (const auto p = productOf(row.product)) g.demand[*p] = row.demand;
 }
 
 }  // namespace
@@ -184,7 +156,7 @@ void startNextPeriod(Game& g, const Clock& clock) {
     g.half = 1;
   }
 
-  g.marketPhase = "idle";
+  g.marketPhase = MarketPhase::kIdle;
   g.marketLog.clear();
   g.contracts.clear();
   g.draftOrder.clear();
@@ -206,7 +178,7 @@ void startNextPeriod(Game& g, const Clock& clock) {
       receiveTransit(c, g);
       completeWorkInProgress(c, g);
       advanceInstallation(c, g);
-      advanceDevelopment(c, g);
+      advanceResearch(c, g);
       advanceMarketDevelopment(c, g);
     }
     resetStage(c);

@@ -4,6 +4,7 @@
 
 #include "accounting/money.h"
 #include "engine/engine_common.h"
+#include "types/journal.h"
 
 namespace qintara {
 namespace {

@@ -30,7 +30,7 @@ EquityRange equityRange(const Game& game) {
   return range;
 }
 
-int32_t computeCompanyScore(const Company& c, int32_t highestEquity, int32_t lowestEquity,
+int32_t computeCompanyScore(const CompanyState& c, int32_t highestEquity, int32_t lowestEquity,
                             const Rules& rules) {
   double we = rules.scoreWeightEq;
   double wa = rules.scoreWeightAcc;

@@ -21,7 +21,7 @@ EquityRange equityRange(const Game& game) REQUIRES(stateLock);
 // The company's score against the class's equity range, weighted by the rules'
 // score weights (50/30/20 when they add up to 0 or less). Not clamped: equity
 // outside the range passed in scores outside 0 to 100.
-int32_t computeCompanyScore(const Company& c, int32_t highestEquity, int32_t lowestEquity,
+int32_t computeCompanyScore(const CompanyState& c, int32_t highestEquity, int32_t lowestEquity,
                             const Rules& rules);
 
 }  // namespace qintara

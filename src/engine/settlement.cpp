@@ -27,19 +27,6 @@ constexpr const char* kBankruptLog = "企业资不抵债（所有者权益为负
 constexpr const char* kSettledNews = "市场竞标已结算，请各企业进入第 4 阶段编制财务报表";
 constexpr const char* kLateTaxLog = "年末所得税汇算：本年度已结算各期利润补缴所得税 %d万";
 
-struct ProductMarket {
-  const char* product;
-  Batches Company::*stock;
-  int32_t Game::*demand;
-};
-
-constexpr ProductMarket kProductMarkets[] = {
-    {"P1", &Company::p1Batches, &Game::demandP1},
-    {"P2", &Company::p2Batches, &Game::demandP2},
-    {"P3", &Company::p3Batches, &Game::demandP3},
-    {"P4", &Company::p4Batches, &Game::demandP4},
-};
-
 // One offer taking part in the match, capped by the company's stock.
 struct BidEntry {
   Company* comp = nullptr;
@@ -48,13 +35,13 @@ struct BidEntry {
   int64_t at = 0;
 };
 
-std::vector<BidEntry> collectOffers(Game& g, const ProductMarket& m) {
+std::vector<BidEntry> collectOffers(Game& g, Product product) {
   std::vector<BidEntry> entries;
   for (Company& c : g.companies) {
     if (!inOpenPeriod(c)) continue;
-    auto bid = c.bids.find(m.product);
+    auto bid = c.bids.find(spec(product).code);
     if (bid == c.bids.end() || bid->second.qty <= 0) continue;
-    const int32_t offer = std::min(bid->second.qty, stockQty(c.*m.stock));
+    const int32_t offer = std::min(bid->second.qty, stockQty(c.goods[product]));
     if (offer > 0) entries.push_back(BidEntry{&c, offer, bid->second.price, bid->second.at});
   }
   std::stable_sort(entries.begin(), entries.end(), [](const BidEntry& a, const BidEntry& b) {
@@ -64,20 +51,21 @@ std::vector<BidEntry> collectOffers(Game& g, const ProductMarket& m) {
   return entries;
 }
 
-void matchProduct(Game& g, const ProductMarket& m) {
-  int64_t remaining = g.*m.demand;
-  for (const BidEntry& e : collectOffers(g, m)) {
+void matchProduct(Game& g, Product product) {
+  const char* code = spec(product).code;
+  int64_t remaining = g.demand[product];
+  for (const BidEntry& e : collectOffers(g, product)) {
     Company& c = *e.comp;
-    Batches& stock = c.*m.stock;
-    const int32_t unitCost = avgUnitCost(stock, standardUnitCost(g.rules, m.product));
+    Batches& stock = c.goods[product];
+    const int32_t unitCost = avgUnitCost(stock, standardUnitCost(g.rules, product));
     if (e.price < unitCost) {
       c.adPenalty = true;
       addLog(c, g, strf("警告：%s 报价(%d万)低于本公司实际单位成本(%d万)，触发恶意倾销惩罚（下期广告权重-10%%）",
-                        m.product, e.price, unitCost));
+                        code, e.price, unitCost));
     }
     const int32_t sold = static_cast<int32_t>(std::min<int64_t>(e.qty, remaining));
     if (sold <= 0) continue;
-    FifoTake take = consumeFIFO(stock, sold);
+    FIFOTake take = consumeFIFO(stock, sold);
     if (!take.ok) continue;
     stock = std::move(take.remaining);
     const int64_t revenue = int64_t{sold} * e.price;
@@ -86,19 +74,18 @@ void matchProduct(Game& g, const ProductMarket& m) {
     addClamped(c.ledger.opCashIn, revenue);
     addClamped(c.ledger.cogs, take.totalCost);
     const int32_t shownRevenue = clampToInt32(revenue);
-    g.marketLog.push_back(strf("[竞价-%s] %s 报价 %d万×%d件 → 成交 %d件（收%d万）", m.product, c.name.c_str(), e.price,
+    g.marketLog.push_back(strf("[竞价-%s] %s 报价 %d万×%d件 → 成交 %d件（收%d万）", code, c.name.c_str(), e.price,
                                e.qty, sold, shownRevenue));
-    addLog(c, g, strf("自由竞价成交 %s %d件 @%d万，收入 %d万（结转历史成本 %d万）", m.product, sold, e.price,
+    addLog(c, g, strf("自由竞价成交 %s %d件 @%d万，收入 %d万（结转历史成本 %d万）", code, sold, e.price,
                       shownRevenue, take.totalCost));
     remaining -= sold;
   }
 }
 
+// Finished goods and work in progress: the pieces that pay storage.
 int64_t piecesHeld(const Company& c) {
   int64_t total = 0;
-  for (const Batches* b : {&c.p1Batches, &c.p2Batches, &c.p3Batches, &c.p4Batches, &c.wipP1, &c.wipP2, &c.wipP3,
-                           &c.wipP4})
-    total += stockQty(*b);
+  for (Product p : kProducts) total += int64_t{stockQty(c.goods[p])} + stockQty(c.wip[p]);
   return total;
 }
 
@@ -245,8 +232,8 @@ void endTaxYearOutsideMarket(Company& c, const Game& g) REQUIRES(stateLock) {
 }  // namespace
 
 void settleMarketAndEnterReport(Game& g, const Clock& clock) {
-  const size_t products = g.rules.enableClassic ? 4 : 3;
-  for (size_t i = 0; i < products; ++i) matchProduct(g, kProductMarkets[i]);
+  for (Product p : kProducts)
+    if (productOffered(g.rules, p)) matchProduct(g, p);
 
   const bool yearEnd = g.half == effectivePeriodsPerYear(g.rules);
   for (Company& c : g.companies) {
@@ -257,7 +244,7 @@ void settleMarketAndEnterReport(Game& g, const Clock& clock) {
     }
   }
 
-  g.marketPhase = "closed";
+  g.marketPhase = MarketPhase::kClosed;
   g.timerLabel.clear();
   g.timerEndAt = 0;
   addNews(g, clock, kSettledNews);

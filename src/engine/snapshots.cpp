@@ -7,7 +7,7 @@
 
 namespace qintara {
 
-void saveSnapshot(Company& company, int stage) { company.snapshots[stage] = toJsonText(company); }
+void saveSnapshot(Company& company, int stage) { company.snapshots[stage] = toJSONText(company); }
 
 bool restoreSnapshot(Company& company, const Game& game, int stage) {
   auto found = company.snapshots.find(stage);

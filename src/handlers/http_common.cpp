@@ -14,64 +14,6 @@ constexpr const char* kMsgBadOrigin = "非法来源请求";
 constexpr const char* kMsgBadCsrf = "教师会话校验失败，请刷新页面后重试";
 constexpr const char* kMsgPageMissing = "页面丢失";
 
-// Decodes one code point at text[i]; an invalid sequence is one byte of U+FFFD.
-char32_t decodeUtf8(std::string_view text, size_t& i) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char b0 = byte(i);
-  if (b0 < 0x80) {
-    ++i;
-    return b0;
-  }
-  int len = 0;
-  char32_t cp = 0, min = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    ++i;
-    return 0xFFFD;
-  }
-  if (i + len > text.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  for (int k = 1; k < len; ++k) {
-    unsigned char b = byte(i + k);
-    if ((b & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++i;
-    return 0xFFFD;
-  }
-  i += len;
-  return cp;
-}
-
-void appendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 std::u32string decodeAll(std::string_view text) {
   std::u32string out;
   for (size_t i = 0; i < text.size();) out += decodeUtf8(text, i);
@@ -85,30 +27,19 @@ void trimSpaces(std::u32string& s) {
   s = s.substr(begin, end - begin);
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
-}
-
-bool constantTimeEquals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  unsigned char diff = 0;
-  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-  return diff == 0;
-}
-
 }  // namespace
 
 Result<Json> readJSON(const http::Incoming& in) {
   if (in.msg.method() != bhttp::verb::post) return Result<Json>::failure("method");
   std::string_view body = in.msg.body();
-  if (body.size() > kMaxJsonBody) body = body.substr(0, kMaxJsonBody);
-  return parseFirstJsonValue(body);
+  if (body.size() > kMaxJSONBody) body = body.substr(0, kMaxJSONBody);
+  return parseFirstJSONValue(body);
 }
 
 http::Response writeJSON(const http::Incoming& in, const Json& value) {
   http::Response res{bhttp::status::ok, 11};
   res.set(bhttp::field::content_type, "application/json; charset=utf-8");
-  std::string text = toJsonText(value);
+  std::string text = toJSONText(value);
   text += '\n';
   if (in.acceptsGzip()) {
     // Without memory to compress, the reply goes out as it is.
@@ -166,7 +97,7 @@ http::Handler teacherAuth(const ServerContext& ctx, http::Handler handler) {
   return localOnly(ctx, [&teacherToken, handler = std::move(handler)](const http::Incoming& in) {
     if (in.msg.method() == bhttp::verb::post) {
       std::string_view origin = in.header(bhttp::field::origin);
-      if (!origin.empty() && !startsWith(origin, "http://127.0.0.1:") && !startsWith(origin, "http://localhost:"))
+      if (!origin.empty() && !origin.starts_with("http://127.0.0.1:") && !origin.starts_with("http://localhost:"))
         return http::plainText(bhttp::status::forbidden, kMsgBadOrigin);
       if (!constantTimeEquals(in.header("X-CSRF-Token"), teacherToken))
         return reply(in, false, kMsgBadCsrf);

@@ -13,7 +13,7 @@
 namespace qintara {
 
 inline constexpr const char* kMsgBadRequest = "请求格式错误";
-inline constexpr size_t kMaxJsonBody = http::kMaxBodyBytes;
+inline constexpr size_t kMaxJSONBody = http::kMaxBodyBytes;
 
 // Decodes the JSON body of a POST request (first 256 KiB, first value).
 // Fails with "method" for other methods.

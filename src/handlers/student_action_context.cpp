@@ -8,7 +8,7 @@
 namespace qintara {
 
 bool ActionContext::roleAllowed(const std::string& role) const {
-  return company.mode == "solo" || !game.rules.strictRoleLock || seat == role;
+  return company.mode == CompanyMode::kSolo || !game.rules.strictRoleLock || seat == role;
 }
 
 Outcome ActionContext::roleRefusal(const std::string& role) {

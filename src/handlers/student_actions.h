@@ -9,6 +9,9 @@
 
 namespace qintara {
 
+// The refusal of anything about a product the simple rules do not offer.
+inline constexpr const char* kMsgP4Disabled = "当前模式未启用 P4 定制款";
+
 // Stage flow.
 Outcome finishStage1(ActionContext& ctx) REQUIRES(stateLock);
 Outcome finishStage2(ActionContext& ctx) REQUIRES(stateLock);

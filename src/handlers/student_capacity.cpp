@@ -2,63 +2,32 @@
 // buying the factory, paying a period of product development or certification,
 // and paying a period of market development.
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "accounting/lines.h"
+#include "accounting/unlocks.h"
 #include "handlers/student_actions.h"
 #include "handlers/student_bookings.h"
-#include "handlers/student_markets.h"
 #include "types/text.h"
 
 namespace qintara {
 namespace {
 
-struct LineKind {
-  const char* kind;
-  const char* label;
-  int32_t Rules::*cost;
-  int32_t Rules::*lifeYears;
-  int32_t Rules::*residual;
-  int32_t Rules::*install;
+// The refusal of an item already done or paid this period, and the log line of
+// a payment (cost, periods done, periods needed).
+struct ResearchTexts {
+  const char* refusal;
+  const char* logText;
 };
 
-constexpr LineKind kLineKinds[] = {
-    {"auto", "全自动柔性线", &Rules::autoCost, &Rules::autoLifeYears, &Rules::autoResidual, &Rules::autoInstall},
-    {"semi", "半自动生产线", &Rules::semiCost, &Rules::semiLifeYears, &Rules::semiResidual, &Rules::semiInstall},
-    {"manual", "手动生产线", &Rules::manualCost, &Rules::manualLifeYears, &Rules::manualResidual,
-     &Rules::manualInstall},
-};
-
-// A development or certification item paid one period at a time.
-struct ResearchItem {
-  const char* code;
-  int32_t Company::*done;
-  bool Company::*paid;
-  int32_t Rules::*periods;
-  int32_t Rules::*costPer;
-  const char* refusal;  // already done, or paid this period
-  const char* logText;  // cost, periods done, periods needed
-};
-
-constexpr ResearchItem kResearchItems[] = {
-    {"P2", &Company::p2DevDone, &Company::p2DevPaid, &Rules::p2DevPeriods, &Rules::p2DevCostPer,
-     "P2 研发已完成或本期已投入", "投入 P2 研发费 %d万（进度 %d/%d）"},
-    {"P3", &Company::p3DevDone, &Company::p3DevPaid, &Rules::p3DevPeriods, &Rules::p3DevCostPer,
-     "P3 研发已完成或本期已投入", "投入 P3 研发费 %d万（进度 %d/%d）"},
-    {"P4", &Company::p4DevDone, &Company::p4DevPaid, &Rules::p4DevPeriods, &Rules::p4DevCostPer,
-     "P4 研发已完成或本期已投入", "投入 P4 研发费 %d万（进度 %d/%d）"},
-    {"ISO9000", &Company::iso9000Done, &Company::iso9000Paid, &Rules::iso9000Periods, &Rules::iso9000CostPer,
-     "ISO9000 已获批或本期已投入", "投入 ISO9000 认证费 %d万（进度 %d/%d）"},
-    {"ISO14000", &Company::iso14000Done, &Company::iso14000Paid, &Rules::iso14000Periods, &Rules::iso14000CostPer,
-     "ISO14000 已获批或本期已投入", "投入 ISO14000 认证费 %d万（进度 %d/%d）"},
-};
-
-template <class T, size_t N>
-const T* findByCode(const T (&table)[N], const std::string& code, const char* T::*key) {
-  for (const T& row : table)
-    if (code == row.*key) return &row;
-  return nullptr;
-}
+constexpr PerResearch<ResearchTexts> kResearchTexts{{{
+    {"P2 研发已完成或本期已投入", "投入 P2 研发费 %d万（进度 %d/%d）"},
+    {"P3 研发已完成或本期已投入", "投入 P3 研发费 %d万（进度 %d/%d）"},
+    {"P4 研发已完成或本期已投入", "投入 P4 研发费 %d万（进度 %d/%d）"},
+    {"ISO9000 已获批或本期已投入", "投入 ISO9000 认证费 %d万（进度 %d/%d）"},
+    {"ISO14000 已获批或本期已投入", "投入 ISO14000 认证费 %d万（进度 %d/%d）"},
+}}};
 
 // A key absent from the map reads as false or 0, without adding it.
 template <class V>
@@ -73,30 +42,24 @@ Outcome buildLine(ActionContext& ctx) {
   Company& c = ctx.company;
   const Rules& rules = ctx.game.rules;
   if (c.lines.size() >= static_cast<size_t>(kMaxLinesPerCompany)) return Outcome::refuse("厂房产线位已达上限（12条）");
-  const LineKind* kind = findByCode(kLineKinds, ctx.request.strParam, &LineKind::kind);
+  const std::optional<LineKind> kind = lineKindOf(ctx.request.strParam);
   if (!kind) return Outcome::refuse("请选择生产线类型");
-  const int32_t cost = rules.*kind->cost;
-  if (c.cash < cost) return Outcome::refuse(strf("货币资金不足！建设%s需要 %d万", kind->label, cost));
+  const char* name = spec(*kind).name;
+  const int32_t cost = rules.lineTerms[*kind].cost;
+  if (c.cash < cost) return Outcome::refuse(strf("货币资金不足！建设%s需要 %d万", name, cost));
 
   Bookings books;
   books.add(c.cash, -int64_t{cost}).add(c.ledger.invCashNet, -int64_t{cost}).add(c.nextLineId, 1);
   if (!books.fit()) return Outcome::refuse(kMsgOutOfRange);
   books.apply();
-  ProdLine line;
-  line.id = c.nextLineId;
-  line.kind = kind->kind;
-  line.origCost = cost;
-  line.residualVal = rules.*kind->residual;
-  line.lifeYears = rules.*kind->lifeYears;
-  line.accumDeprec = 0;
-  line.installLeft = rules.*kind->install;
+  const ProdLine line = newLine(c.nextLineId, *kind, rules);
   c.lines.push_back(line);
 
   const std::string install =
       line.installLeft >= 1 ? strf("需安装 %d 期后投产", line.installLeft) : std::string("本期即可投产");
-  ctx.log(strf("新建 #%d %s（花费 %d万，%s）", line.id, kind->label, cost, install.c_str()));
-  ctx.audit("build_line", kind->label);
-  return Outcome::success(strf("新建%s成功（%s）", kind->label, install.c_str()));
+  ctx.log(strf("新建 #%d %s（花费 %d万，%s）", line.id, name, cost, install.c_str()));
+  ctx.audit("build_line", name);
+  return Outcome::success(strf("新建%s成功（%s）", name, install.c_str()));
 }
 
 Outcome sellLine(ActionContext& ctx) {
@@ -149,20 +112,23 @@ Outcome buyFactory(ActionContext& ctx) {
 Outcome investResearch(ActionContext& ctx) {
   Company& c = ctx.company;
   const Rules& rules = ctx.game.rules;
-  const ResearchItem* item = findByCode(kResearchItems, ctx.request.strParam, &ResearchItem::code);
+  const std::optional<Research> item = researchOf(ctx.request.strParam);
   if (!item) return Outcome::refuse("未知研发/认证项目");
-  if (ctx.request.strParam == "P4" && !rules.enableClassic) return Outcome::refuse("当前模式未启用 P4 定制款");
-  if (c.*item->done >= rules.*item->periods || c.*item->paid) return Outcome::refuse(item->refusal);
-  const int32_t cost = rules.*item->costPer;
+  const auto product = spec(*item).product;
+  if (product && !productOffered(rules, *product)) return Outcome::refuse(kMsgP4Disabled);
+  ResearchProgress& progress = c.research[*item];
+  const ResearchTerms& terms = rules.researchTerms[*item];
+  if (researchDone(c, rules, *item) || progress.paid) return Outcome::refuse(kResearchTexts[*item].refusal);
+  const int32_t cost = terms.costPer;
   if (c.cash < cost) return Outcome::refuse(strf("现金不足，需 %d万", cost));
 
   Bookings books;
   books.add(c.cash, -int64_t{cost}).add(c.ledger.rdAndIso, cost).add(c.ledger.opCashOut, cost);
   if (!books.fit()) return Outcome::refuse(kMsgOutOfRange);
   books.apply();
-  c.*item->paid = true;
+  progress.paid = true;
 
-  ctx.log(strf(item->logText, cost, c.*item->done, rules.*item->periods));
+  ctx.log(strf(kResearchTexts[*item].logText, cost, progress.done, terms.periods));
   ctx.audit("invest_rd", ctx.request.strParam);
   return Outcome::success("本期研发/认证投入已登记");
 }
@@ -170,8 +136,9 @@ Outcome investResearch(ActionContext& ctx) {
 Outcome investMarket(ActionContext& ctx) {
   Company& c = ctx.company;
   const std::string& key = ctx.request.strParam;
-  const MarketDevelopment* market = findMarketDevelopment(key);
-  if (!market) return Outcome::refuse("无效的市场名称");
+  // The local market is open from the start and needs no development.
+  const MarketSpec* market = findMarket(key);
+  if (!market || market->periodsNeeded == 0) return Outcome::refuse("无效的市场名称");
   if (readKey(c.markets, key) || readKey(c.marketDevPaid, key)) return Outcome::refuse("该市场已开拓或本期已投入");
   const int32_t cost = market->costPerPeriod;
   if (c.cash < cost) return Outcome::refuse(strf("现金不足，开拓%s需 %d万", market->label, cost));

@@ -1,6 +1,7 @@
 // Stage 1 financing: opening short and long bank loans, repaying loans early
 // and discounting the oldest receivable.
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "accounting/balance_sheet.h"
@@ -46,8 +47,8 @@ Outcome borrowLoan(ActionContext& ctx) {
   if (!books.fit()) return Outcome::refuse(kMsgOutOfRange);
   books.apply();
   Loan loan;
-  loan.id = issueLoanId(c);
-  loan.kind = isShort ? kLoanShort : kLoanLong;
+  loan.id = issueLoanID(c);
+  loan.kind = loanKindCode(isShort ? LoanKind::kShort : LoanKind::kLong);
   loan.principal = n;
   loan.ratePct = rate;
   loan.startYear = ctx.game.year;
@@ -70,7 +71,9 @@ Outcome repayLoan(ActionContext& ctx) {
   if (c.cash < n) return Outcome::refuse("货币资金不足，无法归还");
 
   const std::string& action = ctx.request.action;
-  const char* kind = action == "repay_short" ? kLoanShort : action == "repay_long" ? kLoanLong : nullptr;
+  std::optional<LoanKind> kind;
+  if (action == "repay_short") kind = LoanKind::kShort;
+  if (action == "repay_long") kind = LoanKind::kLong;
   // Work on a copy so that a refusal leaves the loans as they were. An
   // explicit loan id overrides the kind filter; a negative id selects nothing.
   std::vector<Loan> loans = c.loans;
@@ -78,7 +81,7 @@ Outcome repayLoan(ActionContext& ctx) {
   int32_t repaid = 0;
   for (Loan& loan : loans) {
     if (remaining <= 0) break;
-    bool selected = loanId >= 1 ? loan.id == loanId : loanId == 0 && (!kind || loan.kind == kind);
+    bool selected = loanId >= 1 ? loan.id == loanId : loanId == 0 && (!kind || loanKindOf(loan) == kind);
     if (!selected || loan.principal <= 0) continue;
     int32_t q = std::min(loan.principal, remaining);
     loan.principal -= q;

@@ -1,13 +1,14 @@
 // Stage 3 marketing: locking the advertising budget, picking or passing in the
 // contract draft, and offering leftover stock in the free bidding.
+#include <optional>
 #include <string>
 
 #include "accounting/fifo.h"
 #include "accounting/unlocks.h"
 #include "engine/draft.h"
+#include "engine/engine_common.h"
 #include "handlers/student_actions.h"
 #include "handlers/student_bookings.h"
-#include "handlers/student_markets.h"
 #include "types/text.h"
 
 namespace qintara {
@@ -17,17 +18,13 @@ constexpr int32_t kMaxAdvertising = 500;
 
 // Whether the draft turn is this company's.
 bool isOurTurn(const Game& game, const Company& c) {
-  return game.draftIdx >= 0 && static_cast<size_t>(game.draftIdx) < game.draftOrder.size() &&
-         game.draftOrder[static_cast<size_t>(game.draftIdx)] == c.id;
+  return draftTurnOpen(game) && game.draftOrder[static_cast<size_t>(game.draftIdx)] == c.id;
 }
 
 // The finished-goods layers of a product code, or nullptr.
-Batches* finishedGoods(Company& c, const std::string& product) {
-  if (product == "P1") return &c.p1Batches;
-  if (product == "P2") return &c.p2Batches;
-  if (product == "P3") return &c.p3Batches;
-  if (product == "P4") return &c.p4Batches;
-  return nullptr;
+Batches* finishedGoods(Company& c, const std::string& code) {
+  const auto product = productOf(code);
+  return product ? &c.goods[*product] : nullptr;
 }
 
 bool marketOpen(const Company& c, const std::string& key) {
@@ -35,11 +32,12 @@ bool marketOpen(const Company& c, const std::string& key) {
   return it != c.markets.end() && it->second;
 }
 
-// The refusal of a contract's market or certificate, if any.
-const char* isoRefusal(const Company& c, const Rules& rules, const std::string& needIso) {
-  if (needIso == "ISO9000" && !hasISO9000(c, rules)) return "该合同要求【ISO9000 认证】，本公司尚未取得";
-  if (needIso == "ISO14000" && !hasISO14000(c, rules)) return "该合同要求【ISO14000 认证】，本公司尚未取得";
-  return nullptr;
+// The refusal of a contract's certificate, if the company lacks it. A code of
+// no certificate asks for nothing.
+std::optional<std::string> certificateRefusal(const Company& c, const Rules& rules, const std::string& needIso) {
+  const auto item = researchOf(needIso);
+  if (!item || spec(*item).product || researchDone(c, rules, *item)) return std::nullopt;
+  return strf("该合同要求【%s 认证】，本公司尚未取得", spec(*item).code);
 }
 
 }  // namespace
@@ -77,9 +75,9 @@ Outcome pickContract(ActionContext& ctx) {
   if (!contract || contract->takenBy != 0) return Outcome::refuse("该合同已被抢走或不存在");
   if (game.rules.enableClassic && !contract->market.empty() && !marketOpen(c, contract->market))
     return Outcome::refuse(strf("该合同属于【%s】，本公司尚未开拓该市场", marketLabel(contract->market)));
-  if (const char* refusal = isoRefusal(c, game.rules, contract->needIso)) return Outcome::refuse(refusal);
+  if (auto refusal = certificateRefusal(c, game.rules, contract->needIso)) return Outcome::refuse(*refusal);
   Batches* stock = finishedGoods(c, contract->product);
-  FifoTake take = stock ? consumeFIFO(*stock, contract->qty) : FifoTake{};
+  FIFOTake take = stock ? consumeFIFO(*stock, contract->qty) : FIFOTake{};
   if (!take.ok)
     return Outcome::refuse(strf("%s 成品库存不足（需 %d 件）", contract->product.c_str(), contract->qty));
 
@@ -122,32 +120,22 @@ Outcome submitBids(ActionContext& ctx) {
   Company& c = ctx.company;
   const Rules& rules = ctx.game.rules;
   const ActionRequest& r = ctx.request;
-  struct Offer {
-    const char* product;
-    int32_t qty;
-    int32_t price;
-    const Batches& stock;
-    int32_t maxPrice;
-  };
-  const Offer offers[] = {
-      {"P1", r.qtyP1, r.priceP1, c.p1Batches, rules.p1MaxPrice},
-      {"P2", r.qtyP2, r.priceP2, c.p2Batches, rules.p2MaxPrice},
-      {"P3", r.qtyP3, r.priceP3, c.p3Batches, rules.p3MaxPrice},
-      {"P4", r.qtyP4, r.priceP4, c.p4Batches, rules.p4MaxPrice},
-  };
-  for (const Offer& o : offers)
-    if (o.qty < 0 || o.qty > stockQty(o.stock)) return Outcome::refuse("报价数量不能超过现有成品库存");
-  for (const Offer& o : offers)
-    if (o.qty >= 1 && (o.price < 1 || o.price > o.maxPrice))
+  // Every product's offer is checked, those the rules do not offer included.
+  for (Product p : kProducts)
+    if (r.offers[p].qty < 0 || r.offers[p].qty > stockQty(c.goods[p]))
+      return Outcome::refuse("报价数量不能超过现有成品库存");
+  for (Product p : kProducts)
+    if (r.offers[p].qty >= 1 && (r.offers[p].price < 1 || r.offers[p].price > rules.maxPrice[p]))
       return Outcome::refuse("报价单价必须在 1 万至最高限价之间");
 
   const int64_t now = ctx.clock.unixNanos();
-  for (const Offer& o : offers)
-    if (std::string_view(o.product) != "P4" || rules.enableClassic) c.bids[o.product] = Bid{o.qty, o.price, now};
+  for (Product p : kProducts)
+    if (productOffered(rules, p)) c.bids[spec(p).code] = Bid{r.offers[p].qty, r.offers[p].price, now};
   c.bidSubmitted = true;
 
-  ctx.log(strf("提交尾货自由竞价：P1(%d@%d) P2(%d@%d) P3(%d@%d)", r.qtyP1, r.priceP1, r.qtyP2, r.priceP2, r.qtyP3,
-               r.priceP3));
+  const auto& o = r.offers;
+  ctx.log(strf("提交尾货自由竞价：P1(%d@%d) P2(%d@%d) P3(%d@%d)", o[Product::kP1].qty, o[Product::kP1].price,
+               o[Product::kP2].qty, o[Product::kP2].price, o[Product::kP3].qty, o[Product::kP3].price));
   ctx.audit("submit_bids", "提交尾货竞价");
   return Outcome::success("尾货自由竞价已提交，等待老师统一撮合");
 }

@@ -1,8 +1,10 @@
 // Stage 2 purchasing and production: ordering raw material (delivered next
 // period, or at once at a markup) and putting products into production at the
 // exact FIFO cost of the material each piece uses plus the processing fee.
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "accounting/fifo.h"
 #include "accounting/lines.h"
@@ -19,57 +21,43 @@ constexpr int32_t kMaxBatch = 99;
 // Characters of a raw-material code kept in the audit trail.
 constexpr int kMaxShownCode = 16;
 
-// Material per piece, processing fee per piece and the work-in-progress list.
-struct Recipe {
-  const char* product;
-  int32_t r1PerPiece;
-  int32_t r2PerPiece;
-  int32_t feePerPiece;
-  Batches Company::*wip;
-};
+constexpr PerMaterial<const char*> kMaterialLabels{{{"普通原料(R1)", "精加工原料(R2)"}}};
 
-constexpr Recipe kRecipes[] = {
-    {"P1", 1, 0, 1, &Company::wipP1},
-    {"P2", 1, 1, 2, &Company::wipP2},
-    {"P3", 0, 2, 3, &Company::wipP3},
-    {"P4", 1, 2, 4, &Company::wipP4},
-};
+// The refusal when no finished line can make the product (none for P1: free
+// capacity means a finished line).
+constexpr PerProduct<const char*> kNoLine{{{
+    nullptr,
+    "生产 P2 需至少 1 条已完工的【半自动线】或【全自动线】",
+    "生产 P3 必须拥有已完工的【全自动柔性线】",
+    "生产 P4 必须拥有已完工的【全自动柔性线】",
+}}};
 
-const Recipe* findRecipe(const std::string& product) {
-  for (const Recipe& r : kRecipes)
-    if (product == r.product) return &r;
-  return nullptr;
-}
+// The refusal when the material in stock does not cover the batch; %d is the
+// largest quantity of one material the batch needs.
+constexpr PerProduct<const char*> kShortage{{{
+    "在库 R1 不足，需要 %d 份",
+    "在库原料不足，需 R1、R2 各 %d 份",
+    "在库 R2 不足，需 %d 份",
+    "在库原料不足，每件 P4 需 1份R1 + 2份R2",
+}}};
 
-bool hasFinishedLine(const Company& c, bool semiCounts) {
-  for (const ProdLine& line : c.lines)
-    if (lineFinished(line) && (line.kind == kLineAuto || (semiCounts && line.kind == kLineSemi))) return true;
-  return false;
-}
-
-// The refusal of a production order for this product, if any: development,
-// the line it needs and the material in stock, in that order.
-std::optional<std::string> productionRefusal(const Company& c, const Rules& rules, const std::string& product,
-                                             int32_t n) {
-  const int64_t r1 = stockQty(c.r1Batches), r2 = stockQty(c.r2Batches);
-  if (product == "P1") {
-    if (r1 < n) return strf("在库 R1 不足，需要 %d 份", n);
-  } else if (product == "P2") {
-    if (!isP2Unlocked(c, rules)) return strf("尚未完成 P2 研发（%d/%d）", c.p2DevDone, rules.p2DevPeriods);
-    if (!hasFinishedLine(c, true)) return std::string("生产 P2 需至少 1 条已完工的【半自动线】或【全自动线】");
-    if (r1 < n || r2 < n) return strf("在库原料不足，需 R1、R2 各 %d 份", n);
-  } else if (product == "P3") {
-    if (!isP3Unlocked(c, rules)) return strf("尚未完成 P3 研发（%d/%d）", c.p3DevDone, rules.p3DevPeriods);
-    if (!hasFinishedLine(c, false)) return std::string("生产 P3 必须拥有已完工的【全自动柔性线】");
-    if (r2 < 2 * int64_t{n}) return strf("在库 R2 不足，需 %d 份", 2 * n);
-  } else if (product == "P4") {
-    if (!rules.enableClassic) return std::string("当前模式未启用 P4 定制款");
-    if (!isP4Unlocked(c, rules)) return strf("尚未完成 P4 研发（%d/%d）", c.p4DevDone, rules.p4DevPeriods);
-    if (!hasFinishedLine(c, false)) return std::string("生产 P4 必须拥有已完工的【全自动柔性线】");
-    if (r1 < n || r2 < 2 * int64_t{n}) return std::string("在库原料不足，每件 P4 需 1份R1 + 2份R2");
-  } else {
-    return std::string("未知产品型号");
+// The refusal of a production order of n pieces, if any: the rules, the
+// development, the line it needs and the material in stock, in that order.
+std::optional<std::string> productionRefusal(const Company& c, const Rules& rules, Product product, int32_t n) {
+  const ProductSpec& p = spec(product);
+  if (!productOffered(rules, product)) return std::string(kMsgP4Disabled);
+  if (p.development && !researchDone(c, rules, *p.development))
+    return strf("尚未完成 %s 研发（%d/%d）", p.code, c.research[*p.development].done,
+                rules.researchTerms[*p.development].periods);
+  if (kNoLine[product] && !hasFinishedLine(c, p.leastLine)) return std::string(kNoLine[product]);
+  int64_t largestNeed = 0;
+  bool shortOfMaterial = false;
+  for (Material m : kMaterials) {
+    const int64_t need = int64_t{p.materialsPerPiece[m]} * n;
+    largestNeed = std::max(largestNeed, need);
+    shortOfMaterial = shortOfMaterial || stockQty(c.raw[m]) < need;
   }
+  if (shortOfMaterial) return strf(kShortage[product], static_cast<int>(largestNeed));
   return std::nullopt;
 }
 
@@ -83,9 +71,10 @@ Outcome buyRaw(ActionContext& ctx) {
   if (urgent && !rules.enableClassic) return Outcome::refuse("当前模式未开启紧急采购");
   if (n < 1 || n > kMaxBatch) return Outcome::refuse("采购数量需在 1～99 份之间");
 
-  const bool isR2 = ctx.request.strParam == "R2";
-  const char* label = isR2 ? "精加工原料(R2)" : "普通原料(R1)";
-  const int64_t unit = int64_t{isR2 ? rules.r2Price : rules.r1Price} + (urgent ? rules.urgentRawMarkup : 0);
+  // Any code but R2 buys R1.
+  const Material material = materialOf(ctx.request.strParam) == Material::kR2 ? Material::kR2 : Material::kR1;
+  const char* label = kMaterialLabels[material];
+  const int64_t unit = int64_t{rules.rawPrice[material]} + (urgent ? rules.urgentRawMarkup : 0);
   const int64_t total = unit * n;
   if (c.cash < total)
     return Outcome::refuse(strf("现金不足！采购 %d 份%s需 %lld万", n, label, static_cast<long long>(total)));
@@ -94,8 +83,7 @@ Outcome buyRaw(ActionContext& ctx) {
   books.add(c.cash, -total).add(c.ledger.opCashOut, total);
   if (!fitsInt32(unit) || !books.fit()) return Outcome::refuse(kMsgOutOfRange);
   books.apply();
-  Batches& target = urgent ? (isR2 ? c.r2Batches : c.r1Batches) : (isR2 ? c.r2Transit : c.r1Transit);
-  addLayer(target, n, static_cast<int32_t>(unit));
+  addLayer(urgent ? c.raw[material] : c.transit[material], n, static_cast<int32_t>(unit));
 
   const auto u = static_cast<long long>(unit), t = static_cast<long long>(total);
   ctx.log(urgent ? strf("紧急采购%s %d份（单价 %lld万，花费 %lld万，立即入库）", label, n, u, t)
@@ -111,26 +99,32 @@ Outcome produce(ActionContext& ctx) {
   Company& c = ctx.company;
   const Rules& rules = ctx.game.rules;
   const int32_t n = ctx.request.n;
-  const std::string& product = ctx.request.strParam;
   if (n < 1 || n > kMaxBatch) return Outcome::refuse("投产数量需在 1～99 件之间");
   const int64_t free = int64_t{totalCap(c)} - c.usedCap;
   if (n > free) return Outcome::refuse(strf("产能不足！本期剩余可用产能 %lld 件", static_cast<long long>(free)));
-  if (auto refusal = productionRefusal(c, rules, product, n)) return Outcome::refuse(*refusal);
+  const std::optional<Product> product = productOf(ctx.request.strParam);
+  if (!product) return Outcome::refuse("未知产品型号");
+  if (auto refusal = productionRefusal(c, rules, *product, n)) return Outcome::refuse(*refusal);
 
-  const Recipe& recipe = *findRecipe(product);
-  const int32_t fee = recipe.feePerPiece * n;
+  const ProductSpec& recipe = spec(*product);
+  const int32_t fee = recipe.processingFee * n;
   if (c.cash < fee) return Outcome::refuse(strf("现金不足以支付加工费 %d万", fee));
 
-  FifoTake r1 = consumeFIFO(c.r1Batches, recipe.r1PerPiece * n);
-  FifoTake r2 = consumeFIFO(c.r2Batches, recipe.r2PerPiece * n);
-  const std::vector<int32_t> r1Costs = r1.unitCosts(), r2Costs = r2.unitCosts();
+  PerMaterial<FIFOTake> taken;
+  PerMaterial<std::vector<int32_t>> unitCosts;
+  for (Material m : kMaterials) {
+    taken[m] = consumeFIFO(c.raw[m], recipe.materialsPerPiece[m] * n);
+    unitCosts[m] = taken[m].unitCosts();
+  }
   // Each piece costs its fee plus the exact material that goes into it: the
-  // i-th R1 piece and the next r2PerPiece R2 pieces.
+  // i-th piece takes the i-th run of each material's pieces, in FIFO order.
   std::vector<int64_t> pieceCosts;
   for (int32_t i = 0; i < n; ++i) {
-    int64_t cost = recipe.feePerPiece;
-    for (int32_t k = 0; k < recipe.r1PerPiece; ++k) cost += r1Costs[static_cast<size_t>(i * recipe.r1PerPiece + k)];
-    for (int32_t k = 0; k < recipe.r2PerPiece; ++k) cost += r2Costs[static_cast<size_t>(i * recipe.r2PerPiece + k)];
+    int64_t cost = recipe.processingFee;
+    for (Material m : kMaterials) {
+      const int32_t per = recipe.materialsPerPiece[m];
+      for (int32_t k = 0; k < per; ++k) cost += unitCosts[m][static_cast<size_t>(i * per + k)];
+    }
     if (!fitsInt32(cost)) return Outcome::refuse(kMsgOutOfRange);
     pieceCosts.push_back(cost);
   }
@@ -138,14 +132,13 @@ Outcome produce(ActionContext& ctx) {
   books.add(c.cash, -fee).add(c.ledger.opCashOut, fee).add(c.usedCap, n);
   if (!books.fit()) return Outcome::refuse(kMsgOutOfRange);
   books.apply();
-  c.r1Batches = std::move(r1.remaining);
-  c.r2Batches = std::move(r2.remaining);
-  Batches& wip = c.*recipe.wip;
+  for (Material m : kMaterials) c.raw[m] = std::move(taken[m].remaining);
+  Batches& wip = c.wip[*product];
   for (int64_t cost : pieceCosts) addLayer(wip, 1, static_cast<int32_t>(cost));
 
-  ctx.log(strf("投产 %s %d件（加工费 %d万，转入在制品）", recipe.product, n, fee));
-  ctx.audit("produce", strf("%s %d件", product.c_str(), n));
-  return Outcome::success(strf("投产 %s %d件成功", product.c_str(), n));
+  ctx.log(strf("投产 %s %d件（加工费 %d万，转入在制品）", recipe.code, n, fee));
+  ctx.audit("produce", strf("%s %d件", recipe.code, n));
+  return Outcome::success(strf("投产 %s %d件成功", recipe.code, n));
 }
 
 }  // namespace qintara

@@ -73,12 +73,8 @@ std::string titleOf(const std::string& role) {
   return title.empty() ? role : title;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
-}
-
 bool isPlaceholderName(std::string_view name) {
-  return startsWith(name, kPlaceholderGroup) || startsWith(name, kPlaceholderPending);
+  return name.starts_with(kPlaceholderGroup) || name.starts_with(kPlaceholderPending);
 }
 
 // Whether a company other than `except` has exactly this name.
@@ -92,10 +88,7 @@ bool nameTaken(const Game& game, const std::string& name, const Company* except 
 // anything else is a salted hash.
 bool pinMatches(const std::string& pin, const std::string& stored) {
   if (!isPlainPin(stored)) return verifyPin(pin, stored);
-  unsigned char diff = pin.size() == stored.size() ? 0 : 1;
-  for (size_t i = 0; i < pin.size() && i < stored.size(); ++i)
-    diff |= static_cast<unsigned char>(pin[i] ^ stored[i]);
-  return diff == 0;
+  return constantTimeEquals(pin, stored);
 }
 
 Member seatMember(const std::string& role, const Prepared& p, const std::string& token, RandomSource& random) {
@@ -154,7 +147,7 @@ bool classFull(const Game& game) { return game.companies.size() >= kMaxCompanies
 
 Outcome createSolo(Game& game, const Prepared& p, const RegistrationEnv& env) REQUIRES(stateLock) {
   if (auto refusal = foundingRefusal(env)) return *refusal;
-  if (game.groupMode == "trio") return Outcome::refuse("老师当前设置为仅限【三人有限责任公司】模式");
+  if (game.groupMode == GroupMode::kTrio) return Outcome::refuse("老师当前设置为仅限【三人有限责任公司】模式");
   if (p.personName.empty() || p.compName.empty()) return Outcome::refuse("请填写法定代表人姓名和企业字号名称");
   if (!p.pinWellFormed) return Outcome::refuse("请设置 4 位数字重登口令（方便换电脑登录）");
   if (nameTaken(game, p.compName)) return Outcome::refuse(kMsgNameTaken);
@@ -162,7 +155,7 @@ Outcome createSolo(Game& game, const Prepared& p, const RegistrationEnv& env) RE
   if (game.nextId == std::numeric_limits<int32_t>::max()) return Outcome::refuse(kMsgOutOfRange);
 
   std::string token = randHex(env.random, kTokenBytes);
-  Company c = newCompany(game.nextId, "solo", p.compName, p.motto, game.rules);
+  Company c = newCompany(game.nextId, CompanyMode::kSolo, p.compName, p.motto, game.rules);
   c.registered = true;
   c.members["CEO"] = seatMember("CEO", p, token, env.random);
   const FirstPeriod start = admitToPeriodCycle(game, c);
@@ -177,7 +170,7 @@ Outcome createSolo(Game& game, const Prepared& p, const RegistrationEnv& env) RE
 
 Outcome createTrio(Game& game, const Prepared& p, const RegistrationEnv& env) REQUIRES(stateLock) {
   if (auto refusal = foundingRefusal(env)) return *refusal;
-  if (game.groupMode == "solo") return Outcome::refuse("老师当前设置为仅限【一人有限责任公司】模式");
+  if (game.groupMode == GroupMode::kSolo) return Outcome::refuse("老师当前设置为仅限【一人有限责任公司】模式");
   if (p.personName.empty()) return Outcome::refuse("请填写你的姓名");
   if (!p.pinWellFormed) return Outcome::refuse(kMsgPinShort);
   if (!isBoardRole(p.role)) return Outcome::refuse(kMsgPickRole);
@@ -195,7 +188,7 @@ Outcome createTrio(Game& game, const Prepared& p, const RegistrationEnv& env) RE
   // The placeholder name is seen by the whole class, so it carries the
   // company's number, never its invitation code.
   std::string name = p.compName.empty() ? kPlaceholderGroup + std::to_string(game.nextId) : p.compName;
-  Company c = newCompany(game.nextId, "trio", name, p.motto, game.rules);
+  Company c = newCompany(game.nextId, CompanyMode::kTrio, name, p.motto, game.rules);
   c.inviteCode = code;
   c.registered = true;
   c.members[p.role] = seatMember(p.role, p, token, env.random);
@@ -218,7 +211,7 @@ Outcome joinTrio(Game& game, const Prepared& p, const RegistrationEnv& env) REQU
   if (!isBoardRole(p.role)) return Outcome::refuse(kMsgPickRole);
   Company* company = nullptr;
   for (Company& c : game.companies) {
-    if (c.mode == "trio" && c.inviteCode == p.inviteCode) {
+    if (c.mode == CompanyMode::kTrio && c.inviteCode == p.inviteCode) {
       company = &c;
       break;
     }

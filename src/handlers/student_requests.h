@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "types/catalog.h"
 #include "types/json.h"
 #include "types/result.h"
 
@@ -33,10 +34,11 @@ struct ActionRequest {
   int32_t lineId = 0;
   int32_t loanId = 0;
   std::string strParam;
-  int32_t qtyP1 = 0, priceP1 = 0;
-  int32_t qtyP2 = 0, priceP2 = 0;
-  int32_t qtyP3 = 0, priceP3 = 0;
-  int32_t qtyP4 = 0, priceP4 = 0;
+  struct Offer {
+    int32_t qty = 0;    // pieces ("qtyP1" ...)
+    int32_t price = 0;  // 万 per piece ("priceP1" ...)
+  };
+  PerProduct<Offer> offers;  // the free-bidding offers of submit_bids
   int32_t repRev = 0;
   int32_t repCogs = 0;
   int32_t repExp = 0;
@@ -52,6 +54,5 @@ struct ActionRequest {
 // 32 bits. Unknown keys are ignored.
 Result<RegisterRequest> decodeRegisterRequest(const Json& body);
 Result<ActionRequest> decodeActionRequest(const Json& body);
-
 
 }  // namespace qintara

@@ -47,7 +47,7 @@ Outcome cmdRollback(ServerContext& ctx, const TeacherCommand& c) {
   if (!co) return Outcome::refuse(kMsgNoCompany);
   // Once contracts are drawn or the books closed, a company may only go back
   // to its reporting stage, so the class's market stays consistent.
-  if (g.marketPhase != "idle" && c.stage < kStageReporting) return Outcome::refuse(kMsgRollbackLocked);
+  if (g.marketPhase != MarketPhase::kIdle && c.stage < kStageReporting) return Outcome::refuse(kMsgRollbackLocked);
   const char* label = stageLabel(c.stage);
   if (!restoreSnapshot(*co, g, c.stage)) return Outcome::refuse(strf(kMsgNoSnapshot, label));
   return Outcome::success(strf(kMsgRolledBack, co->name.c_str(), label));
@@ -80,7 +80,7 @@ Outcome cmdConvertSolo(ServerContext& ctx, const TeacherCommand& c) {
   Game& g = ctx.state.game();
   Company* co = g.findCompany(c.compId);
   if (!co) return Outcome::refuse(kMsgNoCompany);
-  co->mode = "solo";
+  co->mode = CompanyMode::kSolo;
   if (!co->members.contains("CEO") && !co->members.empty()) {
     auto first = co->members.begin();
     Member m = std::move(first->second);

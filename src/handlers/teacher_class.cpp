@@ -40,10 +40,10 @@ constexpr int kSlotNameLimit = 20;
 // opening lines, the one rule that sizes what a new company holds, are cut
 // to the factory's line limit.
 Rules correctedRules(Rules r) {
-  if (r.periodsPerYear != 1 && r.periodsPerYear != 2 && r.periodsPerYear != 4) r.periodsPerYear = 1;
+  r.periodsPerYear = effectivePeriodsPerYear(r);
   if (r.initCash < 20) r.initCash = 20;
-  if (r.r1Price < 1) r.r1Price = 1;
-  if (r.r2Price < 1) r.r2Price = 1;
+  for (Material m : kMaterials)
+    if (r.rawPrice[m] < 1) r.rawPrice[m] = 1;
   if (r.initManualLines > kMaxLinesPerCompany) r.initManualLines = kMaxLinesPerCompany;
   return r;
 }
@@ -120,8 +120,9 @@ Outcome cmdUpdateRules(ServerContext& ctx, const TeacherCommand& c) {
 }
 
 Outcome cmdSetGroupMode(ServerContext& ctx, const TeacherCommand& c) {
-  if (c.groupMode != "solo" && c.groupMode != "mixed" && c.groupMode != "trio") return Outcome::success(kMsgDone);
-  ctx.state.game().groupMode = c.groupMode;
+  const GroupMode mode = enumOf<GroupMode>(c.groupMode);
+  if (mode == GroupMode::kNone) return Outcome::success(kMsgDone);
+  ctx.state.game().groupMode = mode;
   return Outcome::success(kMsgGroupModeUpdated);
 }
 

@@ -67,7 +67,7 @@ Outcome cmdSetScreenView(ServerContext& ctx, const TeacherCommand& c) REQUIRES(s
 // Seats: removing companies, AI rivals and the demonstration company
 // (teacher_seats.cpp).
 Outcome cmdKick(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-Outcome cmdAddAi(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+Outcome cmdAddAI(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
 Outcome cmdDemoSetup(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
 
 // One company's administration (teacher_admin.cpp).
@@ -84,6 +84,6 @@ Outcome cmdDeleteCustomEvent(ServerContext& ctx, const TeacherCommand& c) REQUIR
 
 // Documents written to the desktop (teacher_exports.cpp).
 FilePlan cmdExportLoginDocx(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-FilePlan cmdExportLauncherHtml(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+FilePlan cmdExportLauncherHTML(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
 
 }  // namespace qintara

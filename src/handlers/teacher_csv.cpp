@@ -19,7 +19,7 @@ constexpr const char* kHeader[] = {
     "货币资金",   "应收账款",     "存货价值",   "固定资产净值", "总资产",       "总负债",       "实收资本",
     "未分配利润", "所有者权益",   "累计税务罚款", "报表一次通过率%", "资产负债率%", "净资产收益率%", "综合得分",
 };
-constexpr const char* kModeAi = "AI电脑对手";
+constexpr const char* kModeAI = "AI电脑对手";
 constexpr const char* kModeSolo = "一人有限责任公司";
 constexpr const char* kModeTrio = "三人有限责任公司";
 
@@ -70,8 +70,8 @@ class Record {
 };
 
 const char* structureOf(const Company& co) {
-  if (co.isAi) return kModeAi;
-  return co.mode == "solo" ? kModeSolo : kModeTrio;
+  if (co.isAi) return kModeAI;
+  return co.mode == CompanyMode::kSolo ? kModeSolo : kModeTrio;
 }
 
 }  // namespace
@@ -94,7 +94,7 @@ std::string buildResultsCsv(const Game& game) {
     ++rank;
     const FinancialRatios ratios = calcRatios(*co);
     const int32_t score = computeCompanyScore(*co, range.highest, range.lowest, game.rules);
-    const size_t roleCount = co->mode == "solo" ? 1 : std::size(kRoles);
+    const size_t roleCount = co->mode == CompanyMode::kSolo ? 1 : std::size(kRoles);
     for (size_t r = 0; r < roleCount; ++r) {
       auto seat = co->members.find(kRoles[r]);
       if (seat == co->members.end()) continue;

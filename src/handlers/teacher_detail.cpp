@@ -17,7 +17,7 @@ constexpr const char* kMsgNoCompany = "公司不存在";
 
 // A decimal integer with an optional sign; anything else, or a number outside
 // 32 bits, reads as 0 (no company has id 0).
-int32_t parseId(std::string_view text) {
+int32_t parseID(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   int32_t value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -75,7 +75,7 @@ Json companyDetailReply(const Game& game, int32_t companyId) {
 
 http::Handler handleTeacherCompanyDetail(ServerContext& ctx) {
   return [&ctx](const http::Incoming& in) {
-    const int32_t id = parseId(queryValue(in.query(), "id"));
+    const int32_t id = parseID(queryValue(in.query(), "id"));
     Json body;
     {
       StateLock locked(ctx.state);

@@ -49,7 +49,7 @@ void chargeNonOp(Company& co, const Game& g, int64_t amount, const std::string& 
 
 int32_t manualLineCount(const Company& co) {
   return static_cast<int32_t>(std::count_if(co.lines.begin(), co.lines.end(),
-                                            [](const ProdLine& l) { return l.kind == "manual"; }));
+                                            [](const ProdLine& l) { return lineKindOf(l.kind) == LineKind::kManual; }));
 }
 
 void applyEvent(ServerContext& ctx, const CustomEvent& ev) REQUIRES(stateLock) {
@@ -58,11 +58,11 @@ void applyEvent(ServerContext& ctx, const CustomEvent& ev) REQUIRES(stateLock) {
   const char* name = ev.name.c_str();
   const int registered = static_cast<int>(std::count_if(g.companies.begin(), g.companies.end(), onRegister));
   if (ev.kind == "r1_price") {
-    g.rules.r1Price = movedPrice(g.rules.r1Price, d);
-    addNews(g, *ctx.clock, strf(kNewsR1Price, name, g.rules.r1Price));
+    g.rules.rawPrice[Material::kR1] = movedPrice(g.rules.rawPrice[Material::kR1], d);
+    addNews(g, *ctx.clock, strf(kNewsR1Price, name, g.rules.rawPrice[Material::kR1]));
   } else if (ev.kind == "r2_price") {
-    g.rules.r2Price = movedPrice(g.rules.r2Price, d);
-    addNews(g, *ctx.clock, strf(kNewsR2Price, name, g.rules.r2Price));
+    g.rules.rawPrice[Material::kR2] = movedPrice(g.rules.rawPrice[Material::kR2], d);
+    addNews(g, *ctx.clock, strf(kNewsR2Price, name, g.rules.rawPrice[Material::kR2]));
   } else if (ev.kind == "cash_delta") {
     for (auto& co : g.companies) {
       if (!onRegister(co)) continue;
@@ -75,9 +75,9 @@ void applyEvent(ServerContext& ctx, const CustomEvent& ev) REQUIRES(stateLock) {
     }
     addNews(g, *ctx.clock, strf(kNewsCashDelta, name, d));
   } else if (ev.kind == "demand_pct") {
-    g.demandP2 = movedDemand(g.demandP2, d);
-    g.demandP3 = movedDemand(g.demandP3, d);
-    g.demandP4 = movedDemand(g.demandP4, d);
+    // Every product but P1, the entry-level one.
+    for (Product p : kProducts)
+      if (p != Product::kP1) g.demand[p] = movedDemand(g.demand[p], d);
     addNews(g, *ctx.clock, strf(kNewsDemand, name, std::max(registered, 1), d));
   } else if (ev.kind == "manual_fine") {
     for (auto& co : g.companies) {

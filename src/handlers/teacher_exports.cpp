@@ -34,7 +34,7 @@ FilePlan cmdExportLoginDocx(ServerContext& ctx, const TeacherCommand&) {
   return plan;
 }
 
-FilePlan cmdExportLauncherHtml(ServerContext& ctx, const TeacherCommand&) {
+FilePlan cmdExportLauncherHTML(ServerContext& ctx, const TeacherCommand&) {
   FilePlan plan;
   plan.work = [&ctx, document = launcherForDesktop(ctx)]() {
     return written(writeToDesktop(ctx, document), kMsgLauncherFailed, kMsgLauncherWritten);

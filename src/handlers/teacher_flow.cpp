@@ -53,7 +53,7 @@ void clearCountdown(Game& g) {
 
 Outcome cmdNextPeriod(ServerContext& ctx, const TeacherCommand& c) {
   Game& g = ctx.state.game();
-  if (g.year > 0 && g.marketPhase != "closed") {
+  if (g.year > 0 && g.marketPhase != MarketPhase::kClosed) {
     if (!c.force) return Outcome::refuse(kMsgConfirmNextPeriod, needConfirm());
     settleMarketAndEnterReport(g, *ctx.clock);
   }
@@ -65,7 +65,7 @@ Outcome cmdStartMarket(ServerContext& ctx, const TeacherCommand& c) {
   Game& g = ctx.state.game();
   if (g.year == 0) return Outcome::refuse(kMsgStartFirstPeriod);
   // Opening again would deal a new contract pool over the picks already booked.
-  if (g.marketPhase != "idle") return Outcome::refuse(kMsgMarketAlreadyOpened);
+  if (g.marketPhase != MarketPhase::kIdle) return Outcome::refuse(kMsgMarketAlreadyOpened);
   if (!c.force) {
     int lagging = 0;
     std::string names;
@@ -82,8 +82,8 @@ Outcome cmdStartMarket(ServerContext& ctx, const TeacherCommand& c) {
 
 Outcome cmdForceBidding(ServerContext& ctx, const TeacherCommand&) {
   Game& g = ctx.state.game();
-  if (g.marketPhase != "draft") return Outcome::success(kMsgDone);
-  g.marketPhase = "bidding";
+  if (g.marketPhase != MarketPhase::kDraft) return Outcome::success(kMsgDone);
+  g.marketPhase = MarketPhase::kBidding;
   clearCountdown(g);
   g.marketLog.push_back(kLogForcedBidding);
   runAIBids(g, *ctx.clock);
@@ -92,14 +92,14 @@ Outcome cmdForceBidding(ServerContext& ctx, const TeacherCommand&) {
 
 Outcome cmdSkipDraftTurn(ServerContext& ctx, const TeacherCommand&) {
   Game& g = ctx.state.game();
-  if (g.marketPhase != "draft") return Outcome::success(kMsgDone);
+  if (g.marketPhase != MarketPhase::kDraft) return Outcome::success(kMsgDone);
   advanceDraftTurn(g, *ctx.clock);
   return Outcome::success(kMsgDraftTurnSkipped);
 }
 
 Outcome cmdSettleMarket(ServerContext& ctx, const TeacherCommand&) {
   Game& g = ctx.state.game();
-  if (g.marketPhase != "draft" && g.marketPhase != "bidding") return Outcome::refuse(kMsgMarketNotOpen);
+  if (g.marketPhase != MarketPhase::kDraft && g.marketPhase != MarketPhase::kBidding) return Outcome::refuse(kMsgMarketNotOpen);
   settleMarketAndEnterReport(g, *ctx.clock);
   return Outcome::success(kMsgSettled);
 }

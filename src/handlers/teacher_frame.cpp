@@ -50,7 +50,7 @@ constexpr CommandEntry kCommands[] = {
     {"broadcast", cmdBroadcast},
     {"set_screen_view", cmdSetScreenView},
     {"kick", cmdKick},
-    {"add_ai", cmdAddAi},
+    {"add_ai", cmdAddAI},
     {"rollback", cmdRollback},
     {"reset_pin", cmdResetPin},
     {"adjust_cash", cmdAdjustCash},
@@ -61,7 +61,7 @@ constexpr CommandEntry kCommands[] = {
     {"save_custom_event", cmdSaveCustomEvent},
     {"delete_custom_event", cmdDeleteCustomEvent},
     {"export_login_docx", cmdExportLoginDocx, Ending::kReplyOnly},
-    {"export_launcher_html", cmdExportLauncherHtml, Ending::kReplyOnly},
+    {"export_launcher_html", cmdExportLauncherHTML, Ending::kReplyOnly},
 };
 
 const CommandEntry* findCommand(std::string_view name) {

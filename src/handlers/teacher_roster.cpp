@@ -9,7 +9,7 @@ namespace qintara {
 namespace {
 
 constexpr const char* kMsgRosterImported = "已导入 %d 名学生名单";
-constexpr int kStudentIdLimit = 16;
+constexpr int kStudentIDLimit = 16;
 constexpr int kNameLimit = 8;
 constexpr int kGroupNameLimit = 14;
 
@@ -53,7 +53,7 @@ std::vector<RosterStudent> parseRoster(std::string_view csvText, std::string_vie
     if (index == 0 && isHeader(fields[0])) continue;
     if (fields.size() < 2) continue;
     RosterStudent row;
-    row.studentId = cleanText(fields[0], kStudentIdLimit);
+    row.studentId = cleanText(fields[0], kStudentIDLimit);
     row.name = cleanText(fields[1], kNameLimit);
     row.pin = hashPin(defaultPin, random);
     if (fields.size() > 2) row.groupName = cleanText(fields[2], kGroupNameLimit);

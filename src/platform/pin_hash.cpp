@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "platform/platform.h"
+#include "types/text.h"
 
 namespace qintara {
 namespace {
@@ -66,10 +67,10 @@ bool verifyPin(std::string_view pin, std::string_view stored) {
   std::vector<uint8_t> salt, expected;
   if (!fromHex(parts[2], salt) || !fromHex(parts[3], expected) || expected.empty()) return false;
   std::vector<uint8_t> actual = platform::pbkdf2Sha256(pin, salt, iterations, expected.size());
-  if (actual.size() != expected.size()) return false;
-  uint8_t diff = 0;
-  for (size_t i = 0; i < actual.size(); ++i) diff |= static_cast<uint8_t>(actual[i] ^ expected[i]);
-  return diff == 0;
+  const auto text = [](const std::vector<uint8_t>& bytes) {
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  };
+  return constantTimeEquals(text(actual), text(expected));
 }
 
 bool isPlainPin(std::string_view value) {

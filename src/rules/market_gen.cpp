@@ -14,6 +14,35 @@ int32_t clampInt32(int64_t value) { return static_cast<int32_t>(std::clamp<int64
 
 constexpr const char* kTrends[] = {"up", "flat", "down"};
 
+// n * num / den + add, for a company count n.
+struct PerCompanies {
+  int64_t num, den, add;
+  int64_t of(int64_t n) const { return n * num / den + add; }
+};
+
+// How a product's market is drawn: its forecast demand is base + a draw below
+// spread, at the maximum price less priceDrop; a contract for it asks for
+// leastQty + a draw below qtyChoices pieces at the maximum price less a draw
+// below priceChoices, and one of the certificates (drawn when there are two).
+struct MarketTerms {
+  PerCompanies base;
+  PerCompanies spread;
+  int32_t priceDrop;
+  int32_t contractWeight;  // entries in the list a contract's product is drawn from
+  int32_t leastQty;
+  int32_t qtyChoices;
+  int32_t priceChoices;
+  int32_t certificateCount;
+  const char* certificates[2];
+};
+
+constexpr PerProduct<MarketTerms> kMarketTerms{{{
+    {{3, 1, 0}, {1, 1, 1}, 1, 2, 2, 4, 2, 0, {}},
+    {{2, 1, 0}, {1, 1, 1}, 1, 2, 2, 3, 2, 2, {"ISO9000", ""}},
+    {{1, 1, 0}, {1, 2, 2}, 2, 1, 1, 3, 3, 2, {"ISO14000", "ISO9000"}},
+    {{1, 2, 1}, {1, 2, 1}, 2, 1, 1, 2, 3, 1, {"ISO14000"}},
+}}};
+
 // The seed of one draw: the rules' seed (or the clock's nanoseconds when it is
 // 0) plus the per-period offset, added with two's-complement wrap-around.
 Prng generatorFor(const Game& game, const Clock& clock, int64_t offset) {
@@ -21,52 +50,33 @@ Prng generatorFor(const Game& game, const Clock& clock, int64_t offset) {
   return Prng(static_cast<uint64_t>(base) + static_cast<uint64_t>(offset));
 }
 
-ForecastItem forecastRow(const char* product, int64_t demand, int64_t avgPrice, int32_t trend) {
-  return ForecastItem{product, clampInt32(demand), clampInt32(avgPrice), kTrends[trend]};
-}
-
-// Quantity, price and certificate of one contract, drawn in the product's order.
-void drawTerms(Contract& c, const Rules& rules, Prng& rng) {
-  if (c.product == "P1") {
-    int32_t q = rng.below(4), t = rng.below(2);
-    c.qty = q + 2;
-    c.price = clampInt32(int64_t{rules.p1MaxPrice} - t);
-  } else if (c.product == "P2") {
-    int32_t q = rng.below(3), t = rng.below(2), u = rng.below(2);
-    c.qty = q + 2;
-    c.price = clampInt32(int64_t{rules.p2MaxPrice} - t);
-    c.needIso = u == 0 ? "ISO9000" : "";
-  } else if (c.product == "P3") {
-    int32_t q = rng.below(3), t = rng.below(3), u = rng.below(2);
-    c.qty = q + 1;
-    c.price = clampInt32(int64_t{rules.p3MaxPrice} - t);
-    c.needIso = u == 1 ? "ISO9000" : "ISO14000";
-  } else {
-    int32_t q = rng.below(2), t = rng.below(3);
-    c.qty = q + 1;
-    c.price = clampInt32(int64_t{rules.p4MaxPrice} - t);
-    c.needIso = "ISO14000";
-  }
+// Quantity, price and certificate of one contract, drawn in that order.
+void drawTerms(Contract& c, Product product, const Rules& rules, Prng& rng) {
+  const MarketTerms& terms = kMarketTerms[product];
+  const int32_t q = rng.below(terms.qtyChoices), t = rng.below(terms.priceChoices);
+  c.product = spec(product).code;
+  c.qty = terms.leastQty + q;
+  c.price = clampInt32(int64_t{rules.maxPrice[product]} - t);
+  if (terms.certificateCount == 1) c.needIso = terms.certificates[0];
+  if (terms.certificateCount == 2) c.needIso = terms.certificates[rng.below(2)];
 }
 
 }  // namespace
+
+int64_t baseDemand(Product p, int64_t n) { return kMarketTerms[p].base.of(n < 1 ? 1 : n); }
 
 std::vector<ForecastItem> generateForecast(const Game& game, int n, const Clock& clock) {
   const int64_t count = n < 1 ? 1 : n;
   const Rules& rules = game.rules;
   Prng rng = generatorFor(game, clock, int64_t{game.year} * 100 + int64_t{game.half} * 17);
 
-  int32_t d1 = rng.below(clampInt32(count + 1)), t1 = rng.below(3);
-  int32_t d2 = rng.below(clampInt32(count + 1)), t2 = rng.below(3);
-  int32_t d3 = rng.below(clampInt32(count / 2 + 2)), t3 = rng.below(3);
-
   std::vector<ForecastItem> rows;
-  rows.push_back(forecastRow("P1", 3 * count + d1, int64_t{rules.p1MaxPrice} - 1, t1));
-  rows.push_back(forecastRow("P2", 2 * count + d2, int64_t{rules.p2MaxPrice} - 1, t2));
-  rows.push_back(forecastRow("P3", count + d3, int64_t{rules.p3MaxPrice} - 2, t3));
-  if (rules.enableClassic) {
-    int32_t d4 = rng.below(clampInt32(count / 2 + 1)), t4 = rng.below(3);
-    rows.push_back(forecastRow("P4", count / 2 + d4 + 1, int64_t{rules.p4MaxPrice} - 2, t4));
+  for (Product p : kProducts) {
+    if (!productOffered(rules, p)) continue;
+    const MarketTerms& terms = kMarketTerms[p];
+    const int32_t drawn = rng.below(clampInt32(terms.spread.of(count))), trend = rng.below(3);
+    rows.push_back(ForecastItem{spec(p).code, clampInt32(terms.base.of(count) + drawn),
+                                clampInt32(int64_t{rules.maxPrice[p]} - terms.priceDrop), kTrends[trend]});
   }
   return rows;
 }
@@ -77,8 +87,9 @@ std::vector<Contract> generateContracts(const Game& game, int n, const Clock& cl
   const bool classic = rules.enableClassic;
   Prng rng = generatorFor(game, clock, int64_t{game.year} * 1000 + int64_t{game.half} * 53 + 99);
 
-  std::vector<const char*> products = {"P1", "P1", "P2", "P2", "P3"};
-  if (classic) products.push_back("P4");
+  std::vector<Product> products;
+  for (Product p : kProducts)
+    if (productOffered(rules, p)) products.insert(products.end(), static_cast<size_t>(kMarketTerms[p].contractWeight), p);
   std::vector<const char*> markets = {""};
   if (classic) markets = {"local", "local", "regional", "domestic", "asia", "intl"};
   const int32_t productCount = static_cast<int32_t>(products.size());
@@ -91,11 +102,11 @@ std::vector<Contract> generateContracts(const Game& game, int n, const Clock& cl
   contracts.reserve(static_cast<size_t>(total));
   for (int64_t j = 0; j < total; ++j) {
     Contract c;
-    c.product = products[rng.below(productCount)];
-    if (j == 0) c.product = "P1";
+    Product product = products[rng.below(productCount)];
+    if (j == 0) product = Product::kP1;
     c.market = markets[rng.below(marketCount)];
-    if (classic && game.year == 1 && j < count) c.market = "local";
-    drawTerms(c, rules, rng);
+    if (classic && game.year == 1 && j < count) c.market = kHomeMarket;
+    drawTerms(c, product, rules, rng);
     if (rng.below(2) == 1) {
       c.arPeriods = classic ? (rng.below(3) == 0 ? 2 : 1) : 1;
     }

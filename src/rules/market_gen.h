@@ -11,6 +11,10 @@
 
 namespace qintara {
 
+// The demand of a product for n active companies (n below 1 counts as 1)
+// before the forecast's draw: P1 3n, P2 2n, P3 n, P4 n/2 + 1.
+int64_t baseDemand(Product p, int64_t n);
+
 // Forecast rows P1, P2, P3 (and P4 under the classic rules) for n active
 // companies; n below 1 counts as 1.
 std::vector<ForecastItem> generateForecast(const Game& game, int n, const Clock& clock);

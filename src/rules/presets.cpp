@@ -15,35 +15,13 @@ Rules simpleRules() {
   r.strictRoleLock = false;
   r.randomSeed = 0;
   r.draftTimeoutSec = 60;
-  r.r1Price = 2;
-  r.r2Price = 4;
+  r.rawPrice = {{{2, 4}}};  // R1, R2
   r.urgentRawMarkup = 2;
-  r.p1MaxPrice = 8;
-  r.p2MaxPrice = 15;
-  r.p3MaxPrice = 28;
-  r.p4MaxPrice = 42;
-  r.p2DevPeriods = 2;
-  r.p2DevCostPer = 4;
-  r.p3DevPeriods = 3;
-  r.p3DevCostPer = 6;
-  r.p4DevPeriods = 4;
-  r.p4DevCostPer = 8;
-  r.iso9000Periods = 2;
-  r.iso9000CostPer = 3;
-  r.iso14000Periods = 2;
-  r.iso14000CostPer = 3;
-  r.manualCost = 15;
-  r.semiCost = 30;
-  r.autoCost = 50;
-  r.manualLifeYears = 5;
-  r.semiLifeYears = 6;
-  r.autoLifeYears = 8;
-  r.manualResidual = 3;
-  r.semiResidual = 6;
-  r.autoResidual = 10;
-  r.manualInstall = 0;
-  r.semiInstall = 0;
-  r.autoInstall = 0;
+  r.maxPrice = {{{8, 15, 28, 42}}};  // P1 to P4
+  // Periods and 万 per period: P2, P3, P4, ISO9000, ISO14000.
+  r.researchTerms = {{{{2, 4}, {3, 6}, {4, 8}, {2, 3}, {2, 3}}}};
+  // Cost, life in years, residual value, installation periods: manual, semi, auto.
+  r.lineTerms = {{{{15, 5, 3, 0}, {30, 6, 6, 0}, {50, 8, 10, 0}}}};
   r.fixedCost = 2;
   r.storageFee = 1;
   r.shortLoanLimit = 60;
@@ -69,9 +47,9 @@ Rules classicRules() {
   r.initCash = 120;
   r.enableClassic = true;
   r.easyWorkbook = false;
-  r.manualInstall = 0;
-  r.semiInstall = 1;
-  r.autoInstall = 2;
+  r.lineTerms[LineKind::kManual].install = 0;
+  r.lineTerms[LineKind::kSemi].install = 1;
+  r.lineTerms[LineKind::kAuto].install = 2;
   r.shortRatePct = 2;
   r.longRatePct = 3;
   return r;

@@ -5,6 +5,7 @@
 #include "accounting/balance_sheet.h"
 #include "engine/score.h"
 #include "sse/object_writer.h"
+#include "types/records_json.h"
 
 namespace qintara {
 
@@ -22,7 +23,7 @@ void to_json(Json& j, const BoardItem& b) {
 }
 
 std::vector<BoardItem> buildBoard(const Game& game, int32_t highestEquity, int32_t lowestEquity) {
-  const bool marketIdle = game.marketPhase == "idle";
+  const bool marketIdle = game.marketPhase == MarketPhase::kIdle;
   std::vector<BoardItem> board;
   for (const Company& c : game.companies) {
     if (!c.registered) continue;

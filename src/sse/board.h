@@ -15,7 +15,7 @@ namespace qintara {
 struct BoardItem {
   int32_t id = 0;
   std::string name;
-  std::string mode;
+  CompanyMode mode = CompanyMode::kNone;
   bool isAi = false;
   bool bankrupt = false;
   int32_t stage = 0;

@@ -15,7 +15,7 @@ void to_json(Json& j, const MemberSummary& m) {
 }
 
 std::vector<MemberSummary> memberSummaries(const Company& c, const OnlineCounts& online) {
-  const size_t roleCount = c.mode == "solo" ? 1 : std::size(kRoles);
+  const size_t roleCount = c.mode == CompanyMode::kSolo ? 1 : std::size(kRoles);
   std::vector<MemberSummary> out;
   for (size_t i = 0; i < roleCount; ++i) {
     auto it = c.members.find(kRoles[i]);

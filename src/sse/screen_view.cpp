@@ -51,7 +51,7 @@ Json screenDocument(const ServerContext& ctx, const Game& game, const std::vecto
 }
 
 std::string buildScreenPayload(const ServerContext& ctx, const Game& game, const std::vector<BoardItem>& board) {
-  return toJsonText(screenDocument(ctx, game, board));
+  return toJSONText(screenDocument(ctx, game, board));
 }
 
 }  // namespace qintara

@@ -4,6 +4,7 @@
 #include "accounting/diagnosis.h"
 #include "accounting/fifo.h"
 #include "accounting/lines.h"
+#include "accounting/ratios.h"
 #include "accounting/unlocks.h"
 #include "sse/object_writer.h"
 #include "types/journal.h"
@@ -16,188 +17,107 @@ namespace {
 
 constexpr size_t kLogLines = 20;
 
-int32_t countLines(const Company& c, std::string_view kind) {
-  int32_t n = 0;
-  for (const ProdLine& line : c.lines) n += line.kind == kind ? 1 : 0;
-  return n;
+// The kinds of production line as the page lists them, in catalog order.
+Json lineKindsJSON() {
+  Json list = Json::array();
+  for (LineKind k : kLineKinds) {
+    Json item;
+    ObjectWriter w(item);
+    w("kind", spec(k).code);
+    w("label", spec(k).label);
+    w("capacity", spec(k).capacity);
+    w("maintenance", spec(k).maintenance);
+    list.push_back(std::move(item));
+  }
+  return list;
 }
 
 }  // namespace
 
-void to_json(Json& j, const StudentCompanyView& v) {
-  ObjectWriter w(j);
-  w("id", v.id);
-  w("mode", v.mode);
-  w("name", v.name);
-  w("motto", v.motto);
-  if (!v.inviteCode.empty()) w("inviteCode", v.inviteCode);
-  w("registered", v.registered);
-  w("bankrupt", v.bankrupt);
-  w("stage", v.stage);
-  w("paidInCapital", v.paidInCapital);
-  w("retained", v.retained);
-  w("cash", v.cash);
-  w("ar", v.ar);
-  w("arItems", v.arItems);
-  w("r1Qty", v.r1Qty);
-  w("r2Qty", v.r2Qty);
-  w("r1TransitQty", v.r1TransitQty);
-  w("r2TransitQty", v.r2TransitQty);
-  w("p1Qty", v.p1Qty);
-  w("p2Qty", v.p2Qty);
-  w("p3Qty", v.p3Qty);
-  w("p4Qty", v.p4Qty);
-  w("wipP1Qty", v.wipP1Qty);
-  w("wipP2Qty", v.wipP2Qty);
-  w("wipP3Qty", v.wipP3Qty);
-  w("wipP4Qty", v.wipP4Qty);
-  w("p1AvgCost", v.p1AvgCost);
-  w("p2AvgCost", v.p2AvgCost);
-  w("p3AvgCost", v.p3AvgCost);
-  w("p4AvgCost", v.p4AvgCost);
-  w("lines", v.lines);
-  w("manualLines", v.manualLines);
-  w("semiLines", v.semiLines);
-  w("autoLines", v.autoLines);
-  w("factoryOwned", v.factoryOwned);
-  w("markets", v.markets);
-  w("marketDevDone", v.marketDevDone);
-  w("marketDevPaid", v.marketDevPaid);
-  w("p2DevDone", v.p2DevDone);
-  w("p2DevPaid", v.p2DevPaid);
-  w("p3DevDone", v.p3DevDone);
-  w("p3DevPaid", v.p3DevPaid);
-  w("p4DevDone", v.p4DevDone);
-  w("p4DevPaid", v.p4DevPaid);
-  w("iso9000Done", v.iso9000Done);
-  w("iso9000Paid", v.iso9000Paid);
-  w("iso14000Done", v.iso14000Done);
-  w("iso14000Paid", v.iso14000Paid);
-  w("p2Unlocked", v.p2Unlocked);
-  w("p3Unlocked", v.p3Unlocked);
-  w("p4Unlocked", v.p4Unlocked);
-  w("hasIso9000", v.hasIso9000);
-  w("hasIso14000", v.hasIso14000);
-  w("totalCap", v.totalCap);
-  w("usedCap", v.usedCap);
-  w("loans", v.loans);
-  w("shortLoan", v.shortLoan);
-  w("longLoan", v.longLoan);
-  w("emergencyLoan", v.emergencyLoan);
-  w("totalLiab", v.totalLiab);
-  w("invValue", v.invValue);
-  w("fixedNet", v.fixedNet);
-  w("totalAssets", v.totalAssets);
-  w("equity", v.equity);
-  w("creditPenalty", v.creditPenalty);
-  w("adSpend", v.adSpend);
-  w("adLocked", v.adLocked);
-  w("bidSubmitted", v.bidSubmitted);
-  w("ledger", v.ledger);
-  w("reportDone", v.reportDone);
-  w("taxFines", v.taxFines);
-  w("score", v.score);
-  w("ratios", v.ratios);
-  w("history", v.history);
-  if (!v.diagnoses.empty()) w("diagnoses", v.diagnoses);
-  w("members", v.members);
-  w("log", v.log);
-  w("hasMoreLogs", v.hasMoreLogs);
-}
-
-StudentCompanyView buildStudentCompanyView(const Company& c, const Game& game, const OnlineCounts& online,
-                                           EquityRange range) {
-  const Rules& rules = game.rules;
+StudentCompanyView gatherStudentCompanyView(const Company& c, const Game& game, const OnlineCounts& online,
+                                            EquityRange range) {
   StudentCompanyView v;
-  v.id = c.id;
-  v.mode = c.mode;
-  v.name = c.name;
-  v.motto = c.motto;
-  // Team mates can still join while a group company has an empty seat.
-  if (c.mode == "trio" && c.members.size() < std::size(kRoles)) v.inviteCode = c.inviteCode;
-  v.registered = c.registered;
-  v.bankrupt = c.bankrupt;
-  v.stage = c.stage;
-  v.paidInCapital = c.paidInCapital;
-  v.retained = c.retained;
-  v.cash = c.cash;
-  v.ar = totalAR(c);
-  v.arItems = c.arItems;
-  v.r1Qty = stockQty(c.r1Batches);
-  v.r2Qty = stockQty(c.r2Batches);
-  v.r1TransitQty = stockQty(c.r1Transit);
-  v.r2TransitQty = stockQty(c.r2Transit);
-  v.p1Qty = stockQty(c.p1Batches);
-  v.p2Qty = stockQty(c.p2Batches);
-  v.p3Qty = stockQty(c.p3Batches);
-  v.p4Qty = stockQty(c.p4Batches);
-  v.wipP1Qty = stockQty(c.wipP1);
-  v.wipP2Qty = stockQty(c.wipP2);
-  v.wipP3Qty = stockQty(c.wipP3);
-  v.wipP4Qty = stockQty(c.wipP4);
-  v.p1AvgCost = avgUnitCost(c.p1Batches, standardUnitCost(rules, "P1"));
-  v.p2AvgCost = avgUnitCost(c.p2Batches, standardUnitCost(rules, "P2"));
-  v.p3AvgCost = avgUnitCost(c.p3Batches, standardUnitCost(rules, "P3"));
-  v.p4AvgCost = avgUnitCost(c.p4Batches, standardUnitCost(rules, "P4"));
-  v.lines = c.lines;
-  v.manualLines = countLines(c, kLineManual);
-  v.semiLines = countLines(c, kLineSemi);
-  v.autoLines = countLines(c, kLineAuto);
-  v.factoryOwned = c.factoryOwned;
-  v.markets = c.markets;
-  v.marketDevDone = c.marketDevDone;
-  v.marketDevPaid = c.marketDevPaid;
-  v.p2DevDone = c.p2DevDone;
-  v.p2DevPaid = c.p2DevPaid;
-  v.p3DevDone = c.p3DevDone;
-  v.p3DevPaid = c.p3DevPaid;
-  v.p4DevDone = c.p4DevDone;
-  v.p4DevPaid = c.p4DevPaid;
-  v.iso9000Done = c.iso9000Done;
-  v.iso9000Paid = c.iso9000Paid;
-  v.iso14000Done = c.iso14000Done;
-  v.iso14000Paid = c.iso14000Paid;
-  v.p2Unlocked = isP2Unlocked(c, rules);
-  v.p3Unlocked = isP3Unlocked(c, rules);
-  v.p4Unlocked = isP4Unlocked(c, rules);
-  v.hasIso9000 = hasISO9000(c, rules);
-  v.hasIso14000 = hasISO14000(c, rules);
-  v.totalCap = totalCap(c);
-  v.usedCap = c.usedCap;
-  v.loans = c.loans;
-  v.shortLoan = loanShortTotal(c);
-  v.longLoan = loanLongTotal(c);
-  v.emergencyLoan = loanEmergencyTotal(c);
-  v.totalLiab = totalLiabilities(c);
-  v.invValue = inventoryValue(c);
-  v.fixedNet = fixedAssetNet(c);
-  v.totalAssets = totalAssets(c);
-  v.equity = equity(c);
-  v.creditPenalty = c.creditPenalty;
-  v.adSpend = c.adSpend;
-  v.adLocked = c.adLocked;
-  v.bidSubmitted = c.bidSubmitted;
-  v.reportDone = c.reportDone;
-  v.taxFines = c.taxFines;
-  v.score = computeCompanyScore(c, range.highest, range.lowest, rules);
-  v.ratios = calcRatios(c);
-  v.history = c.history;
-  // The members draw up the period's statements themselves before the check,
-  // so the server's figures of the period stay hidden until the report passes.
-  if (c.stage == kStageReporting && !c.reportDone) {
-    if (rules.easyWorkbook) {
-      v.ledger = c.ledger;
-      v.ledger.netProfit = 0;
-    }
-    if (!v.history.empty()) v.history.pop_back();
-  } else {
-    v.ledger = c.ledger;
-  }
+  v.company = c;
+  v.score = computeCompanyScore(c, range.highest, range.lowest, game.rules);
   v.diagnoses = diagnosePeriod(c, game);
   v.members = memberSummaries(c, online);
   v.log = lastEntries(c.log, kLogLines);
   v.hasMoreLogs = c.log.size() > kLogLines;
   return v;
+}
+
+Json studentCompanyJSON(const StudentCompanyView& view, const Rules& rules) {
+  const CompanyState& c = view.company;
+  // The members draw up the period's statements themselves before the check,
+  // so the server's figures of the period stay hidden until the report passes.
+  const bool booksHidden = c.stage == kStageReporting && !c.reportDone;
+  PeriodLedger ledger;
+  if (!booksHidden || rules.easyWorkbook) ledger = c.ledger;
+  if (booksHidden && rules.easyWorkbook) ledger.netProfit = 0;
+  const size_t historyRows = booksHidden && !c.history.empty() ? c.history.size() - 1 : c.history.size();
+  PerLineKind<int32_t> lineCount;
+  for (const ProdLine& line : c.lines)
+    if (const auto k = lineKindOf(line.kind)) lineCount[*k] += 1;
+
+  Json j;
+  ObjectWriter w(j);
+  w("id", c.id);
+  w("mode", c.mode);
+  w("name", c.name);
+  w("motto", c.motto);
+  // Team mates can still join while a group company has an empty seat.
+  if (c.mode == CompanyMode::kTrio && c.members.size() < std::size(kRoles) && !c.inviteCode.empty())
+    w("inviteCode", c.inviteCode);
+  w("registered", c.registered);
+  w("bankrupt", c.bankrupt);
+  w("stage", c.stage);
+  w("paidInCapital", c.paidInCapital);
+  w("retained", c.retained);
+  w("cash", c.cash);
+  w("ar", totalAR(c));
+  w("arItems", c.arItems);
+  for (Material m : kMaterials) w(spec(m).qtyKey, stockQty(c.raw[m]));
+  for (Material m : kMaterials) w(spec(m).transitQtyKey, stockQty(c.transit[m]));
+  for (Product p : kProducts) w(spec(p).qtyKey, stockQty(c.goods[p]));
+  for (Product p : kProducts) w(spec(p).wipQtyKey, stockQty(c.wip[p]));
+  for (Product p : kProducts) w(spec(p).avgCostKey, avgUnitCost(c.goods[p], standardUnitCost(rules, p)));
+  w("lines", c.lines);
+  for (LineKind k : kLineKinds) w(spec(k).countKey, lineCount[k]);
+  w("factoryOwned", c.factoryOwned);
+  w("markets", c.markets);
+  w("marketDevDone", c.marketDevDone);
+  w("marketDevPaid", c.marketDevPaid);
+  for (Research x : kResearch) {
+    w(spec(x).doneKey, c.research[x].done);
+    w(spec(x).paidKey, c.research[x].paid);
+  }
+  for (Research x : kResearch) w(spec(x).reachedKey, researchDone(c, rules, x));
+  w("totalCap", totalCap(c));
+  w("usedCap", c.usedCap);
+  w("loans", c.loans);
+  w("shortLoan", loanShortTotal(c));
+  w("longLoan", loanLongTotal(c));
+  w("emergencyLoan", loanEmergencyTotal(c));
+  w("totalLiab", totalLiabilities(c));
+  w("invValue", inventoryValue(c));
+  w("fixedNet", fixedAssetNet(c));
+  w("totalAssets", totalAssets(c));
+  w("equity", equity(c));
+  w("creditPenalty", c.creditPenalty);
+  w("adSpend", c.adSpend);
+  w("adLocked", c.adLocked);
+  w("bidSubmitted", c.bidSubmitted);
+  w("ledger", ledger);
+  w("reportDone", c.reportDone);
+  w("taxFines", c.taxFines);
+  w("score", view.score);
+  w("ratios", calcRatios(c));
+  w("history", std::vector<PeriodHistory>(c.history.begin(), c.history.begin() + static_cast<ptrdiff_t>(historyRows)));
+  if (!view.diagnoses.empty()) w("diagnoses", view.diagnoses);
+  w("members", view.members);
+  w("log", view.log);
+  w("hasMoreLogs", view.hasMoreLogs);
+  return j;
 }
 
 StudentDocuments::StudentDocuments(const Game& game, std::shared_ptr<const SeatTable> seats,
@@ -207,6 +127,7 @@ StudentDocuments::StudentDocuments(const Game& game, std::shared_ptr<const SeatT
       online_(online),
       board_(board),
       range_(range),
+      rules_(game.rules),
       seats_(std::move(seats)),
       broadcast_(game.broadcast),
       broadcastPop_(game.broadcastPop),
@@ -226,10 +147,8 @@ StudentDocuments::StudentDocuments(const Game& game, std::shared_ptr<const SeatT
   addHead("marketPhase", game.marketPhase);
   addHead("paused", game.paused);
   addHead("rules", game.rules);
-  addHead("demandP1", game.demandP1);
-  addHead("demandP2", game.demandP2);
-  addHead("demandP3", game.demandP3);
-  addHead("demandP4", game.demandP4);
+  addHead("lineKinds", lineKindsJSON());
+  for (Product p : kProducts) addHead(spec(p).demandKey, game.demand[p]);
   addHead("forecast", game.forecast);
   addHead("contracts", game.contracts);
   addHead("draftOrder", game.draftOrder);
@@ -245,29 +164,29 @@ void StudentDocuments::request(std::string_view token) {
   auto& view = companies_[seat->company];
   if (view) return;
   const Company& company = game_.companies[seat->company];
-  view = buildStudentCompanyView(company, game_, online_, range_);
+  view = gatherStudentCompanyView(company, game_, online_, range_);
   // A broadcast goes to the whole class, or only to the company it names.
   addressed_[seat->company] = broadcastTo_ == 0 || company.id == broadcastTo_;
 }
 
 std::shared_ptr<const StudentViews> StudentDocuments::encode() {
   auto views = std::make_shared<StudentViews>();
-  for (auto it = head_.begin(); it != head_.end(); ++it) views->head_.push_back(keyJson(it.key(), it.value()));
+  for (auto it = head_.begin(); it != head_.end(); ++it) views->head_.push_back(keyJSON(it.key(), it.value()));
   // Without a broadcast every student gets the empty one.
   const bool any = !broadcast_.empty();
-  views->broadcast_[0] = keyJson("broadcast", std::string());
-  views->broadcast_[1] = keyJson("broadcast", any ? broadcast_ : std::string());
-  views->broadcastPop_[0] = keyJson("broadcastPop", false);
-  views->broadcastPop_[1] = keyJson("broadcastPop", any && broadcastPop_);
-  views->broadcastAt_ = keyJson("broadcastAt", broadcastAt_);
+  views->broadcast_[0] = keyJSON("broadcast", std::string());
+  views->broadcast_[1] = keyJSON("broadcast", any ? broadcast_ : std::string());
+  views->broadcastPop_[0] = keyJSON("broadcastPop", false);
+  views->broadcastPop_[1] = keyJSON("broadcastPop", any && broadcastPop_);
+  views->broadcastAt_ = keyJSON("broadcastAt", broadcastAt_);
   views->noCompany_ = keyText("me", "null");
-  views->noRole_ = keyJson("myRole", std::string());
-  for (const auto& role : roles_) views->roles_.emplace(role, keyJson("myRole", role));
-  views->board_ = keyJson("board", board_);
-  views->version_ = keyJson("version", version_);
+  views->noRole_ = keyJSON("myRole", std::string());
+  for (const auto& role : roles_) views->roles_.emplace(role, keyJSON("myRole", role));
+  views->board_ = keyJSON("board", board_);
+  views->version_ = keyJSON("version", version_);
   views->companies_.resize(companies_.size());
   for (size_t i = 0; i < companies_.size(); ++i)
-    if (companies_[i]) views->companies_[i] = keyJson("me", *companies_[i]);
+    if (companies_[i]) views->companies_[i] = keyJSON("me", studentCompanyJSON(*companies_[i], rules_));
   views->addressed_ = addressed_;
   views->toWholeClass_ = broadcastTo_ == 0;
   views->seats_ = std::move(seats_);

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "accounting/ratios.h"
 #include "engine/score.h"
 #include "sse/board.h"
 #include "sse/members.h"
@@ -23,76 +22,26 @@
 
 namespace qintara {
 
+// The company as its members see it, gathered under the state lock: the
+// company without its journals, and what needs the whole class or the open
+// streams. Its JSON keys are all listed once, in studentCompanyJSON.
 struct StudentCompanyView {
-  int32_t id = 0;
-  std::string mode;
-  std::string name;
-  std::string motto;
-  std::string inviteCode;  // omitted when empty
-  bool registered = false;
-  bool bankrupt = false;
-  int32_t stage = 0;
-  int32_t paidInCapital = 0;
-  int32_t retained = 0;
-  int32_t cash = 0;
-  int32_t ar = 0;
-  std::vector<ARItem> arItems;
-  int32_t r1Qty = 0, r2Qty = 0;
-  int32_t r1TransitQty = 0, r2TransitQty = 0;
-  int32_t p1Qty = 0, p2Qty = 0, p3Qty = 0, p4Qty = 0;
-  int32_t wipP1Qty = 0, wipP2Qty = 0, wipP3Qty = 0, wipP4Qty = 0;
-  int32_t p1AvgCost = 0, p2AvgCost = 0, p3AvgCost = 0, p4AvgCost = 0;
-  std::vector<ProdLine> lines;
-  int32_t manualLines = 0, semiLines = 0, autoLines = 0;
-  bool factoryOwned = false;
-  std::map<std::string, bool> markets;
-  std::map<std::string, int32_t> marketDevDone;
-  std::map<std::string, bool> marketDevPaid;
-  int32_t p2DevDone = 0;
-  bool p2DevPaid = false;
-  int32_t p3DevDone = 0;
-  bool p3DevPaid = false;
-  int32_t p4DevDone = 0;
-  bool p4DevPaid = false;
-  int32_t iso9000Done = 0;
-  bool iso9000Paid = false;
-  int32_t iso14000Done = 0;
-  bool iso14000Paid = false;
-  bool p2Unlocked = false, p3Unlocked = false, p4Unlocked = false;
-  bool hasIso9000 = false, hasIso14000 = false;
-  int32_t totalCap = 0;
-  int32_t usedCap = 0;
-  std::vector<Loan> loans;
-  int32_t shortLoan = 0, longLoan = 0, emergencyLoan = 0;
-  int32_t totalLiab = 0;
-  int32_t invValue = 0;
-  int32_t fixedNet = 0;
-  int32_t totalAssets = 0;
-  int32_t equity = 0;
-  bool creditPenalty = false;
-  int32_t adSpend = 0;
-  bool adLocked = false;
-  bool bidSubmitted = false;
-  PeriodLedger ledger;
-  bool reportDone = false;
-  int32_t taxFines = 0;
+  CompanyState company;
   int32_t score = 0;
-  FinancialRatios ratios;
-  std::vector<PeriodHistory> history;
-  std::vector<std::string> diagnoses;  // omitted when empty
+  std::vector<std::string> diagnoses;
   std::vector<MemberSummary> members;
-  std::vector<std::string> log;
-  bool hasMoreLogs = false;
+  std::vector<std::string> log;  // the last lines of the business log
+  bool hasMoreLogs = false;      // the log holds more lines
 };
 
-void to_json(Json& j, const StudentCompanyView& v);
+StudentCompanyView gatherStudentCompanyView(const Company& c, const Game& game, const OnlineCounts& online,
+                                            EquityRange range) REQUIRES(stateLock);
 
-// The company as its members see it. While the period's report is still to be
-// drawn up (stage 4, report not done) the period's books are hidden: the
-// ledger reads all zeros (under the easy workbook only netProfit is 0) and the
-// history lacks its last row.
-StudentCompanyView buildStudentCompanyView(const Company& c, const Game& game, const OnlineCounts& online,
-                                           EquityRange range) REQUIRES(stateLock);
+// The view as a JSON object under the class's rules; needs no lock. While the
+// period's report is still to be drawn up (stage 4, report not done) the
+// period's books are hidden: the ledger reads all zeros (under the easy
+// workbook only netProfit is 0) and the history lacks its last row.
+Json studentCompanyJSON(const StudentCompanyView& view, const Rules& rules);
 
 // The student documents of one moment of the game, encoded: every key's text
 // is made once and shared by all documents. Needs neither the game nor a
@@ -142,6 +91,7 @@ class StudentDocuments {
   const OnlineCounts& online_;
   const std::vector<BoardItem>& board_;
   const EquityRange range_;
+  const Rules rules_;  // read by encode()
   std::shared_ptr<const SeatTable> seats_;
   Json head_;  // the class-wide keys
   std::string broadcast_;

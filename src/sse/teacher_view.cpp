@@ -28,64 +28,50 @@ Json stageCounts(const Game& game) {
 
 }  // namespace
 
-void to_json(Json& j, const TeacherCompanySummary& s) {
-  ObjectWriter w(j);
-  w("id", s.id);
-  w("name", s.name);
-  w("mode", s.mode);
-  w("isAi", s.isAi);
-  w("registered", s.registered);
-  w("bankrupt", s.bankrupt);
-  w("stage", s.stage);
-  w("cash", s.cash);
-  w("ar", s.ar);
-  w("totalAssets", s.totalAssets);
-  w("totalLiab", s.totalLiab);
-  w("equity", s.equity);
-  w("reportDone", s.reportDone);
-  w("reportPassCnt", s.reportPassCnt);
-  w("reportTotal", s.reportTotal);
-  w("taxFines", s.taxFines);
-  w("score", s.score);
-  w("members", s.members);
-  w("availSnaps", s.availSnaps);
-}
-
 std::vector<int32_t> availableSnapshots(const Company& c, const Game& game) {
-  const bool marketIdle = game.marketPhase == "idle";
+  const bool marketIdle = game.marketPhase == MarketPhase::kIdle;
   std::vector<int32_t> stages;
   for (int32_t stage = kStageFinancing; stage <= kStageReporting; ++stage)
     if (c.snapshots.count(stage) && (marketIdle || stage == kStageReporting)) stages.push_back(stage);
   return stages;
 }
 
+namespace {
+
+// One company's row of the console, every key listed once.
+Json companyRow(const Company& c, const Game& game, const OnlineCounts& online, EquityRange range)
+    REQUIRES(stateLock) {
+  Json j;
+  ObjectWriter w(j);
+  w("id", c.id);
+  w("name", c.name);
+  w("mode", c.mode);
+  w("isAi", c.isAi);
+  w("registered", c.registered);
+  w("bankrupt", c.bankrupt);
+  w("stage", c.stage);
+  w("cash", c.cash);
+  w("ar", totalAR(c));
+  w("totalAssets", totalAssets(c));
+  w("totalLiab", totalLiabilities(c));
+  w("equity", equity(c));
+  w("reportDone", c.reportDone);
+  w("reportPassCnt", c.reportPassCnt);
+  w("reportTotal", c.reportTotalCnt);
+  w("taxFines", c.taxFines);
+  w("score", computeCompanyScore(c, range.highest, range.lowest, game.rules));
+  w("members", memberSummaries(c, online));
+  w("availSnaps", availableSnapshots(c, game));
+  return j;
+}
+
+}  // namespace
+
 Json teacherDocument(const ServerContext& ctx, const Game& game, const OnlineCounts& online,
                      const std::vector<SaveSlot>& slots, const std::vector<ClassMeta>& classes) {
   const EquityRange range = equityRange(game);
   Json companies = Json::array();
-  for (const Company& c : game.companies) {
-    TeacherCompanySummary s;
-    s.id = c.id;
-    s.name = c.name;
-    s.mode = c.mode;
-    s.isAi = c.isAi;
-    s.registered = c.registered;
-    s.bankrupt = c.bankrupt;
-    s.stage = c.stage;
-    s.cash = c.cash;
-    s.ar = totalAR(c);
-    s.totalAssets = totalAssets(c);
-    s.totalLiab = totalLiabilities(c);
-    s.equity = equity(c);
-    s.reportDone = c.reportDone;
-    s.reportPassCnt = c.reportPassCnt;
-    s.reportTotal = c.reportTotalCnt;
-    s.taxFines = c.taxFines;
-    s.score = computeCompanyScore(c, range.highest, range.lowest, game.rules);
-    s.members = memberSummaries(c, online);
-    s.availSnaps = availableSnapshots(c, game);
-    companies.push_back(s);
-  }
+  for (const Company& c : game.companies) companies.push_back(companyRow(c, game, online, range));
 
   Json j;
   ObjectWriter w(j);
@@ -127,7 +113,7 @@ Json teacherDocument(const ServerContext& ctx, const Game& game, const OnlineCou
 
 std::string buildTeacherPayload(const ServerContext& ctx, const Game& game, const OnlineCounts& online,
                                 const std::vector<SaveSlot>& slots, const std::vector<ClassMeta>& classes) {
-  return toJsonText(teacherDocument(ctx, game, online, slots, classes));
+  return toJSONText(teacherDocument(ctx, game, online, slots, classes));
 }
 
 }  // namespace qintara

@@ -14,30 +14,6 @@
 
 namespace qintara {
 
-struct TeacherCompanySummary {
-  int32_t id = 0;
-  std::string name;
-  std::string mode;
-  bool isAi = false;
-  bool registered = false;
-  bool bankrupt = false;
-  int32_t stage = 0;
-  int32_t cash = 0;
-  int32_t ar = 0;
-  int32_t totalAssets = 0;
-  int32_t totalLiab = 0;
-  int32_t equity = 0;
-  bool reportDone = false;
-  int32_t reportPassCnt = 0;
-  int32_t reportTotal = 0;
-  int32_t taxFines = 0;
-  int32_t score = 0;
-  std::vector<MemberSummary> members;
-  std::vector<int32_t> availSnaps;  // stages the company can be rolled back to, ascending
-};
-
-void to_json(Json& j, const TeacherCompanySummary& s);
-
 // Stages 1 to 4 with a snapshot; once the market has opened only stage 4.
 std::vector<int32_t> availableSnapshots(const Company& c, const Game& game);
 

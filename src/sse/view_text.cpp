@@ -40,12 +40,12 @@ KeyTextRef keyText(std::string_view key, std::string_view valueText) {
   return std::make_shared<const KeyText>(key, valueText);
 }
 
-KeyTextRef keyJson(std::string_view key, const Json& value) { return keyText(key, toJsonText(value)); }
+KeyTextRef keyJSON(std::string_view key, const Json& value) { return keyText(key, toJSONText(value)); }
 
 ViewText ViewText::ofObject(const Json& object) {
   std::vector<KeyTextRef> keys;
   keys.reserve(object.size());
-  for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(keyJson(it.key(), it.value()));
+  for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(keyJSON(it.key(), it.value()));
   return ViewText(std::move(keys));
 }
 

@@ -41,7 +41,7 @@ using KeyTextRef = std::shared_ptr<const KeyText>;
 
 KeyTextRef keyText(std::string_view key, std::string_view valueText);
 // The value encoded as JSON.
-KeyTextRef keyJson(std::string_view key, const Json& value);
+KeyTextRef keyJSON(std::string_view key, const Json& value);
 
 class ViewText {
  public:

@@ -20,7 +20,7 @@ StreamMessage WrittenKeys::next(const ViewText& view) {
       continue;
     }
     dropped += dropped.empty() ? "[" : ",";
-    dropped += toJsonText(Json(it->first));
+    dropped += toJSONText(Json(it->first));
     it = written_.erase(it);
   }
   if (message.patch && !dropped.empty()) message.keys.push_back(keyText(kDropKey, dropped + "]"));

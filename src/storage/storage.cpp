@@ -34,14 +34,6 @@ std::optional<std::string> readFile(const fs::path& path) {
   return ss.str();
 }
 
-std::string trimmed(const std::string& text) {
-  const char* ws = " \t\r\n\v\f";
-  auto begin = text.find_first_not_of(ws);
-  if (begin == std::string::npos) return {};
-  auto end = text.find_last_not_of(ws);
-  return text.substr(begin, end - begin + 1);
-}
-
 // A file's identity for the caches: size and modification time.
 struct FileStamp {
   uintmax_t size = 0;
@@ -233,7 +225,7 @@ std::string sanitizeFileID(std::string_view classId) {
     bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
     if (keep) out += c;
   }
-  if (out.empty()) return kDefaultClassId;
+  if (out.empty()) return kDefaultClassID;
   if (out.size() > 32) out.resize(32);
   return out;
 }
@@ -256,7 +248,7 @@ PendingSave prepareSave(ServerContext& ctx) {
   pending.activeClassFile = ctx.dataDir / kActiveClassFile;
   pending.classId = game.classId;
   pending.className = game.className;
-  pending.text = toIndentedJsonText(game);
+  pending.text = toIndentedJSONText(game);
   pending.sequence = ++ctx.storage.get().saveSequence;
   ctx.state.savePending = false;
   return pending;
@@ -337,21 +329,21 @@ std::optional<Game> loadClass(ServerContext& ctx, std::string_view classId) {
 }
 
 StartupClass loadActiveClass(ServerContext& ctx, std::string_view presetName) {
-  std::string id = kDefaultClassId;
+  std::string id = kDefaultClassID;
   if (auto text = readFile(ctx.dataDir / kActiveClassFile)) {
-    std::string name = trimmed(*text);
+    const std::string_view name = trimUnicodeSpace(*text);
     if (!name.empty()) id = sanitizeFileID(name);
   }
   std::string notice;
   const fs::path active = classFilePath(ctx, id);
   if (auto game = loadClassFile(ctx, active)) return {std::move(*game), notice};
-  if (readClassFile(active).kind == ClassFileRead::Kind::broken && id != kDefaultClassId)
+  if (readClassFile(active).kind == ClassFileRead::Kind::broken && id != kDefaultClassID)
     notice = strf("班级存档 %s 无法读取，原文件保留在 %s。", fileNameOf(active).c_str(),
                   pathToUtf8(active.parent_path()).c_str());
   // The active class is gone or broken: fall back to the default class file
   // when it is readable, and never overwrite a broken one unnoticed.
-  const fs::path fallback = classFilePath(ctx, kDefaultClassId);
-  if (id != kDefaultClassId) {
+  const fs::path fallback = classFilePath(ctx, kDefaultClassID);
+  if (id != kDefaultClassID) {
     if (auto game = loadClassFile(ctx, fallback)) return {std::move(*game), notice + "已改用默认班级。"};
   }
   if (readClassFile(fallback).kind == ClassFileRead::Kind::broken) {
@@ -364,7 +356,7 @@ StartupClass loadActiveClass(ServerContext& ctx, std::string_view presetName) {
     }
   }
   if (!notice.empty()) notice += "已新建默认班级。";
-  return {newGame(kDefaultClassId, kDefaultClassName, presetName), notice};
+  return {newGame(kDefaultClassID, kDefaultClassName, presetName), notice};
 }
 
 void normalizeGame(Game& game, RandomSource& random) {
@@ -441,7 +433,7 @@ PendingSlot prepareSlot(ServerContext& ctx, std::string name) {
   pending.slot.name = std::move(name);
   pending.slot.savedAt = ctx.clock->localDateTime();
   pending.slot.summary = strf("%s · 共%d家企业", periodLabel(game).c_str(), static_cast<int>(game.companies.size()));
-  pending.gameText = toJsonText(game);
+  pending.gameText = toJSONText(game);
   return pending;
 }
 
@@ -467,7 +459,7 @@ Status writeSlot(const ServerContext& ctx, const PendingSlot& pending) {
   } else {
     slots.push_back(std::move(slot));
   }
-  Status written = platform::replaceFileDurably(pending.slotsFile, toIndentedJsonText(slots));
+  Status written = platform::replaceFileDurably(pending.slotsFile, toIndentedJSONText(slots));
   recordWrite(ctx, written);
   return written;
 }

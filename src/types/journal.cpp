@@ -12,6 +12,11 @@ void keepLast(std::vector<T>& list, size_t cap) {
 
 }  // namespace
 
+int32_t effectivePeriodsPerYear(const Rules& rules) {
+  const int32_t p = rules.periodsPerYear;
+  return p == 1 || p == 2 || p == 4 ? p : 1;
+}
+
 std::string periodLabelFor(int year, int half, int periodsPerYear) {
   if (year == 0) return "筹备期";
   if (periodsPerYear == 1) return strf("第%d年", year);

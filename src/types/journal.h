@@ -14,6 +14,8 @@ inline constexpr size_t kLogCap = 200;
 inline constexpr size_t kAuditCap = 300;
 inline constexpr size_t kNewsCap = 50;
 
+// The rules' periodsPerYear when it is 1, 2 or 4; any other value counts as 1.
+int32_t effectivePeriodsPerYear(const Rules& rules);
 // "筹备期", "第3年", "第2年 Q3", "第1年 上半年(H1)" ...
 std::string periodLabelFor(int year, int half, int periodsPerYear);
 // The game's current period label.

@@ -2,45 +2,149 @@
 
 #include <sstream>
 
+#include "types/text.h"
+
 namespace qintara {
 namespace {
 
-// Escapes the characters a browser could read as markup. In JSON text these
-// bytes only ever occur inside strings, so a byte-wise pass is exact. The line
-// and paragraph separators are escaped too, so the text is valid JavaScript.
-std::string escapeForHtml(std::string text) {
+// Characters copied as they are: printable ASCII except the quote, the
+// backslash and the three a browser could read as markup.
+bool isPlainAscii(unsigned char c) {
+  return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+}
+
+std::string jsonText(const Json& value, bool indent) {
   std::string out;
-  out.reserve(text.size() + 16);
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '<') {
-      out += "\\u003c";
-    } else if (c == '>') {
-      out += "\\u003e";
-    } else if (c == '&') {
-      out += "\\u0026";
-    } else if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' &&
-               (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
-      out += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
+  JSONTextWriter writer(out, indent);
+  writer.value(value);
   return out;
 }
 
 }  // namespace
 
-std::string toJsonText(const Json& value) {
-  return escapeForHtml(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+void appendJSONString(std::string& out, std::string_view s) {
+  static const char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (size_t i = 0; i < s.size();) {
+    // Runs of characters that need no escaping are copied at once.
+    size_t run = i;
+    while (run < s.size() && isPlainAscii(static_cast<unsigned char>(s[run]))) ++run;
+    if (run > i) {
+      out.append(s.data() + i, run - i);
+      i = run;
+      continue;
+    }
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80) {
+      const size_t len = utf8SequenceLength(s, i);
+      if (len == 0) {
+        out += "\xEF\xBF\xBD";  // an invalid byte becomes U+FFFD
+        ++i;
+      } else if (len == 3 && c == 0xE2 && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+                 (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9)) {
+        // The line and paragraph separators end a line in JavaScript.
+        out += static_cast<unsigned char>(s[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+        i += 3;
+      } else {
+        out.append(s.data() + i, len);
+        i += len;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '<': out += "\\u003c"; break;
+      case '>': out += "\\u003e"; break;
+      case '&': out += "\\u0026"; break;
+      default:
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    }
+    ++i;
+  }
+  out += '"';
 }
 
-std::string toIndentedJsonText(const Json& value) {
-  return escapeForHtml(value.dump(1, ' ', false, Json::error_handler_t::replace));
+void JSONTextWriter::value(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::object:
+      beginObject();
+      for (auto it = v.begin(); it != v.end(); ++it) {
+        key(it.key());
+        value(it.value());
+      }
+      endObject();
+      break;
+    case Json::value_t::array:
+      beginArray();
+      for (const Json& item : v) {
+        element();
+        value(item);
+      }
+      endArray();
+      break;
+    case Json::value_t::string: string(v.get_ref<const std::string&>()); break;
+    case Json::value_t::boolean: boolean(v.get<bool>()); break;
+    case Json::value_t::number_integer: integer(v.get<int64_t>()); break;
+    case Json::value_t::number_unsigned: integer(v.get<uint64_t>()); break;
+    // nlohmann's shortest form that reads back to the same double.
+    case Json::value_t::number_float: out_ += v.dump(); break;
+    default: out_ += "null"; break;
+  }
 }
 
-Result<Json> parseJson(std::string_view text) {
+std::string toJSONText(const Json& value) { return jsonText(value, false); }
+
+std::string toIndentedJSONText(const Json& value) { return jsonText(value, true); }
+
+const Json* OptionalKeys::find(const char* key) const {
+  auto it = object_.find(key);
+  if (it == object_.end() || it->is_null()) return nullptr;
+  return &*it;
+}
+
+void OptionalKeys::fail(const char* key) {
+  if (failedKey_.empty()) failedKey_ = key;
+}
+
+void OptionalKeys::read(const char* key, std::string& out) {
+  const Json* v = find(key);
+  if (!v) return;
+  if (v->is_string()) {
+    out = v->get<std::string>();
+  } else {
+    fail(key);
+  }
+}
+
+void OptionalKeys::read(const char* key, bool& out) {
+  const Json* v = find(key);
+  if (!v) return;
+  if (v->is_boolean()) {
+    out = v->get<bool>();
+  } else {
+    fail(key);
+  }
+}
+
+void OptionalKeys::read(const char* key, int32_t& out) {
+  const Json* v = find(key);
+  if (!v) return;
+  if (auto n = integerOf<int32_t>(*v)) {
+    out = *n;
+  } else {
+    fail(key);
+  }
+}
+
+Result<Json> parseJSON(std::string_view text) {
   try {
     return Json::parse(text.begin(), text.end());
   } catch (const std::exception& e) {
@@ -48,7 +152,7 @@ Result<Json> parseJson(std::string_view text) {
   }
 }
 
-Result<Json> parseFirstJsonValue(std::string_view text) {
+Result<Json> parseFirstJSONValue(std::string_view text) {
   try {
     std::istringstream in{std::string(text)};
     Json value;

@@ -1,7 +1,5 @@
 #include "types/records_json.h"
 
-#include <charconv>
-#include <limits>
 #include <stdexcept>
 
 namespace qintara {
@@ -39,15 +37,14 @@ class Reader {
   }
   template <class Int>
   static Int readInt(const Json& v, const char* key) {
-    if (v.is_number_unsigned()) {
-      auto u = v.get<uint64_t>();
-      if (u <= static_cast<uint64_t>(std::numeric_limits<Int>::max())) return static_cast<Int>(u);
-    } else if (v.is_number_integer()) {
-      auto s = v.get<int64_t>();
-      if (s >= std::numeric_limits<Int>::min() && s <= std::numeric_limits<Int>::max())
-        return static_cast<Int>(s);
-    }
+    if (auto n = integerOf<Int>(v)) return *n;
     throw std::runtime_error(std::string("key ") + key + ": expected an integer in range");
+  }
+  template <TextEnum E>
+  static void read(const Json& v, E& out, const char* key) {
+    std::string code;
+    read(v, code, key);
+    out = enumOf<E>(code);
   }
   static void read(const Json& v, int32_t& out, const char* key) { out = readInt<int32_t>(v, key); }
   static void read(const Json& v, int64_t& out, const char* key) { out = readInt<int64_t>(v, key); }
@@ -121,35 +118,17 @@ void visitRules(V& v, R& r) {
   v("strictRoleLock", r.strictRoleLock);
   v("randomSeed", r.randomSeed);
   v("draftTimeoutSec", r.draftTimeoutSec);
-  v("r1Price", r.r1Price);
-  v("r2Price", r.r2Price);
+  for (Material m : kMaterials) v(spec(m).priceKey, r.rawPrice[m]);
   v("urgentRawMarkup", r.urgentRawMarkup);
-  v("p1MaxPrice", r.p1MaxPrice);
-  v("p2MaxPrice", r.p2MaxPrice);
-  v("p3MaxPrice", r.p3MaxPrice);
-  v("p4MaxPrice", r.p4MaxPrice);
-  v("p2DevPeriods", r.p2DevPeriods);
-  v("p2DevCostPer", r.p2DevCostPer);
-  v("p3DevPeriods", r.p3DevPeriods);
-  v("p3DevCostPer", r.p3DevCostPer);
-  v("p4DevPeriods", r.p4DevPeriods);
-  v("p4DevCostPer", r.p4DevCostPer);
-  v("iso9000Periods", r.iso9000Periods);
-  v("iso9000CostPer", r.iso9000CostPer);
-  v("iso14000Periods", r.iso14000Periods);
-  v("iso14000CostPer", r.iso14000CostPer);
-  v("manualCost", r.manualCost);
-  v("semiCost", r.semiCost);
-  v("autoCost", r.autoCost);
-  v("manualLifeYears", r.manualLifeYears);
-  v("semiLifeYears", r.semiLifeYears);
-  v("autoLifeYears", r.autoLifeYears);
-  v("manualResidual", r.manualResidual);
-  v("semiResidual", r.semiResidual);
-  v("autoResidual", r.autoResidual);
-  v("manualInstall", r.manualInstall);
-  v("semiInstall", r.semiInstall);
-  v("autoInstall", r.autoInstall);
+  for (Product p : kProducts) v(spec(p).maxPriceKey, r.maxPrice[p]);
+  for (Research x : kResearch) {
+    v(spec(x).periodsKey, r.researchTerms[x].periods);
+    v(spec(x).costPerKey, r.researchTerms[x].costPer);
+  }
+  for (LineKind k : kLineKinds) v(spec(k).costKey, r.lineTerms[k].cost);
+  for (LineKind k : kLineKinds) v(spec(k).lifeYearsKey, r.lineTerms[k].lifeYears);
+  for (LineKind k : kLineKinds) v(spec(k).residualKey, r.lineTerms[k].residual);
+  for (LineKind k : kLineKinds) v(spec(k).installKey, r.lineTerms[k].install);
   v("fixedCost", r.fixedCost);
   v("storageFee", r.storageFee);
   v("shortLoanLimit", r.shortLoanLimit);
@@ -321,7 +300,7 @@ void visitAuditEntry(V& v, R& r) {
 }
 
 template <class V, class R>
-void visitCompany(V& v, R& r) {
+void visitCompanyState(V& v, R& r) {
   v("id", r.id);
   v("mode", r.mode);
   v("isAi", r.isAi);
@@ -337,18 +316,10 @@ void visitCompany(V& v, R& r) {
   v("periodAccum", r.periodAccum);
   v("cash", r.cash);
   v("arItems", r.arItems);
-  v("r1Batches", r.r1Batches);
-  v("r2Batches", r.r2Batches);
-  v("r1Transit", r.r1Transit);
-  v("r2Transit", r.r2Transit);
-  v("p1Batches", r.p1Batches);
-  v("p2Batches", r.p2Batches);
-  v("p3Batches", r.p3Batches);
-  v("p4Batches", r.p4Batches);
-  v("wipP1", r.wipP1);
-  v("wipP2", r.wipP2);
-  v("wipP3", r.wipP3);
-  v("wipP4", r.wipP4);
+  for (Material m : kMaterials) v(spec(m).stockKey, r.raw[m]);
+  for (Material m : kMaterials) v(spec(m).transitKey, r.transit[m]);
+  for (Product p : kProducts) v(spec(p).goodsKey, r.goods[p]);
+  for (Product p : kProducts) v(spec(p).wipKey, r.wip[p]);
   v("lines", r.lines);
   v("nextLineId", r.nextLineId);
   v("factoryOwned", r.factoryOwned);
@@ -357,16 +328,10 @@ void visitCompany(V& v, R& r) {
   v("markets", r.markets);
   v("marketDevDone", r.marketDevDone);
   v("marketDevPaid", r.marketDevPaid);
-  v("p2DevDone", r.p2DevDone);
-  v("p2DevPaid", r.p2DevPaid);
-  v("p3DevDone", r.p3DevDone);
-  v("p3DevPaid", r.p3DevPaid);
-  v("p4DevDone", r.p4DevDone);
-  v("p4DevPaid", r.p4DevPaid);
-  v("iso9000Done", r.iso9000Done);
-  v("iso9000Paid", r.iso9000Paid);
-  v("iso14000Done", r.iso14000Done);
-  v("iso14000Paid", r.iso14000Paid);
+  for (Research x : kResearch) {
+    v(spec(x).doneKey, r.research[x].done);
+    v(spec(x).paidKey, r.research[x].paid);
+  }
   v("usedCap", r.usedCap);
   v("loans", r.loans);
   v("nextLoanId", r.nextLoanId);
@@ -387,6 +352,11 @@ void visitCompany(V& v, R& r) {
   v.omitEmpty("reportChecks", r.reportChecks);
   v("ops", r.ops);
   v("history", r.history);
+}
+
+template <class V, class R>
+void visitCompany(V& v, R& r) {
+  visitCompanyState(v, r);
   v("log", r.log);
   v("audit", r.audit);
 }
@@ -404,10 +374,7 @@ void visitGame(V& v, R& r) {
   v("rules", r.rules);
   v("customEvents", r.customEvents);
   v("roster", r.roster);
-  v("demandP1", r.demandP1);
-  v("demandP2", r.demandP2);
-  v("demandP3", r.demandP3);
-  v("demandP4", r.demandP4);
+  for (Product p : kProducts) v(spec(p).demandKey, r.demand[p]);
   v("forecast", r.forecast);
   v("contracts", r.contracts);
   v("draftOrder", r.draftOrder);
@@ -443,28 +410,23 @@ void visitSaveSlot(V& v, R& r) {
   v("gameState", r.gameState);
 }
 
-// Writes a record straight to JSON text, byte for byte what toJsonText and
-// toIndentedJsonText make of its Json form, without building the tree: class
+// Writes a record straight to JSON text, byte for byte what toJSONText and
+// toIndentedJSONText make of its Json form, without building the tree: class
 // files and snapshots are written under the state lock, so this path is hot.
 class TextWriter {
  public:
-  TextWriter(std::string& out, bool indent) : out_(out), indent_(indent) {}
+  TextWriter(std::string& out, bool indent) : json_(out, indent) {}
 
   template <class R, class Visit>
   void record(const R& r, Visit visit) {
-    out_ += '{';
-    ++depth_;
-    first_ = true;
+    json_.beginObject();
     visit(*this, r);
-    --depth_;
-    if (!first_) newline();
-    out_ += '}';
-    first_ = false;
+    json_.endObject();
   }
 
   template <class T>
   void operator()(const char* key, const T& field) {
-    this->key(key);
+    json_.key(key);
     value(field);
   }
   void omitEmpty(const char* key, const std::string& field) {
@@ -478,212 +440,76 @@ class TextWriter {
     if (!field.empty()) (*this)(key, field);
   }
 
-  void value(const std::string& s) { writeString(s); }
-  void value(bool b) { out_ += b ? "true" : "false"; }
-  void value(int32_t n) { value(static_cast<int64_t>(n)); }
-  void value(int64_t n) {
-    char buf[24];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
-    out_.append(buf, static_cast<size_t>(end - buf));
+  void value(const std::string& s) { json_.string(s); }
+  void value(bool b) { json_.boolean(b); }
+  template <TextEnum E>
+  void value(const E& e) {
+    json_.string(codeOf(e));
   }
+  void value(int32_t n) { json_.integer(n); }
+  void value(int64_t n) { json_.integer(n); }
   template <class T>
   void value(const std::vector<T>& list) {
-    if (list.empty()) {
-      out_ += "[]";
-      return;
+    json_.beginArray();
+    for (const T& item : list) {
+      json_.element();
+      value(item);
     }
-    out_ += '[';
-    ++depth_;
-    for (size_t i = 0; i < list.size(); ++i) {
-      if (i) out_ += ',';
-      newline();
-      value(list[i]);
-    }
-    --depth_;
-    newline();
-    out_ += ']';
+    json_.endArray();
   }
   template <class T>
   void value(const std::map<std::string, T>& map) {
-    if (map.empty()) {
-      out_ += "{}";
-      return;
-    }
-    out_ += '{';
-    ++depth_;
-    bool first = true;
+    json_.beginObject();
     for (const auto& [k, v] : map) {
-      if (!first) out_ += ',';
-      first = false;
-      newline();
-      writeString(k);
-      out_ += indent_ ? ": " : ":";
+      json_.key(k);
       value(v);
     }
-    --depth_;
-    newline();
-    out_ += '}';
+    json_.endObject();
   }
   template <class T>
   void value(const T& nested);  // records, defined below
 
  private:
-  void key(const char* name) {
-    if (!first_) out_ += ',';
-    first_ = false;
-    newline();
-    writeString(name);
-    out_ += indent_ ? ": " : ":";
-  }
-  void newline() {
-    if (!indent_) return;
-    out_ += '\n';
-    out_.append(static_cast<size_t>(depth_), ' ');
-  }
-  static bool isPlainAscii(unsigned char c) {
-    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
-  }
-  void writeString(std::string_view s) {
-    static const char kHex[] = "0123456789abcdef";
-    out_ += '"';
-    for (size_t i = 0; i < s.size();) {
-      // Runs of characters that need no escaping are copied at once.
-      size_t run = i;
-      while (run < s.size() && isPlainAscii(static_cast<unsigned char>(s[run]))) ++run;
-      if (run > i) {
-        out_.append(s.data() + i, run - i);
-        i = run;
-        continue;
-      }
-      const auto c = static_cast<unsigned char>(s[i]);
-      if (c >= 0x80) {
-        size_t len = utf8SequenceLength(s, i);
-        if (len == 0) {
-          out_ += "\xEF\xBF\xBD";  // an invalid byte becomes U+FFFD
-          ++i;
-        } else if (len == 3 && c == 0xE2 && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9)) {
-          out_ += static_cast<unsigned char>(s[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-          i += 3;
-        } else {
-          out_.append(s.data() + i, len);
-          i += len;
-        }
-        continue;
-      }
-      switch (c) {
-        case '"': out_ += "\\\""; break;
-        case '\\': out_ += "\\\\"; break;
-        case '\b': out_ += "\\b"; break;
-        case '\f': out_ += "\\f"; break;
-        case '\n': out_ += "\\n"; break;
-        case '\r': out_ += "\\r"; break;
-        case '\t': out_ += "\\t"; break;
-        case '<': out_ += "\\u003c"; break;
-        case '>': out_ += "\\u003e"; break;
-        case '&': out_ += "\\u0026"; break;
-        default:
-          out_ += "\\u00";
-          out_ += kHex[c >> 4];
-          out_ += kHex[c & 15];
-      }
-      ++i;
-    }
-    out_ += '"';
-  }
-  // Length of the valid UTF-8 sequence starting at s[i], or 0 when invalid.
-  static size_t utf8SequenceLength(std::string_view s, size_t i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    size_t len = b0 >= 0xF0 && b0 <= 0xF4 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC2 && b0 <= 0xDF ? 2 : 0;
-    if (len == 0 || i + len > s.size()) return 0;
-    for (size_t k = 1; k < len; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
-    const auto b1 = static_cast<unsigned char>(s[i + 1]);
-    if (b0 == 0xE0 && b1 < 0xA0) return 0;   // overlong
-    if (b0 == 0xED && b1 >= 0xA0) return 0;  // surrogates
-    if (b0 == 0xF0 && b1 < 0x90) return 0;   // overlong
-    if (b0 == 0xF4 && b1 >= 0x90) return 0;  // above U+10FFFF
-    return len;
-  }
-
-  std::string& out_;
-  bool indent_;
-  int depth_ = 0;
-  bool first_ = true;
+  JSONTextWriter json_;
 };
 
 }  // namespace
 
-#define QINTARA_TEXT_RECORD(T)                                                       \
-  template <>                                                                        \
-  void TextWriter::value(const T& nested) {                                          \
-    record(nested, [](TextWriter& w, const T& r) { visit##T(w, r); });               \
+#define QINTARA_TEXT_RECORD(T)                                         \
+  template <>                                                          \
+  void TextWriter::value(const T& nested) {                            \
+    record(nested, [](TextWriter& w, const T& r) { visit##T(w, r); }); \
   }
-
-QINTARA_TEXT_RECORD(Rules)
-QINTARA_TEXT_RECORD(Member)
-QINTARA_TEXT_RECORD(RosterStudent)
-QINTARA_TEXT_RECORD(CustomEvent)
-QINTARA_TEXT_RECORD(ForecastItem)
-QINTARA_TEXT_RECORD(Contract)
-QINTARA_TEXT_RECORD(Loan)
-QINTARA_TEXT_RECORD(ProdLine)
-QINTARA_TEXT_RECORD(InventoryBatch)
-QINTARA_TEXT_RECORD(ARItem)
-QINTARA_TEXT_RECORD(LossCarry)
-QINTARA_TEXT_RECORD(Bid)
-QINTARA_TEXT_RECORD(PeriodLedger)
-QINTARA_TEXT_RECORD(PeriodHistory)
-QINTARA_TEXT_RECORD(ReportCheck)
-QINTARA_TEXT_RECORD(AuditEntry)
-QINTARA_TEXT_RECORD(Company)
-QINTARA_TEXT_RECORD(Game)
-QINTARA_TEXT_RECORD(SaveSlot)
-
+QINTARA_RECORDS(QINTARA_TEXT_RECORD)
 #undef QINTARA_TEXT_RECORD
 
-#define QINTARA_JSON_RECORD(T)            \
-  void to_json(Json& j, const T& r) {     \
-    Writer w(j);                          \
-    visit##T(w, r);                       \
-  }                                       \
-  void from_json(const Json& j, T& r) {   \
-    Reader rd(j);                         \
-    visit##T(rd, r);                      \
-  }
+namespace {
 
-QINTARA_JSON_RECORD(Rules)
-QINTARA_JSON_RECORD(Member)
-QINTARA_JSON_RECORD(RosterStudent)
-QINTARA_JSON_RECORD(CustomEvent)
-QINTARA_JSON_RECORD(ForecastItem)
-QINTARA_JSON_RECORD(Contract)
-QINTARA_JSON_RECORD(Loan)
-QINTARA_JSON_RECORD(ProdLine)
-QINTARA_JSON_RECORD(InventoryBatch)
-QINTARA_JSON_RECORD(ARItem)
-QINTARA_JSON_RECORD(LossCarry)
-QINTARA_JSON_RECORD(Bid)
-QINTARA_JSON_RECORD(PeriodLedger)
-QINTARA_JSON_RECORD(PeriodHistory)
-QINTARA_JSON_RECORD(ReportCheck)
-QINTARA_JSON_RECORD(AuditEntry)
-void to_json(Json& j, const Company& r) {
-  Writer w(j);
-  visitCompany(w, r);
-}
+// What a record's reader does after reading its keys: nothing, but for a
+// company without markets (a file from before markets existed), which is
+// in the local market, always open.
+template <class T>
+void afterRead(const Json&, T&) {}
 
-void from_json(const Json& j, Company& r) {
-  Reader rd(j);
-  visitCompany(rd, r);
-  // Files from before markets existed: the local market is always open.
+void afterRead(const Json& j, Company& r) {
   auto markets = j.find("markets");
-  if (markets == j.end() || markets->is_null()) r.markets = {{"local", true}};
+  if (markets == j.end() || markets->is_null()) r.markets = {{kHomeMarket, true}};
 }
 
-QINTARA_JSON_RECORD(Game)
-QINTARA_JSON_RECORD(ClassMeta)
-QINTARA_JSON_RECORD(SaveSlot)
+}  // namespace
+
+#define QINTARA_JSON_RECORD(T)          \
+  void to_json(Json& j, const T& r) {   \
+    Writer w(j);                        \
+    visit##T(w, r);                     \
+  }                                     \
+  void from_json(const Json& j, T& r) { \
+    Reader rd(j);                       \
+    visit##T(rd, r);                    \
+    afterRead(j, r);                    \
+  }
+QINTARA_RECORDS(QINTARA_JSON_RECORD)
+#undef QINTARA_JSON_RECORD
 
 template <class T>
 std::string recordText(const T& record, bool indent) {
@@ -693,10 +519,14 @@ std::string recordText(const T& record, bool indent) {
   return out;
 }
 
-std::string toJsonText(const Company& company) { return recordText(company, false); }
-std::string toJsonText(const Game& game) { return recordText(game, false); }
-std::string toIndentedJsonText(const Game& game) { return recordText(game, true); }
-std::string toIndentedJsonText(const std::vector<SaveSlot>& slots) { return recordText(slots, true); }
+std::string toJSONText(const Company& company) { return recordText(company, false); }
+std::string toJSONText(const Game& game) { return recordText(game, false); }
+std::string toIndentedJSONText(const Game& game) { return recordText(game, true); }
+std::string toIndentedJSONText(const std::vector<SaveSlot>& slots) { return recordText(slots, true); }
+
+void to_json(Json& j, MarketPhase phase) { j = codeOf(phase); }
+void to_json(Json& j, CompanyMode mode) { j = codeOf(mode); }
+void to_json(Json& j, GroupMode mode) { j = codeOf(mode); }
 
 Company* Game::findCompany(int32_t companyId) {
   for (auto& c : companies)

@@ -11,39 +11,29 @@
 
 namespace qintara {
 
-#define QINTARA_JSON_RECORD(T)          \
-  void to_json(Json& j, const T& r);    \
+// Every record with a JSON form, in the order of records.h.
+#define QINTARA_RECORDS(X)                                                                                 \
+  X(Rules) X(Member) X(RosterStudent) X(CustomEvent) X(ForecastItem) X(Contract) X(Loan) X(ProdLine)      \
+  X(InventoryBatch) X(ARItem) X(LossCarry) X(Bid) X(PeriodLedger) X(PeriodHistory) X(ReportCheck)          \
+  X(AuditEntry) X(Company) X(Game) X(ClassMeta) X(SaveSlot)
+
+#define QINTARA_JSON_RECORD(T)       \
+  void to_json(Json& j, const T& r); \
   void from_json(const Json& j, T& r);
-
-QINTARA_JSON_RECORD(Rules)
-QINTARA_JSON_RECORD(Member)
-QINTARA_JSON_RECORD(RosterStudent)
-QINTARA_JSON_RECORD(CustomEvent)
-QINTARA_JSON_RECORD(ForecastItem)
-QINTARA_JSON_RECORD(Contract)
-QINTARA_JSON_RECORD(Loan)
-QINTARA_JSON_RECORD(ProdLine)
-QINTARA_JSON_RECORD(InventoryBatch)
-QINTARA_JSON_RECORD(ARItem)
-QINTARA_JSON_RECORD(LossCarry)
-QINTARA_JSON_RECORD(Bid)
-QINTARA_JSON_RECORD(PeriodLedger)
-QINTARA_JSON_RECORD(PeriodHistory)
-QINTARA_JSON_RECORD(ReportCheck)
-QINTARA_JSON_RECORD(AuditEntry)
-QINTARA_JSON_RECORD(Company)
-QINTARA_JSON_RECORD(Game)
-QINTARA_JSON_RECORD(ClassMeta)
-QINTARA_JSON_RECORD(SaveSlot)
-
+QINTARA_RECORDS(QINTARA_JSON_RECORD)
 #undef QINTARA_JSON_RECORD
 
-// JSON text of the big records, written directly (identical to toJsonText /
-// toIndentedJsonText of their Json form, and much faster).
-std::string toJsonText(const Company& company);
-std::string toJsonText(const Game& game);
-std::string toIndentedJsonText(const Game& game);
-std::string toIndentedJsonText(const std::vector<SaveSlot>& slots);
+// The enumerations stored as text, as their text forms.
+void to_json(Json& j, MarketPhase phase);
+void to_json(Json& j, CompanyMode mode);
+void to_json(Json& j, GroupMode mode);
+
+// JSON text of the big records, written directly (identical to toJSONText /
+// toIndentedJSONText of their Json form, and much faster).
+std::string toJSONText(const Company& company);
+std::string toJSONText(const Game& game);
+std::string toIndentedJSONText(const Game& game);
+std::string toIndentedJSONText(const std::vector<SaveSlot>& slots);
 
 // Decodes a record from JSON, turning any decoding error into a value.
 template <class T>
@@ -57,7 +47,7 @@ Result<T> decodeRecord(const Json& j) {
 
 template <class T>
 Result<T> decodeRecordText(std::string_view text) {
-  auto parsed = parseJson(text);
+  auto parsed = parseJSON(text);
   if (!parsed) return Result<T>::failure(parsed.error());
   return decodeRecord<T>(*parsed);
 }

@@ -22,6 +22,62 @@ std::string strf(const char* format, ...) {
   return out;
 }
 
+size_t utf8SequenceLength(std::string_view text, size_t i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char b0 = byte(i);
+  if (b0 < 0x80) return 1;
+  const size_t len = b0 >= 0xF0 && b0 <= 0xF4 ? 4 : b0 >= 0xE0 && b0 <= 0xEF ? 3 : b0 >= 0xC2 && b0 <= 0xDF ? 2 : 0;
+  if (len == 0 || i + len > text.size()) return 0;
+  for (size_t k = 1; k < len; ++k)
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+  const unsigned char b1 = byte(i + 1);
+  if (b0 == 0xE0 && b1 < 0xA0) return 0;   // overlong
+  if (b0 == 0xED && b1 >= 0xA0) return 0;  // surrogates
+  if (b0 == 0xF0 && b1 < 0x90) return 0;   // overlong
+  if (b0 == 0xF4 && b1 >= 0x90) return 0;  // above U+10FFFF
+  return len;
+}
+
+char32_t decodeUtf8(std::string_view text, size_t& i) {
+  const size_t len = utf8SequenceLength(text, i);
+  const auto byte = [&](size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(text[i + k])); };
+  char32_t c = 0xFFFD;
+  switch (len) {
+    case 1: c = byte(0); break;
+    case 2: c = (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F); break;
+    case 3: c = (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F); break;
+    case 4: c = (byte(0) & 0x07) << 18 | (byte(1) & 0x3F) << 12 | (byte(2) & 0x3F) << 6 | (byte(3) & 0x3F); break;
+    default: break;
+  }
+  i += len == 0 ? 1 : len;
+  return c;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+bool constantTimeEquals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
 bool isUnicodeSpace(char32_t c) {
   switch (c) {
     case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
@@ -34,19 +90,10 @@ bool isUnicodeSpace(char32_t c) {
 }
 
 size_t unicodeSpaceAt(std::string_view text) {
-  const auto b = [&](size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
-  const auto cont = [&](size_t k) { return (b(k) & 0xC0) == 0x80; };
-  // White space needs at most three bytes in UTF-8.
-  char32_t c = 0;
-  size_t len = 0;
-  if (b(0) < 0x80 && !text.empty()) {
-    c = b(0), len = 1;
-  } else if ((b(0) & 0xE0) == 0xC0 && cont(1)) {
-    c = (char32_t{b(0)} & 0x1F) << 6 | (b(1) & 0x3F), len = 2;
-  } else if ((b(0) & 0xF0) == 0xE0 && cont(1) && cont(2)) {
-    c = (char32_t{b(0)} & 0x0F) << 12 | (char32_t{b(1)} & 0x3F) << 6 | (b(2) & 0x3F), len = 3;
-  }
-  return len > 0 && isUnicodeSpace(c) ? len : 0;
+  if (text.empty()) return 0;
+  size_t end = 0;
+  const char32_t c = decodeUtf8(text, end);  // invalid bytes read as U+FFFD, no space
+  return isUnicodeSpace(c) ? end : 0;
 }
 
 std::string_view trimUnicodeSpace(std::string_view text) {

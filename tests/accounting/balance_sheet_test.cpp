@@ -30,10 +30,10 @@ Loan loan(const char* kind, int32_t principal) {
 Company sampleCompany() {
   Company c;
   c.cash = 40;
-  c.r1Batches = {{2, 1}};
-  c.r2Transit = {{1, 3}};
-  c.p1Batches = {{3, 5}, {4, 7}};
-  c.wipP4 = {{1, 10}};
+  c.raw[Material::kR1] = {{2, 1}};
+  c.transit[Material::kR2] = {{1, 3}};
+  c.goods[Product::kP1] = {{3, 5}, {4, 7}};
+  c.wip[Product::kP4] = {{1, 10}};
   c.arItems = {{12, 1}, {8, 2}};
   c.lines = {line("manual", 5, 1, 0), line("semi", 10, 12, 0), line("auto", 16, 0, 2), line("robot", 3, 0, 0)};
   c.factoryOwned = true;
@@ -107,33 +107,33 @@ TEST(BalanceSheet, LineConstants) {
 
 TEST(BalanceSheet, UnlockAndCertificationPredicates) {
   Rules r = classicRules();
-  r.p2DevPeriods = 2;
-  r.p3DevPeriods = 3;
-  r.p4DevPeriods = 4;
-  r.iso9000Periods = 1;
-  r.iso14000Periods = 2;
+  r.researchTerms[Research::kP2].periods = 2;
+  r.researchTerms[Research::kP3].periods = 3;
+  r.researchTerms[Research::kP4].periods = 4;
+  r.researchTerms[Research::kISO9000].periods = 1;
+  r.researchTerms[Research::kISO14000].periods = 2;
   Company c;
-  EXPECT_FALSE(isP2Unlocked(c, r) || isP3Unlocked(c, r) || isP4Unlocked(c, r) || hasISO9000(c, r) ||
-               hasISO14000(c, r));
-  c.p2DevDone = 2;
-  c.p3DevDone = 2;
-  c.p4DevDone = 5;
-  c.iso9000Done = 1;
-  c.iso14000Done = 1;
-  EXPECT_TRUE(isP2Unlocked(c, r));
-  EXPECT_FALSE(isP3Unlocked(c, r));
-  EXPECT_TRUE(isP4Unlocked(c, r));
+  EXPECT_FALSE(researchDone(c, r, Research::kP2) || researchDone(c, r, Research::kP3) || researchDone(c, r, Research::kP4) || researchDone(c, r, Research::kISO9000) ||
+               researchDone(c, r, Research::kISO14000));
+  c.research[Research::kP2].done = 2;
+  c.research[Research::kP3].done = 2;
+  c.research[Research::kP4].done = 5;
+  c.research[Research::kISO9000].done = 1;
+  c.research[Research::kISO14000].done = 1;
+  EXPECT_TRUE(researchDone(c, r, Research::kP2));
+  EXPECT_FALSE(researchDone(c, r, Research::kP3));
+  EXPECT_TRUE(researchDone(c, r, Research::kP4));
   r.enableClassic = false;  // the predicate does not look at it
-  EXPECT_TRUE(isP4Unlocked(c, r));
-  EXPECT_TRUE(hasISO9000(c, r));
-  EXPECT_FALSE(hasISO14000(c, r));
+  EXPECT_TRUE(researchDone(c, r, Research::kP4));
+  EXPECT_TRUE(researchDone(c, r, Research::kISO9000));
+  EXPECT_FALSE(researchDone(c, r, Research::kISO14000));
 }
 
 TEST(BalanceSheet, FiguresClampAtTheIntEdgesInsteadOfWrapping) {
   Company c;
   c.cash = INT32_MAX;
   c.arItems = {{INT32_MAX, 1}};
-  c.p1Batches = {{INT32_MAX, INT32_MAX}, {INT32_MAX, INT32_MAX}, {INT32_MAX, INT32_MAX}};
+  c.goods[Product::kP1] = {{INT32_MAX, INT32_MAX}, {INT32_MAX, INT32_MAX}, {INT32_MAX, INT32_MAX}};
   c.loans = {loan("short", INT32_MAX), loan("long", INT32_MAX)};
   EXPECT_EQ(inventoryValue(c), INT32_MAX);
   EXPECT_EQ(totalAR(c), INT32_MAX);
@@ -161,10 +161,10 @@ TEST(BalanceSheet, FiguresClampAtTheIntEdgesInsteadOfWrapping) {
 
 TEST(BalanceSheet, IssueLoanIdCountsUpAndStopsAtTheLimit) {
   Company c;
-  EXPECT_EQ(issueLoanId(c), 1);
+  EXPECT_EQ(issueLoanID(c), 1);
   EXPECT_EQ(c.nextLoanId, 1);
   c.nextLoanId = INT32_MAX;
-  EXPECT_EQ(issueLoanId(c), INT32_MAX);
+  EXPECT_EQ(issueLoanID(c), INT32_MAX);
   EXPECT_EQ(c.nextLoanId, INT32_MAX);
 }
 

@@ -37,7 +37,7 @@ TEST(Fifo, ConsumeFifo) {
   };
   for (const auto& c : cases) {
     Batches before = c.layers;
-    FifoTake t = consumeFIFO(c.layers, c.n);
+    FIFOTake t = consumeFIFO(c.layers, c.n);
     EXPECT_EQ(t.ok, c.ok) << c.name;
     EXPECT_TRUE(sameLayers(t.remaining, c.remaining)) << c.name;
     EXPECT_EQ(t.unitCosts(), c.unitCosts) << c.name;
@@ -48,7 +48,7 @@ TEST(Fifo, ConsumeFifo) {
 
 TEST(Fifo, ConsumeFifoAtTheIntEdgesKeepsQuantitiesExactAndClampsTheCost) {
   Batches layers = {{INT32_MAX, INT32_MAX}, {INT32_MAX, 1}};
-  FifoTake t = consumeFIFO(layers, INT32_MAX);
+  FIFOTake t = consumeFIFO(layers, INT32_MAX);
   ASSERT_TRUE(t.ok);
   EXPECT_EQ(t.totalCost, INT32_MAX);
   EXPECT_TRUE(sameLayers(t.remaining, {{INT32_MAX, 1}}));
@@ -89,15 +89,15 @@ TEST(Fifo, AddLayerMergesEqualCostsWithoutOverflow) {
 
 TEST(Fifo, StandardUnitCost) {
   Rules r;
-  r.r1Price = 10;
-  r.r2Price = 3;
-  EXPECT_EQ(standardUnitCost(r, "P1"), 11);
-  EXPECT_EQ(standardUnitCost(r, "P2"), 15);
-  EXPECT_EQ(standardUnitCost(r, "P3"), 9);
-  EXPECT_EQ(standardUnitCost(r, "P4"), 20);
-  EXPECT_EQ(standardUnitCost(r, "P5"), 0);
-  r.r2Price = INT32_MAX;
-  EXPECT_EQ(standardUnitCost(r, "P4"), INT32_MAX);
+  r.rawPrice[Material::kR1] = 10;
+  r.rawPrice[Material::kR2] = 3;
+  EXPECT_EQ(standardUnitCost(r, Product::kP1), 11);
+  EXPECT_EQ(standardUnitCost(r, Product::kP2), 15);
+  EXPECT_EQ(standardUnitCost(r, Product::kP3), 9);
+  EXPECT_EQ(standardUnitCost(r, Product::kP4), 20);
+  EXPECT_FALSE(productOf("P5"));  // an unknown code is no product and has no cost
+  r.rawPrice[Material::kR2] = INT32_MAX;
+  EXPECT_EQ(standardUnitCost(r, Product::kP4), INT32_MAX);
 }
 
 }  // namespace

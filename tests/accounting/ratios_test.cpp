@@ -21,7 +21,7 @@ TEST(Ratios, CalcRatios) {
   Company current;  // cash 50, receivables 10, inventory 15; short + emergency debt 30
   current.cash = 50;
   current.arItems = {{10, 1}};
-  current.p1Batches = {{3, 5}};
+  current.goods[Product::kP1] = {{3, 5}};
   current.loans = {loan("short", 20), loan("emergency", 10), loan("long", 25)};
   current.retained = 12;
   current.ledger.revenue = 30;
@@ -63,9 +63,9 @@ TEST(Ratios, CalcRatios) {
   }
 }
 
-TEST(Ratios, JsonFormKeepsTheFieldOrder) {
+TEST(Ratios, JSONFormKeepsTheFieldOrder) {
   Json j = FinancialRatios{2.5, 73.3, 60, 33.3, 66.7};
-  EXPECT_EQ(toJsonText(j), R"({"currentRatio":2.5,"debtRatio":73.3,"roe":60.0,"grossMargin":33.3,"reportAcc":66.7})");
+  EXPECT_EQ(toJSONText(j), R"({"currentRatio":2.5,"debtRatio":73.3,"roe":60.0,"grossMargin":33.3,"reportAcc":66.7})");
 }
 
 }  // namespace

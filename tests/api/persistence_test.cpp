@@ -22,7 +22,7 @@ TEST(Persistence, InterruptSavesTheClassAndTheNextStartLoadsIt) {
   }
   std::ifstream in(data / "classes" / "default.json");
   std::string text((std::istreambuf_iterator<char>(in)), {});
-  auto saved = parseJson(text);
+  auto saved = parseJSON(text);
   ASSERT_TRUE(saved) << text;
   EXPECT_EQ((*saved)["rules"]["presetName"], "classic");
   EXPECT_FALSE(fs::exists(data / "classes" / "default.json.tmp"));
@@ -35,7 +35,7 @@ TEST(Persistence, InterruptSavesTheClassAndTheNextStartLoadsIt) {
   EXPECT_NE(logText.find("已恢复班级存档 [默认实训班]：筹备期，共 0 家企业"), std::string::npos) << logText;
   std::ifstream in2(data / "classes" / "default.json");
   std::string text2((std::istreambuf_iterator<char>(in2)), {});
-  EXPECT_EQ((*parseJson(text2))["rules"]["presetName"], "classic");
+  EXPECT_EQ((*parseJSON(text2))["rules"]["presetName"], "classic");
 }
 
 TEST(Persistence, AClassFileThatCannotBeReadIsNamedInTheBannerAndKeptAside) {

@@ -34,7 +34,7 @@ TEST(Spine, HealthAnswersEveryMethodWithAppAndVersion) {
   }
 }
 
-TEST(Spine, JsonIsGzippedOnlyWhenAccepted) {
+TEST(Spine, JSONIsGzippedOnlyWhenAccepted) {
   LiveServer server;
   HttpOptions gzip;
   gzip.headers["Accept-Encoding"] = "deflate, gzip";

@@ -34,7 +34,7 @@ bool ceoOnline(const Json& teacher) { return teacher["companies"][0]["members"][
 Json nextDoc(EventStream&& stream) {
   auto data = stream.nextData();
   if (!data) return Json();
-  auto parsed = parseJson(*data);
+  auto parsed = parseJSON(*data);
   return parsed.ok() ? *parsed : Json();
 }
 
@@ -57,7 +57,7 @@ TEST(EventsWire, HeadersRetryLineFirstAndPatchesAfter) {
   auto first = screen.nextData();
   ASSERT_TRUE(first);
   EXPECT_EQ(screen.rawText().rfind("retry: 2000\ndata: {\"appName\":", 0), 0u);
-  EXPECT_TRUE(parseJson(*first).ok());
+  EXPECT_TRUE(parseJSON(*first).ok());
 
   // A change reaches the open page as a patch of what changed.
   registerSolo(server, "张三", "甲公司");
@@ -181,7 +181,7 @@ TEST(EventsChanges, AChangeReachesEveryOpenPage) {
 std::optional<Json> nextPatch(EventStream& stream) {
   auto message = stream.nextEvent(2000ms);
   if (!message || message->event != "patch") return std::nullopt;
-  auto keys = parseJson(message->data);
+  auto keys = parseJSON(message->data);
   if (!keys.ok()) return std::nullopt;
   return *keys;
 }
@@ -258,7 +258,7 @@ TEST(EventsPatches, MergedViewEqualsTheWholeViewAndAReconnectGetsItWhole) {
     EXPECT_EQ(fresh.rawText().rfind("retry: 2000\ndata: {", 0), 0u);
     drain(kept);
     ASSERT_TRUE(kept.view());
-    EXPECT_EQ(*kept.view(), *parseJson(whole->data));
+    EXPECT_EQ(*kept.view(), *parseJSON(whole->data));
     ASSERT_EQ(server.teacher({{"cmd", "pause"}})["ok"], true);  // resumes
   }
 }
@@ -478,7 +478,7 @@ TEST_F(EventsStalledReader, AfterwardsWritesOnlyTheNewestView) {
   size_t messages = 0;
   for (size_t at = text.find("data: "); at != std::string::npos; at = text.find("data: ", at + 1)) ++messages;
   const size_t last = text.rfind("data: ") + 6;
-  auto newest = parseJson(text.substr(last, text.find("\n\n", last) - last));
+  auto newest = parseJSON(text.substr(last, text.find("\n\n", last) - last));
   ASSERT_TRUE(newest.ok());
   EXPECT_EQ((*newest)["board"].size(), size_t(companies_));
   // Up to the change after which the stall showed (companies_ - 9), every

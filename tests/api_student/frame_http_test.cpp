@@ -51,7 +51,7 @@ void writeClass(const fs::path& dataDir, int year) {
   g.year = year;
   g.half = 1;
   auto add = [&](const char* mode, const char* name, bool registered, bool bankrupt, int stage) -> Company& {
-    Company c = newCompany(g.nextId++, mode, name, "", g.rules);
+    Company c = newCompany(g.nextId++, enumOf<CompanyMode>(mode), name, "", g.rules);
     c.registered = registered;
     c.bankrupt = bankrupt;
     c.stage = stage;
@@ -67,7 +67,7 @@ void writeClass(const fs::path& dataDir, int year) {
   group.members["CFO"] = seat("CFO", "财务戊", "tok-cfo");
   group.members["CMO"] = seat("CMO", "营销戊", "tok-cmo");
   fs::create_directories(dataDir / "classes");
-  std::ofstream(dataDir / "classes" / "c1.json") << toIndentedJsonText(Json(g));
+  std::ofstream(dataDir / "classes" / "c1.json") << toIndentedJSONText(Json(g));
   std::ofstream(dataDir / "active_class.txt") << "c1";
 }
 
@@ -112,7 +112,7 @@ TEST(StudentFrameHttp, ChecksRunInOrderBeforeAndDuringAPause) {
   }
   // Edit the saved class file into its first year and start again on it.
   const fs::path file = dir.path() / "classes" / "c1.json";
-  auto parsed = parseJson(readFile(file));
+  auto parsed = parseJSON(readFile(file));
   ASSERT_TRUE(parsed.ok());
   Json saved = *parsed;
   saved["year"] = 1;

@@ -49,7 +49,7 @@ class Room : public ::testing::Test {
   }
   // A registration from client address `client`.
   Json registerFrom(int client, const Json& body) {
-    return remote.request(server->port(), "POST", "/api/register", toJsonText(body), {}, client).json();
+    return remote.request(server->port(), "POST", "/api/register", toJSONText(body), {}, client).json();
   }
   Json registerHere(const Json& body) { return server->post("/api/register", body).json(); }
 
@@ -130,15 +130,15 @@ TEST_F(Room, FoundingIsLimitedPerComputer) {
 // 1000, 1001, ..., named in active_class.txt.
 void writeGroupClass(const fs::path& dataDir, int companies) {
   Game g = newGame("full", "满班", "simple");
-  g.groupMode = "mixed";
+  g.groupMode = GroupMode::kMixed;
   for (int i = 0; i < companies; ++i) {
-    Company c = newCompany(g.nextId++, "trio", "组" + std::to_string(i), "", g.rules);
+    Company c = newCompany(g.nextId++, CompanyMode::kTrio, "组" + std::to_string(i), "", g.rules);
     c.registered = true;
     c.inviteCode = std::to_string(1000 + i);
     g.companies.push_back(std::move(c));
   }
   fs::create_directories(dataDir / "classes");
-  std::ofstream(dataDir / "classes" / "full.json") << toJsonText(Json(g));
+  std::ofstream(dataDir / "classes" / "full.json") << toJSONText(Json(g));
   std::ofstream(dataDir / "active_class.txt") << "full";
 }
 

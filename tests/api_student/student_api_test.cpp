@@ -29,7 +29,7 @@ void writeStartedClass(const fs::path& dataDir) {
   g.year = 1;
   g.half = 1;
   for (const char* name : {"甲", "乙"}) {
-    Company c = newCompany(g.nextId++, "solo", name, "", g.rules);
+    Company c = newCompany(g.nextId++, CompanyMode::kSolo, name, "", g.rules);
     c.registered = true;
     c.stage = 1;
     Member m;
@@ -43,7 +43,7 @@ void writeStartedClass(const fs::path& dataDir) {
   }
   g.companies[1].bankrupt = true;
   fs::create_directories(dataDir / "classes");
-  std::ofstream(dataDir / "classes" / "c1.json") << toIndentedJsonText(Json(g));
+  std::ofstream(dataDir / "classes" / "c1.json") << toIndentedJSONText(Json(g));
   std::ofstream(dataDir / "active_class.txt") << "c1";
 }
 

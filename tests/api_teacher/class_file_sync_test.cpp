@@ -47,7 +47,7 @@ class SyncedTeacher {
 
   // The class file named by active_class.txt, parsed.
   Json classFile() const {
-    auto parsed = parseJson(classFileText());
+    auto parsed = parseJSON(classFileText());
     EXPECT_TRUE(static_cast<bool>(parsed)) << "the active class file is not JSON";
     return parsed ? *parsed : Json();
   }
@@ -62,7 +62,7 @@ class SyncedTeacher {
   }
 
   void checkFileMatchesConsole(const Json& cmd) {
-    SCOPED_TRACE("after " + toJsonText(cmd));
+    SCOPED_TRACE("after " + toJSONText(cmd));
     // The reply comes after the file has been written, so this is the
     // command's own result (nothing else changes the game meanwhile), and
     // the first console document at or past its version must show exactly
@@ -72,14 +72,14 @@ class SyncedTeacher {
     ASSERT_TRUE(file.is_object());
     const int64_t version = file["version"].get<int64_t>();
     const std::string classId = file["classId"];
-    const bool sameGame = classId == lastClassId_ && version > lastVersion_;
+    const bool sameGame = classId == lastClassID_ && version > lastVersion_;
     auto doc = stream_.waitFor([&](const Json& d) {
       if (d.value("classId", "") != classId || !d.contains("version")) return false;
       return sameGame ? d["version"].get<int64_t>() >= version : d["version"].get<int64_t>() == version;
     });
     ASSERT_TRUE(doc.has_value()) << "no teacher document shows version " << version << " of " << classId;
     console_ = *doc;
-    lastClassId_ = classId;
+    lastClassID_ = classId;
     lastVersion_ = version;
     EXPECT_EQ(console_["version"], file["version"]);
     EXPECT_EQ(console_["classId"], file["classId"]);
@@ -93,7 +93,7 @@ class SyncedTeacher {
     const Json& stored = file["companies"];
     ASSERT_EQ(shown.size(), stored.size());
     for (size_t i = 0; i < shown.size(); ++i) {
-      SCOPED_TRACE("company " + toJsonText(shown[i]["name"]));
+      SCOPED_TRACE("company " + toJSONText(shown[i]["name"]));
       EXPECT_EQ(shown[i]["id"], stored[i]["id"]);
       EXPECT_EQ(shown[i]["name"], stored[i]["name"]);
       EXPECT_EQ(shown[i]["cash"], stored[i]["cash"]);
@@ -105,7 +105,7 @@ class SyncedTeacher {
   const LiveServer& server_;
   EventStream stream_;
   Json console_;
-  std::string lastClassId_;
+  std::string lastClassID_;
   int64_t lastVersion_ = 0;
 };
 

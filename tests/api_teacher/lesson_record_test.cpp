@@ -106,7 +106,7 @@ class PlayedClass {
 
   Json classFile() const {
     const std::string id = readText(server.dataDir() / "active_class.txt");
-    auto parsed = parseJson(readText(server.dataDir() / "classes" / (id.substr(0, id.find_first_of("\r\n")) + ".json")));
+    auto parsed = parseJSON(readText(server.dataDir() / "classes" / (id.substr(0, id.find_first_of("\r\n")) + ".json")));
     EXPECT_TRUE(static_cast<bool>(parsed));
     return parsed ? *parsed : Json();
   }

@@ -42,7 +42,7 @@ Json readWithPython(const std::string& bytes) {
     for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
     ::pclose(pipe);
   }
-  auto parsed = parseJson(out);
+  auto parsed = parseJSON(out);
   EXPECT_TRUE(static_cast<bool>(parsed)) << "python3 said: " << out;
   return parsed ? *parsed : Json();
 }

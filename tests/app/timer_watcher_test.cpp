@@ -61,7 +61,7 @@ TEST(TimerWatcher, ADraftTurnTimesOutAndTheNextCountdownStarts) {
 
   w.clock->advanceSeconds(60);
   EXPECT_EQ(w.tick(), 1);
-  EXPECT_EQ(w.game().marketPhase, "bidding");
+  EXPECT_EQ(w.game().marketPhase, MarketPhase::kBidding);
   EXPECT_EQ(w.game().timerEndAt, 0);
   EXPECT_EQ(w.tick(), 0);
 }
@@ -69,7 +69,7 @@ TEST(TimerWatcher, ADraftTurnTimesOutAndTheNextCountdownStarts) {
 TEST(TimerWatcher, ATeacherCountdownIsClearedWhenItRunsOut) {
   WatcherFixture w;
   w.f.add("甲");
-  w.f.game.marketPhase = "bidding";
+  w.f.game.marketPhase = MarketPhase::kBidding;
   w.f.game.timerLabel = "课堂讨论";
   w.f.game.timerEndAt = w.f.clock.unixSeconds() + 30;
   w.install();
@@ -80,19 +80,19 @@ TEST(TimerWatcher, ATeacherCountdownIsClearedWhenItRunsOut) {
   EXPECT_EQ(w.tick(), 1);
   EXPECT_EQ(w.game().timerLabel, "");
   EXPECT_EQ(w.game().timerEndAt, 0);
-  EXPECT_EQ(w.game().marketPhase, "bidding");
+  EXPECT_EQ(w.game().marketPhase, MarketPhase::kBidding);
 }
 
 TEST(TimerWatcher, AnUnknownCompanyInTheOrderIsSkippedByName) {
   WatcherFixture w;
-  w.f.game.marketPhase = "draft";
+  w.f.game.marketPhase = MarketPhase::kDraft;
   w.f.game.draftOrder = {42};
   w.f.game.timerLabel = "挑单倒计时";
   w.f.game.timerEndAt = w.f.clock.unixSeconds();
   w.install();
   EXPECT_EQ(w.tick(), 1);
   EXPECT_EQ(w.game().marketLog.front(), "[超时跳过] 未知企业 挑单超时，系统自动跳过");
-  EXPECT_EQ(w.game().marketPhase, "bidding");
+  EXPECT_EQ(w.game().marketPhase, MarketPhase::kBidding);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ const std::map<std::string, Command> kCommands = {
     {"settle_market", cmdSettleMarket},
     {"rescue_bankrupt", cmdRescueBankrupt},
     {"kick", cmdKick},
-    {"add_ai", cmdAddAi},
+    {"add_ai", cmdAddAI},
     {"adjust_cash", cmdAdjustCash},
     {"rollback", cmdRollback},
     {"run_event", cmdRunEvent},
@@ -106,7 +106,7 @@ class RandomClass {
     ctx_.random = std::make_unique<SeededRandom>(seed);
     initStorage(ctx_, dir_.path() / "data");
     ctx_.state.setGame(newGame("c1", "一班", preset));
-    ctx_.state.game().groupMode = "mixed";
+    ctx_.state.game().groupMode = GroupMode::kMixed;
     ctx_.state.game().rules.randomSeed = static_cast<int64_t>(seed);
   }
   ~RandomClass() { setLogFile(nullptr); }
@@ -179,11 +179,11 @@ class RandomClass {
   // Returns whether the move settled a market.
   bool play() {
     const Game& g = game();
-    const bool marketOpen = g.marketPhase == "draft" || g.marketPhase == "bidding";
+    const bool marketOpen = g.marketPhase == MarketPhase::kDraft || g.marketPhase == MarketPhase::kBidding;
     switch (pick(32)) {
       case 0:
       case 1: {
-        const bool unsettled = g.year > 0 && g.marketPhase != "closed";
+        const bool unsettled = g.year > 0 && g.marketPhase != MarketPhase::kClosed;
         return teacher({{"cmd", "next_period"}, {"force", true}}).ok && unsettled;
       }
       case 2:
@@ -231,7 +231,7 @@ class RandomClass {
     const std::string person = "学生" + std::to_string(between(1, 999));
     if (chance(40)) {
       for (const Company& c : game().companies) {
-        if (c.mode != "trio") continue;
+        if (c.mode != CompanyMode::kTrio) continue;
         for (const char* role : {"CFO", "CMO", "CEO"}) {
           if (c.members.contains(role)) continue;
           registerStudent(
@@ -258,14 +258,14 @@ class RandomClass {
     }
     if (!c || c->isAi) return;
     const Game& g = game();
-    if (g.marketPhase == "draft" && chance(50)) {
+    if (g.marketPhase == MarketPhase::kDraft && chance(50)) {
       const int32_t contract =
           g.contracts.empty() ? 0 : g.contracts[static_cast<size_t>(pick(static_cast<int>(g.contracts.size())))].id;
       act(*c, chance(70) ? Json{{"action", "pick_contract"}, {"n", contract}} : Json{{"action", "skip_draft"}});
       return;
     }
-    if (g.marketPhase == "bidding" && chance(50)) {
-      act(*c, {{"action", "submit_bids"}, {"qtyP1", between(0, stockQtyOf(c->p1Batches))}, {"priceP1", between(1, 8)}});
+    if (g.marketPhase == MarketPhase::kBidding && chance(50)) {
+      act(*c, {{"action", "submit_bids"}, {"qtyP1", between(0, stockQtyOf(c->goods[Product::kP1]))}, {"priceP1", between(1, 8)}});
       return;
     }
     switch (c->stage) {

@@ -35,7 +35,7 @@ std::string scriptUrlsText(const std::string& html) {
   return script.substr(start + 9, script.find(";var statusLine") - start - 9);
 }
 Json scriptUrls(const std::string& html) {
-  auto parsed = parseFirstJsonValue(scriptUrlsText(html));
+  auto parsed = parseFirstJSONValue(scriptUrlsText(html));
   return parsed ? *parsed : Json();
 }
 

@@ -119,7 +119,7 @@ TEST(LoginSheet, DocumentListsEveryAddressAndShowsEscapedTextCorrectly) {
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.className);
-    auto bytes = buildLoginDocxBytes("局域网Qintara教学仿真软件 · 学生登录指引", c.className, c.groupMode, c.urls,
+    auto bytes = buildLoginDocxBytes("局域网Qintara教学仿真软件 · 学生登录指引", c.className, enumOf<GroupMode>(c.groupMode), c.urls,
                                      sampleTime());
     ASSERT_TRUE(bytes.ok()) << bytes.error();
     const auto path = dir.path() / ("sheet" + std::to_string(n++) + ".docx");
@@ -137,7 +137,7 @@ TEST(LoginSheet, SavedOnTheDesktopUnderTheCleanedClassName) {
   DesktopEnv env(/*withDesktop=*/true);
   Game game;
   game.className = " 2024/秋:会计班 ";
-  game.groupMode = "mixed";
+  game.groupMode = GroupMode::kMixed;
   env.ctx.studentUrls = {"http://192.168.3.4:8080", "http://10.1.1.1:8080"};
 
   auto path = saveLoginDocxToDesktop(game, env.ctx);
@@ -153,7 +153,7 @@ TEST(LoginSheet, SavedOnTheDesktopUnderTheCleanedClassName) {
   EXPECT_EQ((*report)["paragraphs"][5]["text"], "备用地址 1：http://10.1.1.1:8080");
 
   // Written again, the file is replaced and no temporary file stays behind.
-  game.groupMode = "trio";
+  game.groupMode = GroupMode::kTrio;
   ASSERT_TRUE(saveLoginDocxToDesktop(game, env.ctx).ok());
   for (const auto& entry : std::filesystem::directory_iterator(env.desktop()))
     EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();

@@ -72,7 +72,7 @@ Result<Json> readWithPythonDocx(const std::string& python, const std::filesystem
   char buf[4096];
   for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
   if (pclose(pipe) != 0) return Result<Json>::failure(out);
-  return parseJson(out);
+  return parseJSON(out);
 }
 
 std::tm lessonTime() {
@@ -90,7 +90,7 @@ TEST(LoginSheetInWordReader, ParagraphsReadBackInOrderWithTheirTexts) {
   if (python.empty()) GTEST_SKIP() << "python3-docx not installed (apt-get install python3-docx)";
   TempDir dir;
   const std::string className = "R&D <会计> 1班";
-  auto bytes = buildLoginDocxBytes("局域网Qintara教学仿真软件 · 学生登录指引", className, "trio",
+  auto bytes = buildLoginDocxBytes("局域网Qintara教学仿真软件 · 学生登录指引", className, GroupMode::kTrio,
                                    {"http://192.168.1.10:8080", "http://10.0.0.3:8080"}, lessonTime());
   ASSERT_TRUE(bytes.ok()) << bytes.error();
   const auto path = dir.path() / "sheet.docx";

@@ -28,7 +28,7 @@ inline Result<Json> inspectZip(const std::filesystem::path& archive) {
   const std::string cmd = "python3 '" QINTARA_SOURCE_DIR "/tests/docx/inspect_zip.py' '" + archive.string() +
                           "' > '" + report.string() + "' 2>&1";
   if (std::system(cmd.c_str()) != 0) return Result<Json>::failure(readWholeFile(report));
-  return parseJson(readWholeFile(report));
+  return parseJSON(readWholeFile(report));
 }
 
 inline std::string hexOf(const std::string& bytes) {

@@ -29,7 +29,7 @@ struct PreMarketCase {
   int32_t cashAfter;
 };
 
-TEST(AiCompanies, PreMarketTurnBorrowsProducesBuysAndAdvertises) {
+TEST(AICompanies, PreMarketTurnBorrowsProducesBuysAndAdvertises) {
   const std::vector<PreMarketCase> cases = {
       {"low cash borrows 20 then buys 4 and advertises 3", 25, 0, 60, 0, 1, 0, 4, 3, 34},
       {"no room under the short-loan limit", 25, 50, 60, 0, 0, 0, 4, 1, 16},
@@ -52,7 +52,7 @@ TEST(AiCompanies, PreMarketTurnBorrowsProducesBuysAndAdvertises) {
       c.arItems.push_back({tc.shortLoans, 2});  // what the loan was lent for
     }
     if (tc.r1Stock > 0) {
-      c.r1Batches.push_back({tc.r1Stock, 2});
+      c.raw[Material::kR1].push_back({tc.r1Stock, 2});
       c.paidInCapital += tc.r1Stock * 2;
     }
     ASSERT_TRUE(balanced(c)) << tc.what;
@@ -61,8 +61,8 @@ TEST(AiCompanies, PreMarketTurnBorrowsProducesBuysAndAdvertises) {
     runAITurnsBeforeMarket(f.game, f.clock);
 
     EXPECT_EQ(c.loans.size(), tc.loans + (tc.shortLoans > 0 ? 1 : 0)) << tc.what;
-    EXPECT_EQ(stockQty(c.wipP1), tc.wipP1) << tc.what;
-    EXPECT_EQ(stockQty(c.r1Transit), tc.bought) << tc.what;
+    EXPECT_EQ(stockQty(c.wip[Product::kP1]), tc.wipP1) << tc.what;
+    EXPECT_EQ(stockQty(c.transit[Material::kR1]), tc.bought) << tc.what;
     EXPECT_EQ(c.adSpend, tc.adSpend) << tc.what;
     EXPECT_EQ(c.ledger.adSpend, tc.adSpend) << tc.what;
     EXPECT_EQ(c.cash, tc.cashAfter) << tc.what;
@@ -74,13 +74,13 @@ TEST(AiCompanies, PreMarketTurnBorrowsProducesBuysAndAdvertises) {
   }
 }
 
-TEST(AiCompanies, LoanProductionAndPurchaseDetails) {
+TEST(AICompanies, LoanProductionAndPurchaseDetails) {
   EngineFixture f("classic");
   f.game.year = 2;
   f.game.half = 3;
   Company& c = f.co(f.add("AI-1", true));
   c.cash = 10;
-  c.r1Batches = {{1, 2}, {2, 3}};
+  c.raw[Material::kR1] = {{1, 2}, {2, 3}};
   c.paidInCapital = c.cash + 15 + 8;
   c.nextLoanId = 4;
   runAITurnsBeforeMarket(f.game, f.clock);
@@ -96,21 +96,21 @@ TEST(AiCompanies, LoanProductionAndPurchaseDetails) {
   EXPECT_EQ(loan.periodsRem, 4);
   EXPECT_EQ(c.ledger.finCashNet, 20);
   // Each P1 costs its own R1 plus 1 of processing, first in first out.
-  EXPECT_EQ(layers(c.wipP1), (std::vector<std::pair<int32_t, int32_t>>{{1, 3}, {2, 4}}));
-  EXPECT_TRUE(c.r1Batches.empty());
+  EXPECT_EQ(layers(c.wip[Product::kP1]), (std::vector<std::pair<int32_t, int32_t>>{{1, 3}, {2, 4}}));
+  EXPECT_TRUE(c.raw[Material::kR1].empty());
   EXPECT_EQ(c.usedCap, 3);
-  EXPECT_EQ(layers(c.r1Transit), (std::vector<std::pair<int32_t, int32_t>>{{4, 2}}));
+  EXPECT_EQ(layers(c.transit[Material::kR1]), (std::vector<std::pair<int32_t, int32_t>>{{4, 2}}));
   // 30 cash, -3 processing, -8 purchase, -1 advertising.
   EXPECT_EQ(c.cash, 18);
   EXPECT_EQ(c.ledger.opCashOut, 3 + 8 + 1);
   EXPECT_TRUE(balanced(c));
 }
 
-TEST(AiCompanies, DraftTakesTheFirstDeliverableP1ContractOrPasses) {
+TEST(AICompanies, DraftTakesTheFirstDeliverableP1ContractOrPasses) {
   EngineFixture f;
   Company& ai = f.co(f.add("AI-1", true));
   ai.stage = 3;
-  ai.p1Batches = {{3, 3}};
+  ai.goods[Product::kP1] = {{3, 3}};
   ai.paidInCapital += 9;
   f.game.contracts = {
       {1, "P1", "", 4, 8, 0, "", 0, ""},
@@ -118,7 +118,7 @@ TEST(AiCompanies, DraftTakesTheFirstDeliverableP1ContractOrPasses) {
       {3, "P1", "", 2, 7, 1, "", 0, ""},
       {4, "P1", "", 1, 8, 0, "", 0, ""},
   };
-  f.game.marketPhase = "draft";
+  f.game.marketPhase = MarketPhase::kDraft;
   f.game.draftOrder = {ai.id};
   runAIDraftIfCurrent(f.game, f.clock);
 
@@ -132,7 +132,7 @@ TEST(AiCompanies, DraftTakesTheFirstDeliverableP1ContractOrPasses) {
   EXPECT_EQ(ai.arItems[0].periodsRem, 1);
   EXPECT_EQ(f.game.marketLog[0], "[AI挑单] AI-1 抢下 #3合同（P1 2件 @7万）");
   // The draft ended on the AI path: bidding, its own log line, no news, offers in.
-  EXPECT_EQ(f.game.marketPhase, "bidding");
+  EXPECT_EQ(f.game.marketPhase, MarketPhase::kBidding);
   EXPECT_EQ(f.game.marketLog.back(), "【轮流挑单】结束，进入第二轮【尾货自由竞价】。");
   EXPECT_TRUE(f.game.news.empty());
   ASSERT_EQ(ai.bids.count("P1"), 1u);
@@ -142,16 +142,16 @@ TEST(AiCompanies, DraftTakesTheFirstDeliverableP1ContractOrPasses) {
   EXPECT_TRUE(balanced(ai));
 }
 
-TEST(AiCompanies, ClassicMarketsAndCertificatesLimitThePick) {
+TEST(AICompanies, ClassicMarketsAndCertificatesLimitThePick) {
   EngineFixture f("classic");
   Company& ai = f.co(f.add("AI-1", true));
-  ai.p1Batches = {{5, 3}};
+  ai.goods[Product::kP1] = {{5, 3}};
   f.game.contracts = {
       {1, "P1", "regional", 2, 8, 0, "", 0, ""},
       {2, "P2", "local", 2, 15, 0, "ISO9000", 0, ""},
       {3, "P1", "local", 2, 8, 0, "", 0, ""},
   };
-  f.game.marketPhase = "draft";
+  f.game.marketPhase = MarketPhase::kDraft;
   f.game.draftOrder = {ai.id};
   runAIDraftIfCurrent(f.game, f.clock);
   EXPECT_EQ(f.game.contracts[0].takenBy, 0);
@@ -159,7 +159,7 @@ TEST(AiCompanies, ClassicMarketsAndCertificatesLimitThePick) {
   EXPECT_EQ(ai.cash, f.game.rules.initCash + 16);
 }
 
-TEST(AiCompanies, ConsecutiveAiTurnsPlayAtOnceAndAHumanInheritsTheCountdown) {
+TEST(AICompanies, ConsecutiveAITurnsPlayAtOnceAndAHumanInheritsTheCountdown) {
   EngineFixture f;
   f.game.year = 1;
   f.game.half = 1;
@@ -175,7 +175,7 @@ TEST(AiCompanies, ConsecutiveAiTurnsPlayAtOnceAndAHumanInheritsTheCountdown) {
 
   // The human passes; the draft ends through the ordinary turn change.
   advanceDraftTurn(f.game, f.clock);
-  EXPECT_EQ(f.game.marketPhase, "bidding");
+  EXPECT_EQ(f.game.marketPhase, MarketPhase::kBidding);
   EXPECT_FALSE(f.co(ai1).bidSubmitted);  // no P1 stock, no offer
 }
 

@@ -22,7 +22,7 @@ TEST(BooksBalance, BooksBalanceAfterNonOperatingItemsAndEmergencyLoans) {
       Game game = newGame("c1", "班", preset);
       game.year = stage == 0 ? 0 : 2;
       game.half = stage == 0 ? 0 : 1;
-      Company c = newCompany(1, "solo", "甲", "", game.rules);
+      Company c = newCompany(1, CompanyMode::kSolo, "甲", "", game.rules);
       c.registered = true;
       c.stage = stage;
       c.history.push_back(PeriodHistory{});

@@ -26,16 +26,16 @@ void playHumanTurn(Company& c, const Game& g, const Clock& clock) {
     c.cash += 20;
     c.ledger.finCashNet += 20;
   }
-  const int32_t buy = 3 * r.r1Price;
+  const int32_t buy = 3 * r.rawPrice[Material::kR1];
   c.cash -= buy;
   c.ledger.opCashOut += buy;
-  addLayer(c.r1Transit, 3, r.r1Price);
+  addLayer(c.transit[Material::kR1], 3, r.rawPrice[Material::kR1]);
 
-  const int32_t n = std::min(stockQty(c.r1Batches), totalCap(c) - c.usedCap);
-  FifoTake take = consumeFIFO(c.r1Batches, n);
+  const int32_t n = std::min(stockQty(c.raw[Material::kR1]), totalCap(c) - c.usedCap);
+  FIFOTake take = consumeFIFO(c.raw[Material::kR1], n);
   if (take.ok && n > 0) {
-    c.r1Batches = take.remaining;
-    for (const auto& layer : take.taken) addLayer(c.wipP1, layer.qty, layer.unitCost + 1);
+    c.raw[Material::kR1] = take.remaining;
+    for (const auto& layer : take.taken) addLayer(c.wip[Product::kP1], layer.qty, layer.unitCost + 1);
     c.cash -= n;
     c.ledger.opCashOut += n;
     c.usedCap += n;
@@ -56,8 +56,8 @@ void runPeriods(const char* preset, int periods) {
                 a2 = f.add("AI-2", true);
   for (int32_t id : {h1, h2, a1, a2}) {
     Company& c = f.co(id);
-    addLayer(c.r1Batches, 4, 2);
-    addLayer(c.p1Batches, 3, 3);
+    addLayer(c.raw[Material::kR1], 4, 2);
+    addLayer(c.goods[Product::kP1], 3, 3);
     c.paidInCapital += 4 * 2 + 3 * 3;
   }
   (void)idle;
@@ -74,12 +74,12 @@ void runPeriods(const char* preset, int periods) {
     expectAllBalanced(f.game, at + " after the human turns");
 
     startMarketPhase(f.game, f.clock);
-    while (f.game.marketPhase == "draft") advanceDraftTurn(f.game, f.clock);
+    while (f.game.marketPhase == MarketPhase::kDraft) advanceDraftTurn(f.game, f.clock);
     expectAllBalanced(f.game, at + " after the draft");
 
     for (int32_t id : {h1, h2}) {
       Company& c = f.co(id);
-      c.bids["P1"] = Bid{stockQty(c.p1Batches), 6 + id % 2, f.clock.unixNanos() + id};
+      c.bids["P1"] = Bid{stockQty(c.goods[Product::kP1]), 6 + id % 2, f.clock.unixNanos() + id};
       c.bidSubmitted = true;
     }
     settleMarketAndEnterReport(f.game, f.clock);

@@ -71,7 +71,7 @@ TEST(Draft, OpeningMovesLaggardsToStageThreeAndStartsTheDraft) {
   EXPECT_EQ(f.game.draftOrder, (std::vector<int32_t>{lagging}));
   EXPECT_EQ(f.game.draftIdx, 0);
   EXPECT_EQ(f.game.contracts.size(), 4u);
-  EXPECT_EQ(f.game.marketPhase, "draft");
+  EXPECT_EQ(f.game.marketPhase, MarketPhase::kDraft);
   EXPECT_EQ(f.game.marketLog,
             (std::vector<std::string>{"市场开盘：第一轮【轮流挑单】开始，按广告营销费排名顺位挑选定向合同。"}));
   ASSERT_FALSE(f.game.news.empty());
@@ -85,7 +85,7 @@ TEST(Draft, NoTimeoutMeansNoCountdownAndAnEmptyClassStillOpens) {
   EngineFixture f;
   f.game.rules.draftTimeoutSec = 0;
   startMarketPhase(f.game, f.clock);
-  EXPECT_EQ(f.game.marketPhase, "draft");
+  EXPECT_EQ(f.game.marketPhase, MarketPhase::kDraft);
   EXPECT_TRUE(f.game.draftOrder.empty());
   EXPECT_EQ(f.game.contracts.size(), 4u);
   EXPECT_EQ(f.game.timerEndAt, 0);
@@ -113,7 +113,7 @@ TEST(Draft, TurnsPassOverRemovedAndBankruptCompaniesThenOpenTheBidding) {
   EXPECT_EQ(f.game.timerEndAt, f.clock.unixSeconds() + 60);
 
   advanceDraftTurn(f.game, f.clock);
-  EXPECT_EQ(f.game.marketPhase, "bidding");
+  EXPECT_EQ(f.game.marketPhase, MarketPhase::kBidding);
   EXPECT_EQ(f.game.timerLabel, "");
   EXPECT_EQ(f.game.timerEndAt, 0);
   EXPECT_EQ(f.game.marketLog.back(), "【轮流挑单】结束，进入第二轮【尾货自由竞价】，请对剩余成品库存提交报价。");

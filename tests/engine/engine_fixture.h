@@ -25,7 +25,7 @@ struct EngineFixture {
   // A registered company appended to the class, in stage 1 of the current
   // period (stage 0 before the first period); returns its id.
   int32_t add(const std::string& name, bool ai = false) {
-    Company c = newCompany(game.nextId++, ai ? "ai" : "solo", name, "", game.rules);
+    Company c = newCompany(game.nextId++, CompanyMode::kSolo, name, "", game.rules);
     c.registered = true;
     c.stage = game.year > 0 ? 1 : 0;
     c.isAi = ai;

@@ -10,6 +10,7 @@
 #include "engine/period.h"
 #include "engine/settlement.h"
 #include "engine_fixture.h"
+#include "types/journal.h"
 
 namespace qintara {
 namespace {
@@ -124,12 +125,12 @@ TEST(LateEntry, AProfitOfSettledQuartersIsTaxedAtTheYearEndTheCompanySitsOut) {
   c.history.push_back(PeriodHistory{"第1年 Q2", 1, 2, c.cash, 0, 0, 0, 30, 25});
   ASSERT_TRUE(balanced(c));
 
-  f.game.marketPhase = "bidding";
+  f.game.marketPhase = MarketPhase::kBidding;
   settleMarketAndEnterReport(f.game, f.clock);
   EXPECT_EQ(c.periodAccum, 50) << "not a year end";
 
   f.game.half = 4;
-  f.game.marketPhase = "bidding";
+  f.game.marketPhase = MarketPhase::kBidding;
   const int32_t cash = c.cash, retained = c.retained;
   settleMarketAndEnterReport(f.game, f.clock);
   EXPECT_EQ(c.periodAccum, 0);
@@ -176,7 +177,7 @@ TEST(LateEntry, TheAdvanceKeepsWhatAnUnsettledCompanyBooked) {
   EngineFixture f;
   f.game.year = 1;
   f.game.half = 1;
-  f.game.marketPhase = "closed";
+  f.game.marketPhase = MarketPhase::kClosed;
   Company& c = f.co(f.add("甲"));
   c.stage = 2;
   c.cash -= 8;

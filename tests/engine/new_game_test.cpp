@@ -13,7 +13,7 @@ namespace {
 Game classWithCodes(int first, int last) {
   Game g = newGame("c1", "班", "simple");
   for (int code = first; code <= last; ++code) {
-    Company c = newCompany(g.nextId++, "trio", "组", "", g.rules);
+    Company c = newCompany(g.nextId++, CompanyMode::kTrio, "组", "", g.rules);
     c.inviteCode = std::to_string(code);
     g.companies.push_back(std::move(c));
   }
@@ -26,7 +26,7 @@ TEST(InviteCodes, TheLastFreeCodeIsFoundWhateverTheDrawsAndNoneWhenAllAreTaken) 
   EXPECT_FALSE(genInviteCode(g, random).has_value());
   // Codes that are not four digits from 1000 on take nothing away.
   g.companies[4321 - 1000].inviteCode = "04321";
-  g.companies.push_back(newCompany(g.nextId++, "trio", "旧档", "", g.rules));
+  g.companies.push_back(newCompany(g.nextId++, CompanyMode::kTrio, "旧档", "", g.rules));
   g.companies.back().inviteCode = "x999";
   for (uint8_t seed : {0x00, 0x7f, 0xff}) {
     FixedRandom draws({seed, static_cast<uint8_t>(seed ^ 0x55)});
@@ -45,10 +45,10 @@ TEST(NewCompany, OpeningLinesStopAtTheFactoryLimit) {
   Rules rules = newGame("c1", "班", "simple").rules;
   for (int32_t asked : {INT32_MAX, kMaxLinesPerCompany + 1, -5}) {
     rules.initManualLines = asked;
-    Company c = newCompany(1, "solo", "甲", "", rules);
+    Company c = newCompany(1, CompanyMode::kSolo, "甲", "", rules);
     const int32_t lines = asked < 0 ? 0 : kMaxLinesPerCompany;
     EXPECT_EQ(static_cast<int32_t>(c.lines.size()), lines) << asked;
-    EXPECT_EQ(c.paidInCapital, rules.initCash + lines * rules.manualCost) << asked;
+    EXPECT_EQ(c.paidInCapital, rules.initCash + lines * rules.lineTerms[LineKind::kManual].cost) << asked;
   }
 }
 

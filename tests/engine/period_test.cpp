@@ -20,8 +20,8 @@ TEST(PeriodAdvance, FirstStartOpensYearOneWithoutAgeing) {
   EngineFixture f;
   Company& c = f.co(f.add("甲"));
   c.arItems = {{5, 1}};
-  c.r1Transit = {{2, 2}};
-  c.p2DevPaid = true;
+  c.transit[Material::kR1] = {{2, 2}};
+  c.research[Research::kP2].paid = true;
   c.snapshots[3] = "{}";
   startNextPeriod(f.game, f.clock);
 
@@ -32,12 +32,12 @@ TEST(PeriodAdvance, FirstStartOpensYearOneWithoutAgeing) {
   EXPECT_EQ(c.snapshots.count(1), 1u);
   EXPECT_TRUE(c.log.empty());
   EXPECT_EQ(c.arItems.size(), 1u);
-  EXPECT_TRUE(c.p2DevPaid);
+  EXPECT_TRUE(c.research[Research::kP2].paid);
   ASSERT_EQ(f.game.forecast.size(), 3u);
-  EXPECT_EQ(f.game.demandP1, f.game.forecast[0].demand);
-  EXPECT_EQ(f.game.demandP2, f.game.forecast[1].demand);
-  EXPECT_EQ(f.game.demandP3, f.game.forecast[2].demand);
-  EXPECT_EQ(f.game.demandP4, 1);  // the preset n/2 + 1 survives under the simple rules
+  EXPECT_EQ(f.game.demand[Product::kP1], f.game.forecast[0].demand);
+  EXPECT_EQ(f.game.demand[Product::kP2], f.game.forecast[1].demand);
+  EXPECT_EQ(f.game.demand[Product::kP3], f.game.forecast[2].demand);
+  EXPECT_EQ(f.game.demand[Product::kP4], 1);  // the preset n/2 + 1 survives under the simple rules
   EXPECT_EQ(f.game.news.back(), "22:13 第1年 正式开启，请各企业进入第 1 阶段筹资预算");
 }
 
@@ -66,16 +66,16 @@ TEST(PeriodAdvance, AgesReceivablesTransitWorkInProgressLinesAndDevelopment) {
   f.game.half = 4;
   Company& c = f.co(f.add("甲"));
   c.arItems = {{5, 1}, {7, 2}, {3, 0}, {4, -1}};
-  c.r1Batches = {{4, 3}};
-  c.r1Transit = {{3, 3}, {0, 5}, {1, 4}};
-  c.p1Batches = {{1, 5}, {1, 3}};
-  c.wipP1 = {{2, 3}};
-  c.wipP3 = {{1, 9}};
+  c.raw[Material::kR1] = {{4, 3}};
+  c.transit[Material::kR1] = {{3, 3}, {0, 5}, {1, 4}};
+  c.goods[Product::kP1] = {{1, 5}, {1, 3}};
+  c.wip[Product::kP1] = {{2, 3}};
+  c.wip[Product::kP3] = {{1, 9}};
   c.lines.push_back(ProdLine{2, "semi", 30, 6, 6, 0, 1});
   c.lines.push_back(ProdLine{3, "auto", 50, 10, 8, 0, 2});
-  c.p2DevDone = 1;
-  c.p2DevPaid = true;
-  c.iso9000Paid = true;
+  c.research[Research::kP2].done = 1;
+  c.research[Research::kP2].paid = true;
+  c.research[Research::kISO9000].paid = true;
   c.marketDevPaid = {{"regional", true}, {"intl", true}, {"local", true}, {"asia", false}};
   c.marketDevDone = {{"intl", 2}};
   c.adPenalty = true;
@@ -92,16 +92,16 @@ TEST(PeriodAdvance, AgesReceivablesTransitWorkInProgressLinesAndDevelopment) {
   ASSERT_EQ(c.arItems.size(), 1u);
   EXPECT_EQ(c.arItems[0].amount, 7);
   EXPECT_EQ(c.arItems[0].periodsRem, 1);
-  EXPECT_EQ(layers(c.r1Batches), (Layers{{7, 3}, {1, 4}}));
-  EXPECT_TRUE(c.r1Transit.empty());
-  EXPECT_EQ(layers(c.p1Batches), (Layers{{1, 5}, {3, 3}}));
-  EXPECT_EQ(layers(c.p3Batches), (Layers{{1, 9}}));
-  EXPECT_TRUE(c.wipP1.empty());
+  EXPECT_EQ(layers(c.raw[Material::kR1]), (Layers{{7, 3}, {1, 4}}));
+  EXPECT_TRUE(c.transit[Material::kR1].empty());
+  EXPECT_EQ(layers(c.goods[Product::kP1]), (Layers{{1, 5}, {3, 3}}));
+  EXPECT_EQ(layers(c.goods[Product::kP3]), (Layers{{1, 9}}));
+  EXPECT_TRUE(c.wip[Product::kP1].empty());
   EXPECT_EQ(c.lines[1].installLeft, 0);
   EXPECT_EQ(c.lines[2].installLeft, 1);
-  EXPECT_EQ(c.p2DevDone, 2);
-  EXPECT_FALSE(c.p2DevPaid);
-  EXPECT_EQ(c.iso9000Done, 1);
+  EXPECT_EQ(c.research[Research::kP2].done, 2);
+  EXPECT_FALSE(c.research[Research::kP2].paid);
+  EXPECT_EQ(c.research[Research::kISO9000].done, 1);
   EXPECT_TRUE(c.markets["regional"]);
   EXPECT_TRUE(c.markets["local"]);
   EXPECT_FALSE(c.markets["intl"]);
@@ -129,7 +129,7 @@ TEST(PeriodAdvance, AgesReceivablesTransitWorkInProgressLinesAndDevelopment) {
   EXPECT_TRUE(c.adPenalty);
   EXPECT_TRUE(c.creditPenalty);
   ASSERT_EQ(f.game.forecast.size(), 4u);
-  EXPECT_EQ(f.game.demandP4, f.game.forecast[3].demand);
+  EXPECT_EQ(f.game.demand[Product::kP4], f.game.forecast[3].demand);
 }
 
 TEST(PeriodAdvance, EmptyTransitStaysAndInactiveCompaniesAreLeftAlone) {
@@ -138,7 +138,7 @@ TEST(PeriodAdvance, EmptyTransitStaysAndInactiveCompaniesAreLeftAlone) {
   f.game.half = 1;
   const int32_t a = f.add("甲"), b = f.add("乙"), c = f.add("丙");
   Company& idle = f.co(a);
-  idle.r1Transit = {{0, 2}};
+  idle.transit[Material::kR1] = {{0, 2}};
   Company& broke = f.co(b);
   broke.bankrupt = true;
   broke.stage = 5;
@@ -147,7 +147,7 @@ TEST(PeriodAdvance, EmptyTransitStaysAndInactiveCompaniesAreLeftAlone) {
   Company& notYet = f.co(c);
   notYet.registered = false;
   notYet.stage = 0;
-  f.game.marketPhase = "closed";
+  f.game.marketPhase = MarketPhase::kClosed;
   f.game.marketLog = {"x"};
   f.game.contracts.resize(3);
   f.game.draftOrder = {1, 2};
@@ -159,13 +159,13 @@ TEST(PeriodAdvance, EmptyTransitStaysAndInactiveCompaniesAreLeftAlone) {
 
   startNextPeriod(f.game, f.clock);
 
-  EXPECT_EQ(layers(idle.r1Transit), (Layers{{0, 2}}));
+  EXPECT_EQ(layers(idle.transit[Material::kR1]), (Layers{{0, 2}}));
   EXPECT_TRUE(idle.log.empty());
   EXPECT_EQ(broke.stage, 5);
   EXPECT_EQ(broke.ledger.revenue, 30);
   EXPECT_EQ(broke.arItems.size(), 1u);
   EXPECT_EQ(notYet.stage, 0);
-  EXPECT_EQ(f.game.marketPhase, "idle");
+  EXPECT_EQ(f.game.marketPhase, MarketPhase::kIdle);
   EXPECT_TRUE(f.game.marketLog.empty());
   EXPECT_TRUE(f.game.contracts.empty());
   EXPECT_TRUE(f.game.draftOrder.empty());
@@ -175,8 +175,8 @@ TEST(PeriodAdvance, EmptyTransitStaysAndInactiveCompaniesAreLeftAlone) {
   EXPECT_TRUE(f.game.paused);
   EXPECT_EQ(f.game.timerPausedRem, 12);
   // One active company: the forecast is drawn for one.
-  EXPECT_GE(f.game.demandP1, 3);
-  EXPECT_LE(f.game.demandP1, 4);
+  EXPECT_GE(f.game.demand[Product::kP1], 3);
+  EXPECT_LE(f.game.demand[Product::kP1], 4);
 }
 
 TEST(PeriodAdvance, DevelopmentCompletesOnTheAdvanceAfterTheLastPayment) {
@@ -185,15 +185,15 @@ TEST(PeriodAdvance, DevelopmentCompletesOnTheAdvanceAfterTheLastPayment) {
   f.game.half = 1;
   Company& c = f.co(f.add("甲"));
   const std::string done = "P2 进阶款研发完成，正式解锁生产资格";
-  for (int period = 1; period <= f.game.rules.p2DevPeriods; ++period) {
-    c.p2DevPaid = true;
+  for (int period = 1; period <= f.game.rules.researchTerms[Research::kP2].periods; ++period) {
+    c.research[Research::kP2].paid = true;
     startNextPeriod(f.game, f.clock);
     const bool logged = !c.log.empty() && c.log.back().find(done) != std::string::npos;
-    EXPECT_EQ(logged, period == f.game.rules.p2DevPeriods) << period;
+    EXPECT_EQ(logged, period == f.game.rules.researchTerms[Research::kP2].periods) << period;
   }
 }
 
-TEST(PeriodAdvance, AiCompaniesPlayTheirPreMarketTurn) {
+TEST(PeriodAdvance, AICompaniesPlayTheirPreMarketTurn) {
   EngineFixture f;
   Company& ai = f.co(f.add("AI-1", true));
   startNextPeriod(f.game, f.clock);

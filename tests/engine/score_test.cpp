@@ -74,7 +74,7 @@ TEST(Score, ComputeCompanyScore) {
 
 TEST(Score, OneRegisteredCompanyOfANewClassScores82) {
   Game game = newGame("c1", "班", "classic");
-  Company c = newCompany(1, "solo", "甲", "", game.rules);
+  Company c = newCompany(1, CompanyMode::kSolo, "甲", "", game.rules);
   c.registered = true;
   game.companies.push_back(c);
   EquityRange r = equityRange(game);

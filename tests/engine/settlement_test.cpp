@@ -19,15 +19,15 @@ Company& marketCompany(EngineFixture& f, const std::string& name, int32_t cash =
 }
 
 // Adds finished goods bought with owners' money, keeping the books balanced.
-void giveGoods(Company& c, Batches Company::*list, int32_t qty, int32_t unitCost) {
-  addLayer(c.*list, qty, unitCost);
+void giveGoods(Company& c, Product product, int32_t qty, int32_t unitCost) {
+  addLayer(c.goods[product], qty, unitCost);
   c.paidInCapital += qty * unitCost;
 }
 
 void settleYearOne(EngineFixture& f) {
   f.game.year = 1;
   f.game.half = 1;
-  f.game.marketPhase = "bidding";
+  f.game.marketPhase = MarketPhase::kBidding;
   settleMarketAndEnterReport(f.game, f.clock);
 }
 
@@ -39,12 +39,12 @@ TEST(Settlement, FreeBidsAreMatchedByPriceThenTimeAndCappedByStockAndDemand) {
   Company& u = marketCompany(f, "U");
   Company& v = marketCompany(f, "V");
   Company& w = marketCompany(f, "W");
-  giveGoods(x, &Company::p1Batches, 4, 3);
-  giveGoods(y, &Company::p1Batches, 4, 3);
-  giveGoods(z, &Company::p1Batches, 2, 10);
-  giveGoods(u, &Company::p2Batches, 3, 8);
-  giveGoods(v, &Company::p2Batches, 3, 8);
-  giveGoods(w, &Company::p3Batches, 3, 10);
+  giveGoods(x, Product::kP1, 4, 3);
+  giveGoods(y, Product::kP1, 4, 3);
+  giveGoods(z, Product::kP1, 2, 10);
+  giveGoods(u, Product::kP2, 3, 8);
+  giveGoods(v, Product::kP2, 3, 8);
+  giveGoods(w, Product::kP3, 3, 10);
   x.bids["P1"] = Bid{4, 6, 100};
   y.bids["P1"] = Bid{4, 7, 50};
   z.bids["P1"] = Bid{2, 8, 300};   // dumping below its cost of 10, after the demand is gone
@@ -52,10 +52,10 @@ TEST(Settlement, FreeBidsAreMatchedByPriceThenTimeAndCappedByStockAndDemand) {
   v.bids["P2"] = Bid{3, 12, 100};  // same price, submitted earlier
   w.bids["P3"] = Bid{10, 20, 1};   // holds only 3
   w.bids["P4"] = Bid{1, 30, 1};    // no P4 market under the simple rules
-  f.game.demandP1 = 5;
-  f.game.demandP2 = 2;
-  f.game.demandP3 = 10;
-  f.game.demandP4 = 9;
+  f.game.demand[Product::kP1] = 5;
+  f.game.demand[Product::kP2] = 2;
+  f.game.demand[Product::kP3] = 10;
+  f.game.demand[Product::kP4] = 9;
   settleYearOne(f);
 
   const std::vector<std::string> market = {
@@ -69,14 +69,14 @@ TEST(Settlement, FreeBidsAreMatchedByPriceThenTimeAndCappedByStockAndDemand) {
   EXPECT_EQ(x.ledger.cogs, 12);
   EXPECT_EQ(x.ledger.opCashIn, 24);
   EXPECT_EQ(x.log.front(), "[第1年] 自由竞价成交 P1 4件 @6万，收入 24万（结转历史成本 12万）");
-  EXPECT_EQ(stockQty(y.p1Batches), 3);
-  EXPECT_EQ(stockQty(u.p2Batches), 3);
-  EXPECT_EQ(stockQty(v.p2Batches), 1);
-  EXPECT_EQ(stockQty(w.p3Batches), 0);
+  EXPECT_EQ(stockQty(y.goods[Product::kP1]), 3);
+  EXPECT_EQ(stockQty(u.goods[Product::kP2]), 3);
+  EXPECT_EQ(stockQty(v.goods[Product::kP2]), 1);
+  EXPECT_EQ(stockQty(w.goods[Product::kP3]), 0);
   EXPECT_EQ(w.ledger.revenue, 60);
 
   EXPECT_TRUE(z.adPenalty);
-  EXPECT_EQ(stockQty(z.p1Batches), 2);
+  EXPECT_EQ(stockQty(z.goods[Product::kP1]), 2);
   EXPECT_EQ(z.log.front(), "[第1年] 警告：P1 报价(8万)低于本公司实际单位成本(10万)，触发恶意倾销惩罚（下期广告权重-10%）");
   EXPECT_FALSE(x.adPenalty);
   for (const Company* c : {&x, &y, &z, &u, &v, &w}) EXPECT_TRUE(balanced(*c));
@@ -86,8 +86,8 @@ TEST(Settlement, PeriodEndChargesDepreciationTaxAndDueLoans) {
   EngineFixture f;
   Company& c = marketCompany(f, "甲", 120);
   c.paidInCapital = 60;
-  c.p1Batches = {{2, 3}};
-  c.wipP2 = {{1, 5}};
+  c.goods[Product::kP1] = {{2, 3}};
+  c.wip[Product::kP2] = {{1, 5}};
   c.loans = {{1, "short", 20, 3, 1, 1, 0, 0, 1}, {2, "long", 50, 5, 1, 1, 0, 0, 3}};
   c.ledger.revenue = 30;
   c.ledger.cogs = 12;
@@ -173,7 +173,7 @@ TEST(Settlement, QuartersAccumulateProfitUntilTheYearEndTax) {
     c.ledger.revenue = 20;
     f.game.year = 1;
     f.game.half = half;
-    f.game.marketPhase = "bidding";
+    f.game.marketPhase = MarketPhase::kBidding;
     settleMarketAndEnterReport(f.game, f.clock);
     EXPECT_EQ(c.log.back(), charges[half - 1]);
     EXPECT_EQ(c.ledger.depreciation, half == 4 ? 2 : 0);
@@ -207,7 +207,7 @@ TEST(Settlement, ShortCashTakesAnEmergencyLoanAndLoansAge) {
   EXPECT_TRUE(balanced(c));
 }
 
-TEST(Settlement, NegativeEquityIsBankruptAndAiReportsPass) {
+TEST(Settlement, NegativeEquityIsBankruptAndAIReportsPass) {
   EngineFixture f;
   Company& broke = marketCompany(f, "破产公司", 0);
   broke.loans = {{1, "long", 40, 0, 1, 1, 0, 0, 5}};
@@ -229,7 +229,7 @@ TEST(Settlement, NegativeEquityIsBankruptAndAiReportsPass) {
   EXPECT_EQ(ai.reportPassCnt, 1);
   EXPECT_EQ(ai.snapshots.count(4), 1u);
 
-  EXPECT_EQ(f.game.marketPhase, "closed");
+  EXPECT_EQ(f.game.marketPhase, MarketPhase::kClosed);
   EXPECT_EQ(f.game.timerLabel, "");
   EXPECT_EQ(f.game.timerEndAt, 0);
   ASSERT_GE(f.game.news.size(), 2u);
@@ -240,14 +240,14 @@ TEST(Settlement, NegativeEquityIsBankruptAndAiReportsPass) {
 TEST(Settlement, ClassicRulesMatchP4) {
   EngineFixture f("classic");
   Company& c = marketCompany(f, "甲");
-  giveGoods(c, &Company::p4Batches, 2, 20);
+  giveGoods(c, Product::kP4, 2, 20);
   c.bids["P4"] = Bid{2, 40, 1};
-  f.game.demandP4 = 1;
+  f.game.demand[Product::kP4] = 1;
   f.game.year = 1;
   f.game.half = 2;
   settleMarketAndEnterReport(f.game, f.clock);
   EXPECT_EQ(c.ledger.revenue, 40);
-  EXPECT_EQ(stockQty(c.p4Batches), 1);
+  EXPECT_EQ(stockQty(c.goods[Product::kP4]), 1);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ TEST(Snapshots, RestoreKeepsSeatsInviteCodeAndSnapshotsAndAddsOneRollbackLine) {
   f.game.year = 1;
   f.game.half = 1;
   Company& c = f.co(f.add("甲公司"));
-  c.mode = "trio";
+  c.mode = CompanyMode::kTrio;
   c.inviteCode = "4321";
   c.stage = 2;
   addLog(c, f.game, "进入阶段2");
@@ -23,7 +23,7 @@ TEST(Snapshots, RestoreKeepsSeatsInviteCodeAndSnapshotsAndAddsOneRollbackLine) {
 
   // What happens after the snapshot: spending, a new member, a new code.
   c.cash -= 40;
-  c.r1Batches.push_back({3, 2});
+  c.raw[Material::kR1].push_back({3, 2});
   addLog(c, f.game, "采购原料");
   c.members["CFO"] = Member{"CFO", "新成员", "", "hash", "tok", 0};
   c.inviteCode = "9999";
@@ -31,7 +31,7 @@ TEST(Snapshots, RestoreKeepsSeatsInviteCodeAndSnapshotsAndAddsOneRollbackLine) {
 
   ASSERT_TRUE(restoreSnapshot(c, f.game, 2));
   EXPECT_EQ(c.cash, f.game.rules.initCash);
-  EXPECT_TRUE(c.r1Batches.empty());
+  EXPECT_TRUE(c.raw[Material::kR1].empty());
   EXPECT_EQ(c.members.count("CFO"), 1u);
   EXPECT_EQ(c.members["CFO"].token, "tok");
   EXPECT_EQ(c.inviteCode, "9999");
@@ -41,9 +41,9 @@ TEST(Snapshots, RestoreKeepsSeatsInviteCodeAndSnapshotsAndAddsOneRollbackLine) {
   EXPECT_EQ(c.log[0], "[第1年] 进入阶段2");
   EXPECT_EQ(c.log[1], "[第1年] 老师已将本公司精准回档至「阶段2：产研购排产」初期");
 
-  const std::string first = toJsonText(Json(c));
+  const std::string first = toJSONText(Json(c));
   ASSERT_TRUE(restoreSnapshot(c, f.game, 2));
-  EXPECT_EQ(toJsonText(Json(c)), first);
+  EXPECT_EQ(toJSONText(Json(c)), first);
 }
 
 TEST(Snapshots, MissingOrBrokenSnapshotLeavesTheCompanyUntouched) {
@@ -52,10 +52,10 @@ TEST(Snapshots, MissingOrBrokenSnapshotLeavesTheCompanyUntouched) {
   c.snapshots[3] = "";
   c.snapshots[4] = "{not json";
   c.cash = 77;
-  const std::string before = toJsonText(Json(c));
+  const std::string before = toJSONText(Json(c));
   for (int stage : {1, 3, 4}) {
     EXPECT_FALSE(restoreSnapshot(c, f.game, stage)) << stage;
-    EXPECT_EQ(toJsonText(Json(c)), before);
+    EXPECT_EQ(toJSONText(Json(c)), before);
   }
 }
 

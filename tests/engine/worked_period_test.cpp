@@ -37,10 +37,10 @@ void borrow(Company& c, const Game& g, const char* kind, int32_t amount, int32_t
 // Stage 2: n pieces of P1 started from R1 in stock; each costs its R1 plus 1
 // of processing paid in cash.
 void produceP1(Company& c, int32_t n) {
-  FifoTake take = consumeFIFO(c.r1Batches, n);
+  FIFOTake take = consumeFIFO(c.raw[Material::kR1], n);
   ASSERT_TRUE(take.ok);
-  c.r1Batches = take.remaining;
-  for (const auto& layer : take.taken) addLayer(c.wipP1, layer.qty, layer.unitCost + 1);
+  c.raw[Material::kR1] = take.remaining;
+  for (const auto& layer : take.taken) addLayer(c.wip[Product::kP1], layer.qty, layer.unitCost + 1);
   c.cash -= n;
   c.ledger.opCashOut += n;
   c.usedCap += n;
@@ -48,9 +48,9 @@ void produceP1(Company& c, int32_t n) {
 
 // Stage 2: R1 ordered and paid, arriving at the next period start.
 void orderR1(Company& c, const Rules& r, int32_t n) {
-  addLayer(c.r1Transit, n, r.r1Price);
-  c.cash -= n * r.r1Price;
-  c.ledger.opCashOut += n * r.r1Price;
+  addLayer(c.transit[Material::kR1], n, r.rawPrice[Material::kR1]);
+  c.cash -= n * r.rawPrice[Material::kR1];
+  c.ledger.opCashOut += n * r.rawPrice[Material::kR1];
 }
 
 // Stage 3: the advertising budget.
@@ -64,9 +64,9 @@ void advertise(Company& c, int32_t n) {
 // A P1 contract taken in the draft: goods delivered first in, first out; paid
 // now or booked as a receivable.
 void takeP1Contract(Company& c, int32_t qty, int32_t price, int32_t arPeriods) {
-  FifoTake take = consumeFIFO(c.p1Batches, qty);
+  FIFOTake take = consumeFIFO(c.goods[Product::kP1], qty);
   ASSERT_TRUE(take.ok);
-  c.p1Batches = take.remaining;
+  c.goods[Product::kP1] = take.remaining;
   c.ledger.revenue += qty * price;
   c.ledger.cogs += take.totalCost;
   if (arPeriods < 1) {
@@ -80,16 +80,16 @@ void takeP1Contract(Company& c, int32_t qty, int32_t price, int32_t arPeriods) {
 // Opens the market and lets every draft turn pass, ending in the free bidding.
 void runDraft(EngineFixture& f) {
   startMarketPhase(f.game, f.clock);
-  while (f.game.marketPhase == "draft") advanceDraftTurn(f.game, f.clock);
-  ASSERT_EQ(f.game.marketPhase, "bidding");
+  while (f.game.marketPhase == MarketPhase::kDraft) advanceDraftTurn(f.game, f.clock);
+  ASSERT_EQ(f.game.marketPhase, MarketPhase::kBidding);
 }
 
 TEST(WorkedPeriod, OneYearUnderTheSimpleRules) {
   EngineFixture f("simple");
   Company& c = f.co(f.add("甲"));
   // Owners bring 2 R1 at 2 and 4 P1 at 3 on top of the opening cash and line.
-  addLayer(c.r1Batches, 2, 2);
-  addLayer(c.p1Batches, 4, 3);
+  addLayer(c.raw[Material::kR1], 2, 2);
+  addLayer(c.goods[Product::kP1], 4, 3);
   c.paidInCapital += 2 * 2 + 4 * 3;
 
   startNextPeriod(f.game, f.clock);
@@ -101,7 +101,7 @@ TEST(WorkedPeriod, OneYearUnderTheSimpleRules) {
   runDraft(f);
   takeP1Contract(c, 2, 6, 1);
   c.bids["P1"] = Bid{5, 8, f.clock.unixNanos()};
-  f.game.demandP1 = 2;
+  f.game.demand[Product::kP1] = 2;
   settleMarketAndEnterReport(f.game, f.clock);
 
   ASSERT_EQ(c.history.size(), 1u);
@@ -126,7 +126,7 @@ TEST(WorkedPeriod, OneYearUnderTheSimpleRules) {
           {"receivables", totalAR(c), 12},              // the contract, one period's credit
           {"line depreciated", c.lines[0].accumDeprec, 2},
           {"loan periods left", c.loans.at(0).periodsRem, 1},  // 2 - 1, not yet due
-          {"P1 in stock", stockQty(c.p1Batches), 0},    // 4 - 2 - 2
+          {"P1 in stock", stockQty(c.goods[Product::kP1]), 0},    // 4 - 2 - 2
           {"history cash", h.cash, 119},
           {"history assets", h.totalAssets, 156},       // 119 cash + 12 AR + 6 R1 in transit + 6 P1 in progress + 13 line
           {"history liabilities", h.totalLiab, 20},     // the short loan
@@ -150,9 +150,9 @@ TEST(WorkedPeriod, OneYearUnderTheSimpleRules) {
           {"year", f.game.year, 2},
           {"cash", c.cash, 131},                   // 119 + the receivable of 12
           {"receivables", totalAR(c), 0},
-          {"R1 in stock", stockQty(c.r1Batches), 3},  // the 3 ordered arrive
-          {"P1 in stock", stockQty(c.p1Batches), 2},  // the 2 in progress are finished
-          {"P1 unit cost", avgUnitCost(c.p1Batches, 0), 3},  // R1 2 + processing 1
+          {"R1 in stock", stockQty(c.raw[Material::kR1]), 3},  // the 3 ordered arrive
+          {"P1 in stock", stockQty(c.goods[Product::kP1]), 2},  // the 2 in progress are finished
+          {"P1 unit cost", avgUnitCost(c.goods[Product::kP1], 0), 3},  // R1 2 + processing 1
           {"ledger cleared", c.ledger.revenue, 0},
           {"retained kept", c.retained, 5},
           {"loan kept", totalLiabilities(c), 20},
@@ -169,8 +169,8 @@ TEST(WorkedPeriod, OneYearOfQuartersUnderTheClassicRules) {
   EngineFixture f("classic");
   Company& c = f.co(f.add("乙"));
   // Owners bring 4 R1 at 2 and 6 P1 at 3.
-  addLayer(c.r1Batches, 4, 2);
-  addLayer(c.p1Batches, 6, 3);
+  addLayer(c.raw[Material::kR1], 4, 2);
+  addLayer(c.goods[Product::kP1], 6, 3);
   c.paidInCapital += 4 * 2 + 6 * 3;
   const Rules& r = f.game.rules;
 
@@ -208,7 +208,7 @@ TEST(WorkedPeriod, OneYearOfQuartersUnderTheClassicRules) {
   produceP1(c, 4);
   runDraft(f);
   c.bids["P1"] = Bid{4, 7, f.clock.unixNanos()};
-  f.game.demandP1 = 4;
+  f.game.demand[Product::kP1] = 4;
   settleMarketAndEnterReport(f.game, f.clock);
   expectFigures(
       {
@@ -232,7 +232,7 @@ TEST(WorkedPeriod, OneYearOfQuartersUnderTheClassicRules) {
   // Q3: the 4 finished P1 join the 2 left at the same cost; all 6 go on a
   // contract at 10 with one quarter's credit; advertising 3.
   startNextPeriod(f.game, f.clock);
-  ASSERT_EQ(c.p1Batches.size(), 1u);  // 2 at 3 and 4 at 3 are one layer
+  ASSERT_EQ(c.goods[Product::kP1].size(), 1u);  // 2 at 3 and 4 at 3 are one layer
   advertise(c, 3);
   runDraft(f);
   takeP1Contract(c, 6, 10, 1);

@@ -52,7 +52,7 @@ TEST(ReadJSON, AcceptsOnlyPostAndOneValueWithinTheLimit) {
   EXPECT_FALSE(readJSON(request(bhttp::verb::post, "{\"a\":\"\xff\"}")));
 }
 
-TEST(RecordJson, DecodingIsTolerantButTypeStrict) {
+TEST(RecordJSON, DecodingIsTolerantButTypeStrict) {
   // Unknown keys ignored, null and missing read as zero values.
   auto member = decodeRecordText<Member>(R"({"role":"CEO","name":null,"extra":[1,2],"ops":3})");
   ASSERT_TRUE(member);
@@ -63,7 +63,7 @@ TEST(RecordJson, DecodingIsTolerantButTypeStrict) {
   EXPECT_TRUE(decodeRecordText<Member>(R"({"ops":-2147483648})"));
 }
 
-TEST(RecordJson, GameRoundTripKeepsKeyOrderAndOmitsEmpties) {
+TEST(RecordJSON, GameRoundTripKeepsKeyOrderAndOmitsEmpties) {
   Game g;
   g.schemaVer = 2;
   g.classId = "c";
@@ -78,7 +78,7 @@ TEST(RecordJson, GameRoundTripKeepsKeyOrderAndOmitsEmpties) {
   c.lines.push_back(ProdLine{1, "manual", 15, 3, 5, 0, 0});
   g.companies.push_back(c);
   Json j = g;
-  std::string text = toJsonText(j);
+  std::string text = toJSONText(j);
   EXPECT_EQ(text.rfind("{\"schemaVer\":2,\"classId\":\"c\",\"className\":\"\",\"year\":0,\"half\":0,", 0), 0u);
   EXPECT_EQ(text.find("timerPausedRem"), std::string::npos);
   EXPECT_EQ(text.find("inviteCode"), std::string::npos);
@@ -90,12 +90,12 @@ TEST(RecordJson, GameRoundTripKeepsKeyOrderAndOmitsEmpties) {
             std::string::npos)
       << text;
   // The direct writers give exactly the text of the Json form.
-  EXPECT_EQ(toJsonText(g), text);
-  EXPECT_EQ(toIndentedJsonText(g), toIndentedJsonText(j));
-  EXPECT_EQ(toJsonText(g.companies[0]), toJsonText(Json(g.companies[0])));
+  EXPECT_EQ(toJSONText(g), text);
+  EXPECT_EQ(toIndentedJSONText(g), toIndentedJSONText(j));
+  EXPECT_EQ(toJSONText(g.companies[0]), toJSONText(Json(g.companies[0])));
   auto back = decodeRecordText<Game>(text);
   ASSERT_TRUE(back);
-  EXPECT_EQ(toJsonText(Json(*back)), text);
+  EXPECT_EQ(toJSONText(Json(*back)), text);
   EXPECT_TRUE(back->companies[0].snapshots.empty());
   EXPECT_EQ(back->companies[0].lastOp, 0);
   // Lists written as null read back empty.
@@ -107,8 +107,36 @@ TEST(RecordJson, GameRoundTripKeepsKeyOrderAndOmitsEmpties) {
   EXPECT_TRUE(nulls->news.empty());
 }
 
-TEST(JsonText, EscapesMarkupCharacters) {
-  EXPECT_EQ(toJsonText(Json("<a href='x'>&</a>")), "\"\\u003ca href='x'\\u003e\\u0026\\u003c/a\\u003e\"");
+TEST(RecordJSON, EnumerationsAreWrittenAsTheirTextForms) {
+  struct Case {
+    const char* marketPhase;
+    const char* groupMode;
+    const char* mode;
+    const char* writtenBack;  // the three as written back, joined by '|'
+  } cases[] = {
+      {"idle", "solo", "solo", "idle|solo|solo"},
+      {"draft", "trio", "trio", "draft|trio|trio"},
+      {"bidding", "mixed", "trio", "bidding|mixed|trio"},
+      {"closed", "mixed", "solo", "closed|mixed|solo"},
+      {"", "", "", "||"},
+      // Only a hand-edited file holds another text: it reads as unset.
+      {"open", "ai", "ai", "||"},
+  };
+  for (const Case& c : cases) {
+    Json j = {{"marketPhase", c.marketPhase}, {"groupMode", c.groupMode}, {"companies", {{{"mode", c.mode}}}}};
+    auto game = decodeRecord<Game>(j);
+    ASSERT_TRUE(game) << c.marketPhase;
+    const Json back = *game;
+    EXPECT_EQ(back["marketPhase"].get<std::string>() + "|" + back["groupMode"].get<std::string>() + "|" +
+                  back["companies"][0]["mode"].get<std::string>(),
+              c.writtenBack);
+    EXPECT_EQ(toJSONText(*game), toJSONText(back));
+  }
+  EXPECT_FALSE(decodeRecordText<Game>(R"({"marketPhase":3})"));
+}
+
+TEST(JSONText, EscapesMarkupCharacters) {
+  EXPECT_EQ(toJSONText(Json("<a href='x'>&</a>")), "\"\\u003ca href='x'\\u003e\\u0026\\u003c/a\\u003e\"");
 }
 
 TEST(AccessRules, OtherComputersAreRefused) {

@@ -34,7 +34,7 @@ std::string readFile(const std::filesystem::path& path) {
 
 // Rasterises the SVG on white and reads it back with zbar; nothing when no
 // code was found.
-std::optional<std::string> decodeSvg(const std::string& svg, const TempDir& dir) {
+std::optional<std::string> decodeSVG(const std::string& svg, const TempDir& dir) {
   const auto svgPath = dir.path() / "code.svg";
   const auto pngPath = dir.path() / "code.png";
   const auto outPath = dir.path() / "decoded.txt";
@@ -49,7 +49,7 @@ std::optional<std::string> decodeSvg(const std::string& svg, const TempDir& dir)
   return text;
 }
 
-TEST(QRSvg, DocumentShapeForAStudentAddress) {
+TEST(QRSVG, DocumentShapeForAStudentAddress) {
   const std::string url = "http://192.168.100.200:8080";  // 27 bytes: version 2
   const std::string svg = renderQRSVG(url);
   const std::string head =
@@ -71,12 +71,12 @@ TEST(QRSvg, DocumentShapeForAStudentAddress) {
   EXPECT_EQ(path.substr(0, 24), "M2,2h1v1h-1zM3,2h1v1h-1z");
 }
 
-TEST(QRSvg, TooLongTextGivesTheBlankSquare) {
+TEST(QRSVG, TooLongTextGivesTheBlankSquare) {
   EXPECT_EQ(renderQRSVG(std::string(79, 'x')), kFallback);
   EXPECT_NE(renderQRSVG(std::string(78, 'x')), kFallback);
 }
 
-TEST(QRSvg, ScannerReadsBackEveryVersion) {
+TEST(QRSVG, ScannerReadsBackEveryVersion) {
   if (!decodeToolsPresent()) GTEST_SKIP() << "zbarimg or rsvg-convert not installed (packages zbar-tools, librsvg2-bin)";
   TempDir dir;
   const std::vector<std::string> texts{
@@ -89,7 +89,7 @@ TEST(QRSvg, ScannerReadsBackEveryVersion) {
       "局域网二维码：http://10.1.1.1:8080",
   };
   for (const auto& text : texts) {
-    EXPECT_EQ(decodeSvg(renderQRSVG(text), dir), text) << text;
+    EXPECT_EQ(decodeSVG(renderQRSVG(text), dir), text) << text;
   }
 }
 

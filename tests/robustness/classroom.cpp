@@ -43,11 +43,11 @@ unsigned testSeed(const char* what) {
 std::string lessonToken(int index) { return "lesson-token-" + std::to_string(index); }
 
 void writeLessonClass(const fs::path& dataDir, int companies) {
-  Game g = newGame(kLessonClassId, "压力测试班", "simple");
+  Game g = newGame(kLessonClassID, "压力测试班", "simple");
   g.year = 1;
   g.half = 1;
   for (int i = 0; i < companies; ++i) {
-    Company c = newCompany(g.nextId++, "solo", "企业" + std::to_string(i), "", g.rules);
+    Company c = newCompany(g.nextId++, CompanyMode::kSolo, "企业" + std::to_string(i), "", g.rules);
     c.registered = true;
     c.stage = 1;
     Member m;
@@ -59,12 +59,12 @@ void writeLessonClass(const fs::path& dataDir, int companies) {
     g.companies.push_back(c);
   }
   fs::create_directories(dataDir / "classes");
-  std::ofstream(dataDir / "classes" / (std::string(kLessonClassId) + ".json")) << toIndentedJsonText(Json(g));
-  std::ofstream(dataDir / "active_class.txt") << kLessonClassId;
+  std::ofstream(dataDir / "classes" / (std::string(kLessonClassID) + ".json")) << toIndentedJSONText(Json(g));
+  std::ofstream(dataDir / "active_class.txt") << kLessonClassID;
 }
 
 std::optional<Game> readLessonClass(const fs::path& dataDir) {
-  std::ifstream in(dataDir / "classes" / (std::string(kLessonClassId) + ".json"), std::ios::binary);
+  std::ifstream in(dataDir / "classes" / (std::string(kLessonClassID) + ".json"), std::ios::binary);
   if (!in) return std::nullopt;
   std::stringstream text;
   text << in.rdbuf();
@@ -105,7 +105,7 @@ void ClassroomLoad::student(int index) {
     Json request = {{"token", lessonToken(index)}, {"action", borrowNext ? "borrow_short" : "repay_short"}, {"n", 1}};
     const SteadyTime sent = std::chrono::steady_clock::now();
     ++sentActions_[index];
-    HttpResult result = httpRequest(port_, "POST", "/api/act", toJsonText(request), loadOptions());
+    HttpResult result = httpRequest(port_, "POST", "/api/act", toJSONText(request), loadOptions());
     if (answeredOk(result)) {
       okActions_[index].push_back({sent, std::chrono::steady_clock::now()});
       borrowNext = !borrowNext;
@@ -123,7 +123,7 @@ void ClassroomLoad::teacher() {
                     {"event", {{"id", id}, {"name", "演练" + std::to_string(k)}, {"kind", "r1_price"}, {"delta", 0}}}};
     const SteadyTime sent = std::chrono::steady_clock::now();
     sentEvents_.push_back(id);
-    HttpResult result = httpRequest(port_, "POST", "/api/teacher", toJsonText(command), options);
+    HttpResult result = httpRequest(port_, "POST", "/api/teacher", toJSONText(command), options);
     if (answeredOk(result)) okEvents_.push_back({id, {sent, std::chrono::steady_clock::now()}});
     std::this_thread::sleep_until(sent + kCommandEvery);
   }

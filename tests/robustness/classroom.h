@@ -18,7 +18,7 @@ namespace qintara::testing {
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
-inline constexpr const char* kLessonClassId = "lesson";
+inline constexpr const char* kLessonClassID = "lesson";
 
 // A fresh random seed, or QINTARA_TEST_SEED when set, printed so that a
 // failing run can be repeated.

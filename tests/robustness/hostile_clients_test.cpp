@@ -47,7 +47,7 @@ class Bystander {
     ++turn_;
     Json request = {{"token", lessonToken(company)}, {"action", borrow ? "borrow_short" : "repay_short"}, {"n", 1}};
     start = std::chrono::steady_clock::now();
-    Json reply = httpRequest(server_.port(), "POST", "/api/act", toJsonText(request), options).json();
+    Json reply = httpRequest(server_.port(), "POST", "/api/act", toJSONText(request), options).json();
     EXPECT_EQ(reply["ok"], true) << reply.dump();
     EXPECT_LT(since(start), kPrompt);
     EXPECT_TRUE(server_.running());
@@ -159,7 +159,7 @@ TEST(HostileClients, ARequestSentOneByteAtATime) {
   std::vector<std::string> requests;
   for (int i = 0; i < 8; ++i) {
     slow.emplace_back(lesson.server.port());
-    requests.push_back(actRequest(toJsonText(Json{{"token", lessonToken(i)}, {"action", "borrow_short"}, {"n", 1}})));
+    requests.push_back(actRequest(toJSONText(Json{{"token", lessonToken(i)}, {"action", "borrow_short"}, {"n", 1}})));
   }
   size_t longest = 0;
   for (const auto& r : requests) longest = std::max(longest, r.size());
@@ -241,7 +241,7 @@ TEST(HostileClients, TenThousandRequestsOfRandomBytes) {
       "GET /events?token=" + lessonToken(1) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
       "GET /api/logs?token=" + lessonToken(1) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
       // A token no mutation of a few bytes turns into one of the bystander's.
-      actRequest(toJsonText(Json{{"token", "stranger"}, {"action", "borrow_short"}, {"n", 1}})),
+      actRequest(toJSONText(Json{{"token", "stranger"}, {"action", "borrow_short"}, {"n", 1}})),
       "POST /api/register HTTP/1.1\r\nHost: x\r\nContent-Length: 44\r\n\r\n{\"action\":\"create_solo\",\"personName\":\"某\"}",
       "POST /api/teacher HTTP/1.1\r\nHost: x\r\nContent-Length: 15\r\n\r\n{\"cmd\":\"reset\"}",
   };

@@ -117,7 +117,7 @@ TEST(OneServerPerFolder, TwoStartsAtTheSameInstantNeverServeTogether) {
     EXPECT_TRUE(winnerServes) << readText(winner->output);
 
     Json reply = httpRequest(winner->port, "POST", "/api/register",
-                             toJsonText(Json{{"action", "create_solo"},
+                             toJSONText(Json{{"action", "create_solo"},
                                              {"personName", "学生" + std::to_string(round)},
                                              {"compName", "公司" + std::to_string(round)},
                                              {"pin", "1357"}}))

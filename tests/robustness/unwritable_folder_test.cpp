@@ -216,7 +216,7 @@ TEST_P(UnwritableFolder, CommandsSayItTheConsoleShowsItAndTheNextAutosaveWritesE
   EXPECT_TRUE(eventually(
       [&] {
         auto game = classOnDisk(mount.data());
-        return game && game->groupMode == "trio" && companyNames(*game) == std::vector<std::string>{"甲公司", "乙公司"};
+        return game && game->groupMode == GroupMode::kTrio && companyNames(*game) == std::vector<std::string>{"甲公司", "乙公司"};
       },
       15s))
       << readText(mount.data() / "classes" / "default.json").substr(0, 200);

@@ -14,10 +14,10 @@ Game gameWith(bool classic, int64_t seed, int year, int half) {
   Game g;
   g.rules = classic ? classicRules() : simpleRules();
   g.rules.randomSeed = seed;
-  g.rules.p1MaxPrice = 8;
-  g.rules.p2MaxPrice = 10;
-  g.rules.p3MaxPrice = 12;
-  g.rules.p4MaxPrice = 14;
+  g.rules.maxPrice[Product::kP1] = 8;
+  g.rules.maxPrice[Product::kP2] = 10;
+  g.rules.maxPrice[Product::kP3] = 12;
+  g.rules.maxPrice[Product::kP4] = 14;
   g.year = year;
   g.half = half;
   return g;
@@ -159,10 +159,10 @@ TEST(MarketGen, ContractCountsAndTermsOverManySeeds) {
 TEST(MarketGen, ExtremeRulePricesSaturateInsteadOfWrapping) {
   ManualClock clock;
   Game g = gameWith(true, INT64_MAX, INT32_MAX, 4);  // the seed offset wraps too
-  g.rules.p1MaxPrice = INT32_MIN;
-  g.rules.p2MaxPrice = INT32_MIN;
-  g.rules.p3MaxPrice = INT32_MIN;
-  g.rules.p4MaxPrice = INT32_MIN;
+  g.rules.maxPrice[Product::kP1] = INT32_MIN;
+  g.rules.maxPrice[Product::kP2] = INT32_MIN;
+  g.rules.maxPrice[Product::kP3] = INT32_MIN;
+  g.rules.maxPrice[Product::kP4] = INT32_MIN;
   for (const auto& f : generateForecast(g, 3, clock)) EXPECT_EQ(f.avgPrice, INT32_MIN);
   for (const auto& c : generateContracts(g, 3, clock)) EXPECT_EQ(c.price, INT32_MIN);
 }

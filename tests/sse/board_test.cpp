@@ -39,12 +39,12 @@ TEST(Board, AdvertisingShowsOnlyOnceTheMarketHasOpened) {
   Game game = classGame();
   addCompany(game, "甲").adSpend = 7;
   for (const char* phase : {"idle", "draft", "bidding", "closed"}) {
-    game.marketPhase = phase;
+    game.marketPhase = enumOf<MarketPhase>(phase);
     EXPECT_EQ(buildBoard(game, 0, 0)[0].adSpend, std::string(phase) == "idle" ? 0 : 7) << phase;
   }
 }
 
-TEST(Board, EmptyWithoutRegisteredCompaniesAndJsonInKeyOrder) {
+TEST(Board, EmptyWithoutRegisteredCompaniesAndJSONInKeyOrder) {
   Game game = classGame();
   EXPECT_TRUE(buildBoard(game, 0, 0).empty());
   addCompany(game, "甲");

@@ -16,7 +16,7 @@ inline Game classGame(const char* preset = "simple") { return newGame("c1", "测
 // token being "<name>-<role>".
 inline Company& addCompany(Game& game, const std::string& name, const std::string& mode = "solo",
                            std::vector<std::string> seats = {"CEO"}) {
-  Company c = newCompany(game.nextId++, mode, name, "口号", game.rules);
+  Company c = newCompany(game.nextId++, enumOf<CompanyMode>(mode), name, "口号", game.rules);
   c.registered = true;
   for (const auto& role : seats) {
     Member m;

@@ -14,7 +14,7 @@ namespace {
 Json studentDoc(const Game& game, const std::string& token, const OnlineCounts& online = {}) {
   EquityRange range = equityRange(game);
   auto board = buildBoard(game, range.highest, range.lowest);
-  auto parsed = parseJson(buildStudentPayload(game, token, online, board, range.highest, range.lowest));
+  auto parsed = parseJSON(buildStudentPayload(game, token, online, board, range.highest, range.lowest));
   EXPECT_TRUE(parsed.ok());
   return parsed.ok() ? *parsed : Json();
 }
@@ -32,7 +32,7 @@ TEST(StudentView, NoSeatGivesClassWideKeysAndNullCompany) {
     Json doc = studentDoc(game, token);
     EXPECT_EQ(keysOf(doc), (std::vector<std::string>{
                                "appName",    "appVersion", "className",  "year",      "half",      "periodLabel",
-                               "groupMode",  "marketPhase", "paused",    "rules",     "demandP1",  "demandP2",
+                               "groupMode",  "marketPhase", "paused",    "rules",     "lineKinds", "demandP1",  "demandP2",
                                "demandP3",   "demandP4",   "forecast",   "contracts", "draftOrder", "draftIdx",
                                "timerLabel", "timerEndAt", "broadcast",  "broadcastPop", "broadcastAt", "me",
                                "myRole",     "board",      "version"}))
@@ -41,6 +41,9 @@ TEST(StudentView, NoSeatGivesClassWideKeysAndNullCompany) {
     EXPECT_EQ(doc["myRole"], "");
     EXPECT_EQ(doc["appName"], "局域网Qintara教学仿真软件");
     EXPECT_EQ(doc["rules"], Json(game.rules));
+    EXPECT_EQ(doc["lineKinds"], Json::parse(R"([{"kind":"manual","label":"手动线","capacity":4,"maintenance":1},
+                                                {"kind":"semi","label":"半自动线","capacity":6,"maintenance":2},
+                                                {"kind":"auto","label":"全自动线","capacity":8,"maintenance":3}])"));
     EXPECT_EQ(doc["board"].size(), 1u);
     EXPECT_EQ(doc["version"], game.version);
   }
@@ -49,13 +52,13 @@ TEST(StudentView, NoSeatGivesClassWideKeysAndNullCompany) {
 TEST(StudentView, OwnCompanyFiguresAndKeyOrder) {
   Game game = classGame();
   Company& c = addCompany(game, "甲");
-  c.p1Batches = {{2, 3}, {2, 4}};  // average 3.5 rounds to 4
+  c.goods[Product::kP1] = {{2, 3}, {2, 4}};  // average 3.5 rounds to 4
   ProdLine installing{2, "manual", 15, 3, 4, 0, 1};
   c.lines.push_back(installing);
   c.lines.push_back({3, "semi", 20, 4, 4, 0, 0});
   c.loans.push_back({1, "short", 20, 5, 1, 1, 2, 1, 1});
   c.loans.push_back({2, "emergency", 7, 20, 1, 1, 2, 1, 1});
-  c.r1Batches = {{3, 2}, {4, 2}};
+  c.raw[Material::kR1] = {{3, 2}, {4, 2}};
   Json me = studentDoc(game, "甲-CEO")["me"];
 
   EXPECT_EQ(me["p1AvgCost"], 4);
@@ -151,7 +154,7 @@ TEST(StudentView, LogKeepsTheLatestTwenty) {
 
 TEST(StudentView, MembersSeatsRolesAndOnlineState) {
   Game game = classGame();
-  game.groupMode = "trio";
+  game.groupMode = GroupMode::kTrio;
   Company& c = addCompany(game, "甲", "trio", {"CEO", "CFO"});
   c.members["CFO"].studentId = "2024001";
   c.members["CFO"].ops = 3;

@@ -24,14 +24,14 @@ struct Station {
 
 Json teacherDoc(const Station& s, const Game& game, const OnlineCounts& online = {},
                 const std::vector<SaveSlot>& slots = {}, const std::vector<ClassMeta>& classes = {}) {
-  auto parsed = parseJson(buildTeacherPayload(s.ctx, game, online, slots, classes));
+  auto parsed = parseJSON(buildTeacherPayload(s.ctx, game, online, slots, classes));
   EXPECT_TRUE(parsed.ok());
   return parsed.ok() ? *parsed : Json();
 }
 
 Json screenDoc(const Station& s, const Game& game) {
   EquityRange range = equityRange(game);
-  auto parsed = parseJson(buildScreenPayload(s.ctx, game, buildBoard(game, range.highest, range.lowest)));
+  auto parsed = parseJSON(buildScreenPayload(s.ctx, game, buildBoard(game, range.highest, range.lowest)));
   EXPECT_TRUE(parsed.ok());
   return parsed.ok() ? *parsed : Json();
 }
@@ -124,9 +124,9 @@ TEST(TeacherView, RollbackChoicesNarrowOnceTheMarketOpens) {
   Game game = classGame();
   Company& c = addCompany(game, "甲");
   c.snapshots = {{1, "{}"}, {2, "{}"}, {4, "{}"}};
-  game.marketPhase = "idle";
+  game.marketPhase = MarketPhase::kIdle;
   EXPECT_EQ(availableSnapshots(c, game), (std::vector<int32_t>{1, 2, 4}));
-  game.marketPhase = "draft";
+  game.marketPhase = MarketPhase::kDraft;
   EXPECT_EQ(availableSnapshots(c, game), (std::vector<int32_t>{4}));
   c.snapshots.erase(4);
   EXPECT_TRUE(availableSnapshots(c, game).empty());

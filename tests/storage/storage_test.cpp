@@ -90,14 +90,14 @@ TEST_F(StorageTest, FailedWriteKeepsTheFlagSaysWhyAndLeavesNoTemporary) {
 }
 
 TEST_F(StorageTest, NormalizeRepairsOldFiles) {
-  Company c = newCompany(1, "trio", "甲", "", simpleRules());
+  Company c = newCompany(1, CompanyMode::kTrio, "甲", "", simpleRules());
   Json company = c;
   company.erase("markets");
   company["members"] = nullptr;
   company["bids"] = nullptr;
   company["marketDevDone"] = nullptr;
   company["members"] = Json{{"CEO", {{"role", "CEO"}, {"name", "张三"}, {"pin", "1234"}}}};
-  Company emptyMarkets = newCompany(2, "solo", "乙", "", simpleRules());
+  Company emptyMarkets = newCompany(2, CompanyMode::kSolo, "乙", "", simpleRules());
   Json company2 = emptyMarkets;
   company2["markets"] = Json::object();
   Json game = ctx.state.game();
@@ -105,7 +105,7 @@ TEST_F(StorageTest, NormalizeRepairsOldFiles) {
   game.erase("customEvents");
   game["companies"] = Json::array({company, company2});
   game["roster"] = Json::array({{{"studentId", "01"}, {"name", "李四"}, {"pin", "0007"}}});
-  writeText(ctx.dataDir / "classes" / "old.json", toJsonText(game));
+  writeText(ctx.dataDir / "classes" / "old.json", toJSONText(game));
 
   auto loaded = loadClass(ctx, "old");
   ASSERT_TRUE(loaded);
@@ -153,8 +153,8 @@ TEST_F(StorageTest, BrokenDefaultClassIsSetAsideNotOverwritten) {
 TEST_F(StorageTest, ListClassesUsesStoredIdsAndSkipsBrokenFiles) {
   save(ctx);
   Game other = newGame("stored_id", "二班", "classic");
-  other.companies.push_back(newCompany(1, "solo", "甲", "", other.rules));
-  writeText(ctx.dataDir / "classes" / "file_name.json", toJsonText(Json(other)));
+  other.companies.push_back(newCompany(1, CompanyMode::kSolo, "甲", "", other.rules));
+  writeText(ctx.dataDir / "classes" / "file_name.json", toJSONText(Json(other)));
   writeText(ctx.dataDir / "classes" / "broken.json", "[1,2");
   writeText(ctx.dataDir / "classes" / "c1.json.tmp", "{}");
   auto list = listClasses(ctx, classMetaOf(ctx.state.game()));
@@ -166,7 +166,7 @@ TEST_F(StorageTest, ListClassesUsesStoredIdsAndSkipsBrokenFiles) {
   EXPECT_EQ(byId["c1"].updatedAt.size(), 16u);
   // A changed file is read again.
   other.className = "三班";
-  writeText(ctx.dataDir / "classes" / "file_name.json", toJsonText(Json(other)) + "  ");
+  writeText(ctx.dataDir / "classes" / "file_name.json", toJSONText(Json(other)) + "  ");
   for (auto& m : listClasses(ctx, classMetaOf(ctx.state.game()))) {
     if (m.id == "stored_id") {
       EXPECT_EQ(m.name, "三班");

@@ -116,7 +116,7 @@ TEST(Research, OnePaymentPerPeriodUntilDone) {
   const int cash = c.cash;
   auto r = w.act("甲-CEO", {{"action", "invest_rd"}, {"strParam", "P2"}});
   EXPECT_EQ(r.outcome.msg, "本期研发/认证投入已登记");
-  EXPECT_TRUE(c.p2DevPaid);
+  EXPECT_TRUE(c.research[Research::kP2].paid);
   EXPECT_EQ(c.cash, cash - 4);
   EXPECT_EQ(c.ledger.rdAndIso, 4);
   EXPECT_EQ(c.ledger.opCashOut, 4);
@@ -125,11 +125,11 @@ TEST(Research, OnePaymentPerPeriodUntilDone) {
   EXPECT_EQ(w.act("甲-CEO", {{"action", "invest_rd"}, {"strParam", "P2"}}).outcome.msg,
             "P2 研发已完成或本期已投入");
   // The next period: the flag is cleared and one period is done.
-  c.p2DevPaid = false;
-  c.p2DevDone = 1;
+  c.research[Research::kP2].paid = false;
+  c.research[Research::kP2].done = 1;
   EXPECT_TRUE(w.act("甲-CEO", {{"action", "invest_rd"}, {"strParam", "P2"}}).outcome.ok);
-  c.p2DevPaid = false;
-  c.p2DevDone = 2;
+  c.research[Research::kP2].paid = false;
+  c.research[Research::kP2].done = 2;
   EXPECT_EQ(w.act("甲-CEO", {{"action", "invest_rd"}, {"strParam", "P2"}}).outcome.msg,
             "P2 研发已完成或本期已投入");
 

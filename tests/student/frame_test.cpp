@@ -22,7 +22,7 @@ TEST(ActionRequestDecoding, TypesAndRanges) {
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r->strParam, " r2 ");  // used as sent
   EXPECT_EQ(r->n, 3);
-  EXPECT_EQ(r->qtyP4, 9);
+  EXPECT_EQ(r->offers[Product::kP4].qty, 9);
   EXPECT_EQ(r->term, 0);
   EXPECT_FALSE(decodeRegisterRequest(Json::parse(R"({"pin":1234})")).ok());
 }
@@ -103,7 +103,7 @@ TEST(ActionFrame, GateBeforeRoleAndRolesOnlyInLockedGroupCompanies) {
   EXPECT_EQ(w.act("独-CEO", {{"action", "invest_market"}}).outcome.msg, "当前模式无需开拓市场");
   EXPECT_EQ(w.act("独-CEO", {{"action", "pick_contract"}}).outcome.msg, "当前不是【轮流挑单】阶段");
   EXPECT_EQ(w.act("独-CEO", {{"action", "submit_bids"}}).outcome.msg, "当前不是【自由竞价】阶段");
-  w.game.marketPhase = "bidding";
+  w.game.marketPhase = MarketPhase::kBidding;
   EXPECT_TRUE(w.act("独-CEO", {{"action", "submit_bids"}}).outcome.ok);  // at stage 1
   EXPECT_EQ(w.act("独-CEO", {{"action", "lock_ad"}}).outcome.msg, "当前不在第 3 阶段");
   EXPECT_EQ(w.act("独-CEO", {{"action", "submit_report"}}).outcome.msg, "当前不在第 4 阶段（财务编报）");

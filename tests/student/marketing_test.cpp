@@ -25,7 +25,7 @@ struct DraftWorld : StudentWorld {
   explicit DraftWorld(const char* preset = "simple") : StudentWorld(preset) {
     addCompany("甲", 3);
     addCompany("乙", 3);
-    game.marketPhase = "draft";
+    game.marketPhase = MarketPhase::kDraft;
     game.draftOrder = {1, 2};
     game.draftIdx = 0;
     game.rules.draftTimeoutSec = 0;
@@ -63,8 +63,8 @@ TEST(Advertising, LockOncePerPeriodWithinRangeAndCash) {
 TEST(Draft, PickBooksTheSaleAtFifoCostAndPassesTheTurn) {
   DraftWorld w;
   Company& a = w.company(0);
-  a.p2Batches = {{2, 6}, {5, 7}};
-  a.p2DevDone = 5;
+  a.goods[Product::kP2] = {{2, 6}, {5, 7}};
+  a.research[Research::kP2].done = 5;
   w.game.contracts = {contractOf(11, "P2", 3, 10, 2), contractOf(12, "P1", 1, 5)};
   EXPECT_EQ(w.act("乙-CEO", {{"action", "pick_contract"}, {"n", 11}}).outcome.msg, "还没轮到你们公司挑单");
   EXPECT_EQ(w.act("乙-CEO", {{"action", "skip_draft"}}).outcome.msg, "还没轮到你们公司");
@@ -81,8 +81,8 @@ TEST(Draft, PickBooksTheSaleAtFifoCostAndPassesTheTurn) {
   ASSERT_EQ(a.arItems.size(), 1u);
   EXPECT_EQ(a.arItems[0].amount, 30);
   EXPECT_EQ(a.arItems[0].periodsRem, 2);
-  EXPECT_EQ(a.p2Batches.size(), 1u);
-  EXPECT_EQ(a.p2Batches[0].qty, 4);
+  EXPECT_EQ(a.goods[Product::kP2].size(), 1u);
+  EXPECT_EQ(a.goods[Product::kP2][0].qty, 4);
   EXPECT_EQ(w.game.contracts[0].takenBy, 1);
   EXPECT_EQ(w.game.contracts[0].takenStr, "甲");
   EXPECT_EQ(w.game.marketLog.back(), "[挑单] 甲 抢下 #11合同（P2 3件 @10万 = 30万，2期账期）");
@@ -96,7 +96,7 @@ TEST(Draft, PickBooksTheSaleAtFifoCostAndPassesTheTurn) {
   EXPECT_EQ(skip.outcome.msg, "已跳过本轮挑单");
   EXPECT_EQ(w.company(1).log.back(), "[第1年] 放弃本轮定向挑单");
   EXPECT_EQ(w.company(1).audit.back().detail, "放弃挑单");
-  EXPECT_EQ(w.game.marketPhase, "bidding");
+  EXPECT_EQ(w.game.marketPhase, MarketPhase::kBidding);
   EXPECT_NE(std::find(w.game.marketLog.begin(), w.game.marketLog.end(), "[挑单] 乙 放弃本轮挑单"),
             w.game.marketLog.end());
   EXPECT_EQ(w.act("甲-CEO", {{"action", "skip_draft"}}).outcome.msg, "当前不是【轮流挑单】阶段");
@@ -105,7 +105,7 @@ TEST(Draft, PickBooksTheSaleAtFifoCostAndPassesTheTurn) {
 TEST(Draft, CashOnDeliveryStockMarketsAndCertificates) {
   DraftWorld w("classic");
   Company& a = w.company(0);
-  a.p1Batches = {{3, 3}};
+  a.goods[Product::kP1] = {{3, 3}};
   w.game.contracts = {contractOf(1, "P1", 4, 6),
                       contractOf(2, "P5", 1, 6),
                       contractOf(3, "P1", 1, 6, 0, "asia"),
@@ -118,7 +118,7 @@ TEST(Draft, CashOnDeliveryStockMarketsAndCertificates) {
   EXPECT_EQ(msg(3), "该合同属于【亚洲市场】，本公司尚未开拓该市场");
   EXPECT_EQ(msg(4), "该合同要求【ISO9000 认证】，本公司尚未取得");
   EXPECT_EQ(msg(5), "该合同要求【ISO14000 认证】，本公司尚未取得");
-  EXPECT_EQ(a.p1Batches[0].qty, 3);
+  EXPECT_EQ(a.goods[Product::kP1][0].qty, 3);
   const int cash = a.cash;
   EXPECT_EQ(msg(6), "挑单成交成功");  // an unknown certificate asks for nothing
   EXPECT_EQ(a.cash, cash + 12);
@@ -128,7 +128,7 @@ TEST(Draft, CashOnDeliveryStockMarketsAndCertificates) {
 
   // Under the simple rules a contract's market is not checked.
   DraftWorld s;
-  s.company(0).p1Batches = {{1, 3}};
+  s.company(0).goods[Product::kP1] = {{1, 3}};
   s.game.contracts = {contractOf(3, "P1", 1, 6, 0, "asia")};
   EXPECT_TRUE(s.act("甲-CEO", {{"action", "pick_contract"}, {"n", 3}}).outcome.ok);
 }
@@ -136,10 +136,10 @@ TEST(Draft, CashOnDeliveryStockMarketsAndCertificates) {
 TEST(Bidding, QuantitiesThenPricesAndStoredBids) {
   StudentWorld w;
   w.addCompany("甲", 3);
-  w.game.marketPhase = "bidding";
+  w.game.marketPhase = MarketPhase::kBidding;
   Company& c = w.company(0);
-  c.p1Batches = {{4, 3}};
-  c.p2Batches = {{1, 8}};
+  c.goods[Product::kP1] = {{4, 3}};
+  c.goods[Product::kP2] = {{1, 8}};
   auto msg = [&](Json body) {
     body["action"] = "submit_bids";
     return w.act("甲-CEO", body).outcome.msg;
@@ -167,7 +167,7 @@ TEST(Bidding, QuantitiesThenPricesAndStoredBids) {
 
   StudentWorld k("classic");
   k.addCompany("甲", 3);
-  k.game.marketPhase = "bidding";
+  k.game.marketPhase = MarketPhase::kBidding;
   ASSERT_TRUE(k.act("甲-CEO", {{"action", "submit_bids"}}).outcome.ok);
   EXPECT_EQ(k.company(0).bids.count("P4"), 1u);
 }

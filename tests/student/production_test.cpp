@@ -39,16 +39,16 @@ TEST(Purchasing, MaterialChoiceMergingAndTheAuditTextAsSent) {
     EXPECT_EQ(r.outcome.msg, "采购普通原料(R1) 2份成功");
     EXPECT_EQ(c.audit.back().detail, std::string(code) + " 2份");
   }
-  EXPECT_EQ(layers(c.r1Transit), (Layers{{8, 2}}));  // same price: one layer
-  w.game.rules.r1Price = 3;
+  EXPECT_EQ(layers(c.transit[Material::kR1]), (Layers{{8, 2}}));  // same price: one layer
+  w.game.rules.rawPrice[Material::kR1] = 3;
   ASSERT_TRUE(w.act("甲-CEO", {{"action", "buy_raw"}, {"n", 1}}).outcome.ok);
-  EXPECT_EQ(layers(c.r1Transit), (Layers{{8, 2}, {1, 3}}));
+  EXPECT_EQ(layers(c.transit[Material::kR1]), (Layers{{8, 2}, {1, 3}}));
   ASSERT_TRUE(w.act("甲-CEO", {{"action", "buy_raw"}, {"strParam", "R2"}, {"n", 3}}).outcome.ok);
-  EXPECT_EQ(layers(c.r2Transit), (Layers{{3, 4}}));
+  EXPECT_EQ(layers(c.transit[Material::kR2]), (Layers{{3, 4}}));
   EXPECT_EQ(c.log.back(), "[第1年] 下单采购精加工原料(R2) 3份（单价 4万，花费 12万，下期初入库）");
   EXPECT_EQ(c.cash, cash - 16 - 3 - 12);
   EXPECT_EQ(c.ledger.opCashOut, 31);
-  EXPECT_TRUE(c.r1Batches.empty());
+  EXPECT_TRUE(c.raw[Material::kR1].empty());
 
   EXPECT_EQ(w.act("甲-CEO", {{"action", "buy_raw"}, {"n", 100}}).outcome.msg, "采购数量需在 1～99 份之间");
   EXPECT_EQ(w.act("甲-CEO", {{"action", "buy_raw_urgent"}, {"n", 100}}).outcome.msg, "当前模式未开启紧急采购");
@@ -67,8 +67,8 @@ TEST(Purchasing, UrgentPurchaseGoesToStockAtTheMarkup) {
   Company& c = w.company(0);
   auto r = w.act("甲-CEO", {{"action", "buy_raw_urgent"}, {"strParam", "R2"}, {"n", 2}});
   ASSERT_TRUE(r.outcome.ok) << r.outcome.msg;
-  EXPECT_EQ(layers(c.r2Batches), (Layers{{2, 6}}));
-  EXPECT_TRUE(c.r2Transit.empty());
+  EXPECT_EQ(layers(c.raw[Material::kR2]), (Layers{{2, 6}}));
+  EXPECT_TRUE(c.transit[Material::kR2].empty());
   EXPECT_EQ(c.log.back(), "[第1年 Q1] 紧急采购精加工原料(R2) 2份（单价 6万，花费 12万，立即入库）");
   EXPECT_EQ(c.audit.back().action, "buy_raw_urgent");
 }
@@ -78,35 +78,35 @@ TEST(Production, EachPieceCarriesTheCostOfItsOwnMaterial) {
   w.addCompany("甲", 2);
   Company& c = w.company(0);
   c.lines = {lineOf(1, "auto"), lineOf(2, "semi")};
-  c.p2DevDone = c.p3DevDone = c.p4DevDone = 10;
+  c.research[Research::kP2].done = c.research[Research::kP3].done = c.research[Research::kP4].done = 10;
 
-  c.r1Batches = batches({{2, 3}, {5, 4}});
+  c.raw[Material::kR1] = batches({{2, 3}, {5, 4}});
   const int cash = c.cash;
   auto p1 = w.act("甲-CEO", {{"action", "produce"}, {"strParam", "P1"}, {"n", 3}});
   ASSERT_TRUE(p1.outcome.ok) << p1.outcome.msg;
   EXPECT_EQ(p1.outcome.msg, "投产 P1 3件成功");
-  EXPECT_EQ(layers(c.wipP1), (Layers{{2, 4}, {1, 5}}));
-  EXPECT_EQ(layers(c.r1Batches), (Layers{{4, 4}}));
+  EXPECT_EQ(layers(c.wip[Product::kP1]), (Layers{{2, 4}, {1, 5}}));
+  EXPECT_EQ(layers(c.raw[Material::kR1]), (Layers{{4, 4}}));
   EXPECT_EQ(c.cash, cash - 3);
   EXPECT_EQ(c.usedCap, 3);
   EXPECT_EQ(c.log.back(), "[第1年 Q1] 投产 P1 3件（加工费 3万，转入在制品）");
   EXPECT_EQ(c.audit.back().detail, "P1 3件");
 
-  c.r2Batches = batches({{1, 2}, {3, 5}});
+  c.raw[Material::kR2] = batches({{1, 2}, {3, 5}});
   ASSERT_TRUE(w.act("甲-CEO", {{"action", "produce"}, {"strParam", "P3"}, {"n", 2}}).outcome.ok);
-  EXPECT_EQ(layers(c.wipP3), (Layers{{1, 10}, {1, 13}}));
-  EXPECT_TRUE(c.r2Batches.empty());
+  EXPECT_EQ(layers(c.wip[Product::kP3]), (Layers{{1, 10}, {1, 13}}));
+  EXPECT_TRUE(c.raw[Material::kR2].empty());
 
-  c.r1Batches = batches({{1, 1}, {1, 2}});
-  c.r2Batches = batches({{3, 4}, {1, 6}});
+  c.raw[Material::kR1] = batches({{1, 1}, {1, 2}});
+  c.raw[Material::kR2] = batches({{3, 4}, {1, 6}});
   ASSERT_TRUE(w.act("甲-CEO", {{"action", "produce"}, {"strParam", "P4"}, {"n", 2}}).outcome.ok);
   // Piece 1: R1 1 + R2 4 + 4 + fee 4; piece 2: R1 2 + R2 4 + 6 + fee 4.
-  EXPECT_EQ(layers(c.wipP4), (Layers{{1, 13}, {1, 16}}));
+  EXPECT_EQ(layers(c.wip[Product::kP4]), (Layers{{1, 13}, {1, 16}}));
 
-  c.r1Batches = batches({{2, 2}});
-  c.r2Batches = batches({{2, 4}});
+  c.raw[Material::kR1] = batches({{2, 2}});
+  c.raw[Material::kR2] = batches({{2, 4}});
   ASSERT_TRUE(w.act("甲-CEO", {{"action", "produce"}, {"strParam", "P2"}, {"n", 2}}).outcome.ok);
-  EXPECT_EQ(layers(c.wipP2), (Layers{{2, 8}}));  // equal costs merge
+  EXPECT_EQ(layers(c.wip[Product::kP2]), (Layers{{2, 8}}));  // equal costs merge
   EXPECT_EQ(c.usedCap, 9);
   EXPECT_EQ(c.ledger.opCashOut, 3 + 6 + 8 + 4);
 }
@@ -116,8 +116,8 @@ TEST(Production, CapacityComesFirstThenTheProductRules) {
   w.addCompany("甲", 2);
   Company& c = w.company(0);
   c.lines = {lineOf(1, "auto"), lineOf(2, "manual", 1)};
-  c.r1Batches = batches({{20, 2}});
-  c.r2Batches = batches({{20, 4}});
+  c.raw[Material::kR1] = batches({{20, 2}});
+  c.raw[Material::kR2] = batches({{20, 4}});
   ASSERT_TRUE(w.act("甲-CEO", {{"action", "produce"}, {"strParam", "P1"}, {"n", 5}}).outcome.ok);
   EXPECT_EQ(w.act("甲-CEO", {{"action", "produce"}, {"strParam", "P1"}, {"n", 4}}).outcome.msg,
             "产能不足！本期剩余可用产能 3 件");
@@ -146,9 +146,9 @@ TEST(Production, LineKindsStockAndFee) {
   w.addCompany("甲", 2);
   Company& c = w.company(0);
   c.lines = {lineOf(1, "manual"), lineOf(2, "manual"), lineOf(3, "semi", 1)};
-  c.p2DevDone = c.p3DevDone = 9;
-  c.r1Batches = batches({{1, 2}});
-  c.r2Batches = batches({{3, 4}});
+  c.research[Research::kP2].done = c.research[Research::kP3].done = 9;
+  c.raw[Material::kR1] = batches({{1, 2}});
+  c.raw[Material::kR2] = batches({{3, 4}});
   auto msg = [&](const char* product, int n) {
     return w.act("甲-CEO", {{"action", "produce"}, {"strParam", product}, {"n", n}}).outcome.msg;
   };
@@ -161,7 +161,7 @@ TEST(Production, LineKindsStockAndFee) {
   EXPECT_EQ(msg("P3", 2), "在库 R2 不足，需 4 份");
   c.cash = 2;
   EXPECT_EQ(msg("P3", 1), "现金不足以支付加工费 3万");
-  EXPECT_EQ(layers(c.r2Batches), (Layers{{3, 4}}));  // nothing consumed by refusals
+  EXPECT_EQ(layers(c.raw[Material::kR2]), (Layers{{3, 4}}));  // nothing consumed by refusals
   EXPECT_EQ(c.usedCap, 0);
 }
 
@@ -170,11 +170,11 @@ TEST(Production, ClassicP4NeedsDevelopmentLineAndMaterial) {
   w.addCompany("甲", 2);
   Company& c = w.company(0);
   c.lines = {lineOf(1, "semi")};
-  c.r1Batches = batches({{1, 2}});
-  c.r2Batches = batches({{1, 4}});
+  c.raw[Material::kR1] = batches({{1, 2}});
+  c.raw[Material::kR2] = batches({{1, 4}});
   auto msg = [&] { return w.act("甲-CEO", {{"action", "produce"}, {"strParam", "P4"}, {"n", 1}}).outcome.msg; };
   EXPECT_EQ(msg(), "尚未完成 P4 研发（0/4）");
-  c.p4DevDone = 4;
+  c.research[Research::kP4].done = 4;
   EXPECT_EQ(msg(), "生产 P4 必须拥有已完工的【全自动柔性线】");
   c.lines.push_back(lineOf(2, "auto"));
   EXPECT_EQ(msg(), "在库原料不足，每件 P4 需 1份R1 + 2份R2");

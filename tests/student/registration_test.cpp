@@ -70,7 +70,7 @@ TEST(Registration, SoloFoundingBooksLogAuditNewsAndStage) {
   EXPECT_TRUE(e.registered);
   EXPECT_EQ(e.stage, 0);
   EXPECT_TRUE(e.snapshots.empty());
-  EXPECT_EQ(e.mode, "solo");
+  EXPECT_EQ(e.mode, CompanyMode::kSolo);
   ASSERT_EQ(e.log.size(), 1u);
   EXPECT_EQ(e.log[0], "[筹备期] 一人有限责任公司「早鸟公司」工商注册成立！实收资本 115万（现金 100万 + 初始产线）");
   ASSERT_EQ(e.audit.size(), 1u);
@@ -104,8 +104,8 @@ TEST(Registration, ACompanyFoundedOnceTheMarketIsOpenStartsNextPeriod) {
   for (const char* phase : {"draft", "bidding", "closed"}) {
     SCOPED_TRACE(phase);
     StudentWorld w;
-    w.game.groupMode = "mixed";
-    w.game.marketPhase = phase;
+    w.game.groupMode = GroupMode::kMixed;
+    w.game.marketPhase = enumOf<MarketPhase>(phase);
     ASSERT_TRUE(w.registerWith(solo("张三", "迟到公司")).ok);
     auto founded = w.registerWith(trio("李四", "CFO", "迟到小组"));
     ASSERT_TRUE(founded.ok);
@@ -132,7 +132,7 @@ TEST(Registration, ACompanyFoundedOnceTheMarketIsOpenStartsNextPeriod) {
     c.members.at("CEO").token = "迟到公司-CEO";
     EXPECT_EQ(w.act("迟到公司-CEO", {{"action", "invest_rd"}, {"strParam", "P2"}}).outcome.msg, "当前不在第 2 阶段");
     if (std::string(phase) == "bidding") {
-      addLayer(c.p1Batches, 2, 3);
+      addLayer(c.goods[Product::kP1], 2, 3);
       auto bid = w.act("迟到公司-CEO", {{"action", "submit_bids"}, {"qtyP1", 2}, {"priceP1", 6}});
       EXPECT_EQ(bid.outcome.msg, "本公司未参加本期市场，请等待老师开启下一期");
       EXPECT_TRUE(c.bids.empty());
@@ -162,7 +162,7 @@ TEST(Registration, GroupModesDecideWhichFormsMayBeFounded) {
   } cases[] = {{"trio", false, true}, {"solo", true, false}, {"mixed", true, true}};
   for (const Case& c : cases) {
     StudentWorld w;
-    w.game.groupMode = c.mode;
+    w.game.groupMode = enumOf<GroupMode>(c.mode);
     auto s = w.registerWith(solo("张三", "独资公司"));
     auto t = w.registerWith(trio("李四", "CEO", "合伙公司"));
     EXPECT_EQ(s.ok, c.soloOk) << c.mode << s.msg;
@@ -175,9 +175,9 @@ TEST(Registration, GroupModesDecideWhichFormsMayBeFounded) {
     }
     if (!c.trioOk) {
       // A group company the teacher made earlier can still be joined.
-      w.game.groupMode = "mixed";
+      w.game.groupMode = GroupMode::kMixed;
       ASSERT_TRUE(w.registerWith(trio("李四", "CEO", "合伙公司")).ok);
-      w.game.groupMode = c.mode;
+      w.game.groupMode = enumOf<GroupMode>(c.mode);
     }
     const std::string code = w.game.companies.back().inviteCode;
     auto j = w.registerWith(join("赵六", "CMO", code));
@@ -188,7 +188,7 @@ TEST(Registration, GroupModesDecideWhichFormsMayBeFounded) {
 
 TEST(Registration, PlaceholderGroupIsRenamedOnlyByAJoiningCeoWithAFreeName) {
   StudentWorld w;
-  w.game.groupMode = "mixed";
+  w.game.groupMode = GroupMode::kMixed;
   ASSERT_TRUE(w.registerWith(solo("甲", "已有公司")).ok);
   auto founded = w.registerWith(trio("钱七", "CFO"));
   ASSERT_TRUE(founded.ok) << founded.msg;
@@ -226,7 +226,7 @@ TEST(Registration, PlaceholderGroupIsRenamedOnlyByAJoiningCeoWithAFreeName) {
 
 TEST(Registration, JoinRefusals) {
   StudentWorld w;
-  w.game.groupMode = "mixed";
+  w.game.groupMode = GroupMode::kMixed;
   ASSERT_TRUE(w.registerWith(solo("甲", "独资")).ok);
   w.company(0).inviteCode = "4321";  // a solo company's code never matches
   auto founded = w.registerWith(trio("乙", "CEO", "合伙"));
@@ -265,7 +265,7 @@ TEST(Registration, RosterFillsAMissingStudentNumber) {
 
 TEST(Registration, ReloginReplacesTheTokenAndSearchesPastNamesakes) {
   StudentWorld w;
-  w.game.groupMode = "mixed";
+  w.game.groupMode = GroupMode::kMixed;
   // Two group companies of the same name, founded by non-CEO seats.
   ASSERT_TRUE(w.registerWith(trio("甲", "CFO", "同名")).ok);
   auto b = w.registerWith(trio("乙", "CMO", "同名"));
@@ -320,7 +320,7 @@ TEST(RegistrationLimits, WrongPinsMakeTheGuessingAddressWaitNotTheSeat) {
 
 TEST(RegistrationLimits, WrongInvitationCodesMakeTheGuessingAddressWait) {
   StudentWorld w;
-  w.game.groupMode = "trio";
+  w.game.groupMode = GroupMode::kTrio;
   auto founded = w.registerWith(trio("乙", "CEO", "合伙"));
   const std::string code = founded.extra["inviteCode"];
   int wrong = 0;
@@ -336,7 +336,7 @@ TEST(RegistrationLimits, WrongInvitationCodesMakeTheGuessingAddressWait) {
 
 TEST(RegistrationLimits, FoundingIsLimitedPerAddressAndPerClass) {
   StudentWorld w;
-  w.game.groupMode = "mixed";
+  w.game.groupMode = GroupMode::kMixed;
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(w.registerWith(solo("甲", "公司" + std::to_string(i)), kGuesser).ok);
   auto sixth = w.registerWith(trio("甲", "CFO"), kGuesser);
   EXPECT_EQ(sixth.msg, "本机注册企业过于频繁，请 60 秒后再试");
@@ -351,12 +351,12 @@ TEST(RegistrationLimits, FoundingIsLimitedPerAddressAndPerClass) {
     auto full = w.registerWith(body);
     EXPECT_EQ(full.msg, "本班注册企业数已达上限") << body.dump();
   }
-  EXPECT_EQ(toJsonText(Json(w.game)), toJsonText(Json(before)));
+  EXPECT_EQ(toJSONText(Json(w.game)), toJSONText(Json(before)));
 }
 
 TEST(RegistrationLimits, AllInvitationCodesTakenIsRefusedWithoutChange) {
   StudentWorld w;
-  w.game.groupMode = "trio";
+  w.game.groupMode = GroupMode::kTrio;
   for (int code = 1000; code <= 9999; ++code) {
     Company& c = w.addCompany("组" + std::to_string(code), 1, {"CEO"}, "trio");
     c.inviteCode = std::to_string(code);
@@ -364,7 +364,7 @@ TEST(RegistrationLimits, AllInvitationCodesTakenIsRefusedWithoutChange) {
   const Game before = w.game;
   auto refused = w.registerWith(trio("戊", "CFO"));
   EXPECT_EQ(refused.msg, "本班小组邀请码已用尽，请联系老师");
-  EXPECT_EQ(toJsonText(Json(w.game)), toJsonText(Json(before)));
+  EXPECT_EQ(toJSONText(Json(w.game)), toJSONText(Json(before)));
 }
 
 TEST(RegistrationLimits, ManyAddressesGuessingOneSeatStopAtItsBackstopUntilThePinIsReset) {

@@ -241,17 +241,17 @@ TEST(Report, EachSubmissionIsRecordedWithItsVerdictAndWrongItems) {
 TEST(Report, TheRecordLeavesOutEmptyFieldsInTheClassFile) {
   ReportWorld w("classic", 1, 1);
   Company& c = w.company(0);
-  EXPECT_EQ(toJsonText(c).find("reportChecks"), std::string::npos);
+  EXPECT_EQ(toJSONText(c).find("reportChecks"), std::string::npos);
   Json wrong = w.correct();
   wrong["repExp"] = 0;
   w.submit(wrong);
   w.submit(w.correct());
-  const Json stored = Json::parse(toJsonText(c));
+  const Json stored = Json::parse(toJSONText(c));
   EXPECT_EQ(stored["reportChecks"], Json::parse(R"([{"year":1,"half":1,"outcome":"warning","wrong":["expenses"]},
                                                      {"year":1,"half":1,"outcome":"pass"}])"));
   auto decoded = decodeRecord<Company>(stored);
   ASSERT_TRUE(decoded.ok());
-  EXPECT_EQ(toJsonText(*decoded), toJsonText(c));
+  EXPECT_EQ(toJSONText(*decoded), toJSONText(c));
 }
 
 TEST(Report, AReportAlreadyVerifiedIsRefused) {

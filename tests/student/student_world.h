@@ -37,7 +37,7 @@ struct StudentWorld {
   Company& addCompany(const std::string& name, int stage = 1, std::initializer_list<const char*> roles = {"CEO"},
                       const char* mode = nullptr) {
     bool solo = roles.size() == 1 && std::string(*roles.begin()) == "CEO";
-    Company c = newCompany(game.nextId++, mode ? mode : (solo ? "solo" : "trio"), name, "", game.rules);
+    Company c = newCompany(game.nextId++, mode ? enumOf<CompanyMode>(mode) : (solo ? CompanyMode::kSolo : CompanyMode::kTrio), name, "", game.rules);
     c.registered = true;
     c.stage = stage;
     for (const char* role : roles) {

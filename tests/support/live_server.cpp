@@ -132,7 +132,7 @@ TempDir::~TempDir() {
 }
 
 Json HttpResult::json() const {
-  auto parsed = parseJson(body);
+  auto parsed = parseJSON(body);
   return parsed ? *parsed : Json();
 }
 
@@ -242,13 +242,13 @@ std::optional<std::string> EventStream::nextData(std::chrono::milliseconds timeo
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     auto message = nextEvent(std::max(left, std::chrono::milliseconds(0)));
     if (!message) return std::nullopt;
-    if (view_) return toJsonText(*view_);
+    if (view_) return toJSONText(*view_);
     if (message->event.empty()) return message->data;  // not a JSON object
   }
 }
 
 void EventStream::keep(const StreamEvent& message) {
-  auto parsed = parseJson(message.data);
+  auto parsed = parseJSON(message.data);
   if (!parsed || !parsed->is_object()) return;
   if (message.event != "patch") {
     view_ = std::move(*parsed);
@@ -415,7 +415,7 @@ HttpResult LiveServer::get(const std::string& target, const HttpOptions& options
 }
 
 HttpResult LiveServer::post(const std::string& target, const Json& body, const HttpOptions& options) const {
-  return httpRequest(port_, "POST", target, body.is_string() ? body.get<std::string>() : toJsonText(body), options);
+  return httpRequest(port_, "POST", target, body.is_string() ? body.get<std::string>() : toJSONText(body), options);
 }
 
 std::string LiveServer::teacherToken() const {

@@ -88,7 +88,7 @@ class EventStream {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       auto data = nextData(left);
       if (!data) return std::nullopt;
-      auto parsed = parseJson(*data);
+      auto parsed = parseJSON(*data);
       if (parsed && pred(*parsed)) return *parsed;
     }
     return std::nullopt;

@@ -35,7 +35,7 @@ TEST_F(TeacherTest, RollbackRestoresAStageSnapshotWithinTheMarketRule) {
   EXPECT_EQ(run({{"cmd", "rollback"}, {"compId", id}, {"stage", 3}}).msg, "该公司本期尚未到达「阶段3：营销竞标」");
   EXPECT_EQ(run({{"cmd", "rollback"}, {"compId", id}, {"stage", 9}}).msg, "该公司本期尚未到达「」");
 
-  game().marketPhase = "draft";
+  game().marketPhase = MarketPhase::kDraft;
   EXPECT_EQ(run({{"cmd", "rollback"}, {"compId", id}, {"stage", 2}}).msg,
             "市场已开盘或结算，为保证全班账目一致，仅允许回档至阶段4（财务编报）");
   EXPECT_EQ(run({{"cmd", "rollback"}, {"compId", id}, {"stage", 4}}).msg, "该公司本期尚未到达「阶段4：财务编报」")
@@ -110,7 +110,7 @@ TEST_F(TeacherTest, ConvertSoloSeatsAMemberAsCeoAndRegisters) {
   Outcome out = run({{"cmd", "convert_solo"}, {"compId", id}});
   EXPECT_EQ(out.msg, "已将「甲」转为一人模式");
   const Company& after = company(id);
-  EXPECT_EQ(after.mode, "solo");
+  EXPECT_EQ(after.mode, CompanyMode::kSolo);
   ASSERT_EQ(after.members.size(), 1u);
   EXPECT_EQ(after.members.at("CEO").name, "甲CMO");
   EXPECT_EQ(after.members.at("CEO").role, "CEO");

@@ -74,7 +74,7 @@ TEST_F(TeacherTest, DeleteClassActsOnTheFileTheListEntryCameFrom) {
   // file name (its id maps to "default"), and a copy made by hand keeps c1's id.
   auto writeClass = [&](const std::string& file, const std::string& classId, const std::string& name) {
     Game g = newGame(classId, name, "simple");
-    std::ofstream(ctx.dataDir / "classes" / file) << toIndentedJsonText(Json(g));
+    std::ofstream(ctx.dataDir / "classes" / file) << toIndentedJSONText(Json(g));
   };
   writeClass("default.json", "default", "默认实训班");
   writeClass("gao1-3.json", "高一三班", "高一三班");
@@ -106,7 +106,7 @@ TEST_F(TeacherTest, ResetKeepsClassRosterEventsAndGroupModeOnly) {
   const Game& g = game();
   EXPECT_EQ(g.classId, "c1");
   EXPECT_EQ(g.className, "一班");
-  EXPECT_EQ(g.groupMode, "mixed");
+  EXPECT_EQ(g.groupMode, GroupMode::kMixed);
   EXPECT_EQ(g.roster.size(), 2u);
   EXPECT_EQ(g.customEvents.size(), builtinEvents().size() + 1);
   EXPECT_EQ(g.rules.presetName, "classic");
@@ -146,8 +146,8 @@ TEST_F(TeacherTest, UpdateRulesCorrectsTheFourFloorsAndTheOpeningLines) {
     Rules r = classicRules();
     r.periodsPerYear = c.periods;
     r.initCash = c.initCash;
-    r.r1Price = c.r1;
-    r.r2Price = c.r2;
+    r.rawPrice[Material::kR1] = c.r1;
+    r.rawPrice[Material::kR2] = c.r2;
     r.initManualLines = c.lines;
     r.presetLabel = "自定义";
     r.randomSeed = 42;
@@ -156,8 +156,8 @@ TEST_F(TeacherTest, UpdateRulesCorrectsTheFourFloorsAndTheOpeningLines) {
     EXPECT_EQ(out.msg, "课堂规则参数已更新");
     EXPECT_EQ(game().rules.periodsPerYear, c.wantPeriods);
     EXPECT_EQ(game().rules.initCash, c.wantCash);
-    EXPECT_EQ(game().rules.r1Price, c.wantR1);
-    EXPECT_EQ(game().rules.r2Price, c.wantR2);
+    EXPECT_EQ(game().rules.rawPrice[Material::kR1], c.wantR1);
+    EXPECT_EQ(game().rules.rawPrice[Material::kR2], c.wantR2);
     EXPECT_EQ(game().rules.initManualLines, c.wantLines);
     EXPECT_EQ(game().rules.presetLabel, "自定义");
     EXPECT_EQ(game().rules.randomSeed, 42);
@@ -178,7 +178,7 @@ TEST_F(TeacherTest, SetGroupModeAcceptsOnlyTheThreeModes) {
     Outcome out = run({{"cmd", "set_group_mode"}, {"groupMode", other}});
     EXPECT_TRUE(out.ok);
     EXPECT_EQ(out.msg, "操作成功");
-    EXPECT_EQ(game().groupMode, "trio");
+    EXPECT_EQ(game().groupMode, GroupMode::kTrio);
   }
 }
 

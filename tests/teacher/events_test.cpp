@@ -60,15 +60,15 @@ TEST_F(EventTest, UnknownEventIsRefusedAndUnknownKindDoesNothing) {
 
 TEST_F(EventTest, PricesMoveButNeverBelowOne) {
   ASSERT_TRUE(runEvent("r1_price", -100).ok);
-  EXPECT_EQ(game().rules.r1Price, 1);
+  EXPECT_EQ(game().rules.rawPrice[Material::kR1], 1);
   EXPECT_NE(game().news.back().find("测试事件：普通原料(R1)调整至 1万/份"), std::string::npos);
-  const int32_t r2 = game().rules.r2Price;
+  const int32_t r2 = game().rules.rawPrice[Material::kR2];
   ASSERT_TRUE(runEvent("r2_price", 3).ok);
-  EXPECT_EQ(game().rules.r2Price, r2 + 3);
+  EXPECT_EQ(game().rules.rawPrice[Material::kR2], r2 + 3);
   EXPECT_NE(game().news.back().find(strf("测试事件：精加工原料(R2)调整至 %d万/份", r2 + 3)), std::string::npos);
-  game().rules.r1Price = INT32_MAX;
+  game().rules.rawPrice[Material::kR1] = INT32_MAX;
   ASSERT_TRUE(runEvent("r1_price", INT32_MAX).ok);
-  EXPECT_EQ(game().rules.r1Price, INT32_MAX);
+  EXPECT_EQ(game().rules.rawPrice[Material::kR1], INT32_MAX);
 }
 
 TEST_F(EventTest, DemandPercentTruncatesTowardZero) {
@@ -76,12 +76,12 @@ TEST_F(EventTest, DemandPercentTruncatesTowardZero) {
     int32_t demand, pct, want;
   } cases[] = {{4, 10, 4}, {5, 10, 6}, {5, -10, 5}, {10, -10, 10}, {20, -50, 11}, {0, 30, 0}};
   for (const auto& c : cases) {
-    game().demandP1 = c.demand;
-    game().demandP2 = game().demandP3 = game().demandP4 = c.demand;
+    game().demand[Product::kP1] = c.demand;
+    game().demand[Product::kP2] = game().demand[Product::kP3] = game().demand[Product::kP4] = c.demand;
     ASSERT_TRUE(runEvent("demand_pct", c.pct).ok);
-    EXPECT_EQ(game().demandP2, c.want) << c.demand << " " << c.pct;
-    EXPECT_EQ(game().demandP4, c.want);
-    EXPECT_EQ(game().demandP1, c.demand) << "P1 stays";
+    EXPECT_EQ(game().demand[Product::kP2], c.want) << c.demand << " " << c.pct;
+    EXPECT_EQ(game().demand[Product::kP4], c.want);
+    EXPECT_EQ(game().demand[Product::kP1], c.demand) << "P1 stays";
   }
   EXPECT_NE(game().news.back().find("测试事件（已注册 1 家企业）：中高端产品需求变动 +30%"), std::string::npos)
       << "at least 1 even with no company";
@@ -133,10 +133,10 @@ TEST_F(EventTest, ExtremeDeltasStayWithinThe32BitRange) {
   a.lines = {line("manual"), line("manual")};
   for (const char* kind : {"cash_delta", "manual_fine", "demand_pct", "r2_price"}) {
     for (int32_t d : {INT32_MIN, INT32_MAX}) {
-      game().demandP2 = INT32_MAX;
+      game().demand[Product::kP2] = INT32_MAX;
       EXPECT_TRUE(runEvent(kind, d).ok) << kind << " " << d;
       EXPECT_GE(company(1).cash, 0) << kind << " " << d;
-      EXPECT_GE(game().rules.r2Price, 1);
+      EXPECT_GE(game().rules.rawPrice[Material::kR2], 1);
     }
   }
 }

@@ -24,7 +24,7 @@ TEST_F(TeacherTest, NextPeriodAsksBeforeSettlingAnOpenMarket) {
   ASSERT_TRUE(first.ok) << "no question before the first period";
   EXPECT_EQ(first.msg, "已进入 第1年");
   EXPECT_EQ(game().year, 1);
-  EXPECT_EQ(game().marketPhase, "idle");
+  EXPECT_EQ(game().marketPhase, MarketPhase::kIdle);
 
   const int64_t version = game().version;
   Outcome ask = run({{"cmd", "next_period"}});
@@ -58,12 +58,12 @@ TEST_F(TeacherTest, StartMarketNamesOnlyActiveLaggingCompanies) {
   EXPECT_EQ(ask.extra["needConfirm"], true);
   company(ready).stage = 1;
   EXPECT_EQ(run({{"cmd", "start_market"}}).msg, "仍有 2 家企业停留在阶段1/2（乙、丁），确认要强制开盘吗？");
-  EXPECT_EQ(game().marketPhase, "idle");
+  EXPECT_EQ(game().marketPhase, MarketPhase::kIdle);
 
   Outcome open = run({{"cmd", "start_market"}, {"force", true}});
   ASSERT_TRUE(open.ok);
   EXPECT_EQ(open.msg, "已开启市场【轮流挑单】");
-  EXPECT_EQ(game().marketPhase, "draft");
+  EXPECT_EQ(game().marketPhase, MarketPhase::kDraft);
   EXPECT_EQ(company(lagging).stage, 3);
 }
 
@@ -76,17 +76,17 @@ TEST_F(FlowTest, StartMarketOpensTheMarketOnlyOnceAPeriod) {
   const std::vector<int32_t> order = game().draftOrder;
   const int32_t picker = game().draftIdx;
   for (const char* phase : {"draft", "bidding", "closed"}) {
-    if (game().marketPhase != phase) {
+    if (game().marketPhase != enumOf<MarketPhase>(phase)) {
       ASSERT_TRUE(run({{"cmd", std::string(phase) == "bidding" ? "force_bidding" : "settle_market"}}).ok) << phase;
     }
-    ASSERT_EQ(game().marketPhase, phase);
+    ASSERT_EQ(game().marketPhase, enumOf<MarketPhase>(phase));
     for (bool force : {false, true}) {
       const int64_t version = game().version;
       Outcome again = run({{"cmd", "start_market"}, {"force", force}});
       EXPECT_FALSE(again.ok) << phase;
       EXPECT_EQ(again.msg, "本期市场已开启过，不能重复开盘") << phase;
       EXPECT_EQ(game().version, version) << phase;
-      EXPECT_EQ(game().marketPhase, phase);
+      EXPECT_EQ(game().marketPhase, enumOf<MarketPhase>(phase));
     }
   }
   EXPECT_EQ(Json(game().contracts), pool) << "the contract pool and its picks are kept";
@@ -104,23 +104,23 @@ TEST_F(TeacherTest, DraftBiddingAndSettlementCommandsFollowThePhase) {
     EXPECT_TRUE(out.ok) << cmd;
     EXPECT_EQ(out.msg, "操作成功") << cmd;
     EXPECT_EQ(game().version, version + 1) << cmd;
-    EXPECT_EQ(game().marketPhase, "idle") << cmd;
+    EXPECT_EQ(game().marketPhase, MarketPhase::kIdle) << cmd;
   }
 
   ASSERT_TRUE(run({{"cmd", "start_market"}, {"force", true}}).ok);
-  ASSERT_EQ(game().marketPhase, "draft");
+  ASSERT_EQ(game().marketPhase, MarketPhase::kDraft);
   game().timerLabel = "课堂倒计时";
   game().timerEndAt = clock->unixSeconds() + 100;
   Outcome bidding = run({{"cmd", "force_bidding"}});
   EXPECT_EQ(bidding.msg, "已进入自由竞价");
-  EXPECT_EQ(game().marketPhase, "bidding");
+  EXPECT_EQ(game().marketPhase, MarketPhase::kBidding);
   EXPECT_EQ(game().timerLabel, "");
   EXPECT_EQ(game().timerEndAt, 0);
   EXPECT_EQ(game().marketLog.back(), "老师提前结束了轮流挑单，全班进入【尾货自由竞价】");
 
   Outcome settled = run({{"cmd", "settle_market"}});
   EXPECT_EQ(settled.msg, "市场已结算，进入第 4 阶段财务编报");
-  EXPECT_EQ(game().marketPhase, "closed");
+  EXPECT_EQ(game().marketPhase, MarketPhase::kClosed);
   EXPECT_EQ(game().companies[0].stage, 4);
   EXPECT_EQ(run({{"cmd", "settle_market"}}).msg, "当前市场尚未开盘");
   Outcome next = run({{"cmd", "next_period"}});
@@ -134,7 +134,7 @@ TEST_F(FlowTest, SkipDraftTurnMovesThePicker) {
   EXPECT_EQ(run({{"cmd", "skip_draft_turn"}}).msg, "已强制跳过当前挑单小组");
   EXPECT_EQ(game().draftIdx, 1);
   ASSERT_TRUE(run({{"cmd", "skip_draft_turn"}}).ok);
-  EXPECT_EQ(game().marketPhase, "bidding");
+  EXPECT_EQ(game().marketPhase, MarketPhase::kBidding);
 }
 
 TEST_F(TeacherTest, PauseFreezesAndResumesTheCountdown) {

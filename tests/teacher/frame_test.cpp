@@ -51,7 +51,7 @@ TEST_F(TeacherTest, SuccessMarksChangedAndSavesAtOnce) {
   EXPECT_FALSE(ctx.state.savePending) << "saved at once";
   Game disk = gameOnDisk();
   EXPECT_EQ(disk.version, version + 1);
-  EXPECT_EQ(disk.groupMode, "trio");
+  EXPECT_EQ(disk.groupMode, GroupMode::kTrio);
 }
 
 TEST_F(TeacherTest, RefusalNeitherMarksNorSaves) {

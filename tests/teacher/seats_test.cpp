@@ -8,7 +8,7 @@
 namespace qintara {
 namespace {
 
-TEST_F(TeacherTest, AddAiSeatsOneToFiveRivalsNamedByTheirId) {
+TEST_F(TeacherTest, AddAISeatsOneToFiveRivalsNamedByTheirId) {
   game().nextId = 7;
   Outcome one = run({{"cmd", "add_ai"}, {"n", 0}});
   EXPECT_EQ(one.msg, "已添加 1 家 AI 电脑对手");
@@ -17,7 +17,7 @@ TEST_F(TeacherTest, AddAiSeatsOneToFiveRivalsNamedByTheirId) {
   EXPECT_EQ(ai.id, 7);
   EXPECT_EQ(ai.name, "AI竞品企业07");
   EXPECT_EQ(ai.motto, "系统智能对手");
-  EXPECT_EQ(ai.mode, "solo");
+  EXPECT_EQ(ai.mode, CompanyMode::kSolo);
   EXPECT_TRUE(ai.isAi);
   EXPECT_TRUE(ai.registered);
   EXPECT_EQ(ai.stage, 0) << "seated during preparation";
@@ -46,14 +46,14 @@ TEST_F(TeacherTest, AddAiSeatsOneToFiveRivalsNamedByTheirId) {
 TEST_F(TeacherTest, CompaniesSeatedOnceTheMarketIsOpenStartNextPeriod) {
   game().year = 1;
   game().half = 1;
-  game().marketPhase = "draft";
+  game().marketPhase = MarketPhase::kDraft;
   ASSERT_TRUE(run({{"cmd", "add_ai"}, {"n", 1}}).ok);
   Company& ai = game().companies.back();
   EXPECT_EQ(ai.stage, 5);
   EXPECT_TRUE(ai.snapshots.empty());
   EXPECT_EQ(ai.log.back(), "[第1年] 本期市场已开盘，本公司将从下一期开始参与经营，请等待老师开启下一期");
   EXPECT_NE(game().news.back().find("「AI竞品企业01」于本期市场开盘后成立，将从下一期开始参与经营"), std::string::npos);
-  addLayer(ai.p1Batches, 3, 3);
+  addLayer(ai.goods[Product::kP1], 3, 3);
   ai.paidInCapital += 9;
   ASSERT_TRUE(run({{"cmd", "force_bidding"}}).ok);
   EXPECT_TRUE(ai.bids.empty());
@@ -80,7 +80,7 @@ class KickTest : public TeacherTest {
     TeacherTest::SetUp();
     for (const char* name : {"甲", "乙", "丙"}) addCompany(name).stage = 3;
     game().year = 1;
-    game().marketPhase = "draft";
+    game().marketPhase = MarketPhase::kDraft;
     game().draftOrder = {1, 2, 3};
     game().draftIdx = 1;
     game().timerLabel = kDraftTimerLabel;
@@ -95,7 +95,7 @@ TEST_F(KickTest, RemovingTheCurrentPickerHandsTheTurnOn) {
   EXPECT_EQ(game().companies.size(), 2u);
   EXPECT_EQ(game().draftOrder, (std::vector<int32_t>{1, 3}));
   EXPECT_EQ(game().draftIdx, 1);
-  EXPECT_EQ(game().marketPhase, "draft");
+  EXPECT_EQ(game().marketPhase, MarketPhase::kDraft);
   EXPECT_EQ(game().timerEndAt, clock->unixSeconds() + game().rules.draftTimeoutSec) << "a fresh countdown";
 }
 
@@ -111,7 +111,7 @@ TEST_F(KickTest, RemovingAnEarlierPickerKeepsTheCurrentOne) {
 TEST_F(KickTest, RemovingTheLastPickerOpensTheBidding) {
   game().draftIdx = 2;
   ASSERT_TRUE(run({{"cmd", "kick"}, {"compId", 3}}).ok);
-  EXPECT_EQ(game().marketPhase, "bidding");
+  EXPECT_EQ(game().marketPhase, MarketPhase::kBidding);
   EXPECT_EQ(game().timerLabel, "");
   EXPECT_EQ(game().timerEndAt, 0);
 }
@@ -120,11 +120,11 @@ TEST_F(KickTest, UnknownIdRemovesNothingAndOutsideTheDraftOnlyTheOrderShrinks) {
   ASSERT_TRUE(run({{"cmd", "kick"}, {"compId", 99}}).ok);
   EXPECT_EQ(game().companies.size(), 3u);
   EXPECT_EQ(game().draftOrder.size(), 3u);
-  game().marketPhase = "bidding";
+  game().marketPhase = MarketPhase::kBidding;
   ASSERT_TRUE(run({{"cmd", "kick"}, {"compId", 1}}).ok);
   EXPECT_EQ(game().draftOrder, (std::vector<int32_t>{2, 3}));
   EXPECT_EQ(game().draftIdx, 0);
-  EXPECT_EQ(game().marketPhase, "bidding");
+  EXPECT_EQ(game().marketPhase, MarketPhase::kBidding);
 }
 
 TEST_F(TeacherTest, DemoSetupIsIdempotentAndFillsUpToThreeRivals) {

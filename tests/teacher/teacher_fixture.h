@@ -43,7 +43,7 @@ class TeacherTest : public ::testing::Test {
   // A registered company with members seated under the given roles.
   Company& addCompany(const std::string& name, std::initializer_list<const char*> roles = {"CEO"},
                       const std::string& mode = "solo") {
-    Company c = newCompany(game().nextId++, mode, name, "", game().rules);
+    Company c = newCompany(game().nextId++, enumOf<CompanyMode>(mode), name, "", game().rules);
     c.registered = true;
     for (const char* role : roles) c.members[role] = Member{role, name + role, "S" + std::string(role), "", "", 0};
     game().companies.push_back(std::move(c));

@@ -14,11 +14,11 @@ function closeModal() {
 function showRules() {
   var s = page.state;
   if (!s || !s.rules) { kit.notice('尚未收到班级数据，请稍候再试', true); return; }
-  var r = s.rules, rows = '';
-  for (var i = 0; i < LINE_SPEC.length; i++) {
-    var k = LINE_SPEC[i][0];
-    rows += '<tr><td>' + LINE_SPEC[i][1] + '</td><td>' + n(r[k + 'Cost']) + '万</td><td>' + LINE_SPEC[i][2] + ' 件/期</td><td>' +
-      LINE_SPEC[i][3] + '万/期</td><td>' + n(r[k + 'LifeYears']) + ' 年</td><td>' + n(r[k + 'Residual']) + '万</td><td>' + n(r[k + 'Install']) + ' 期</td></tr>';
+  var r = s.rules, kinds = s.lineKinds || [], rows = '';
+  for (var i = 0; i < kinds.length; i++) {
+    var k = kinds[i].kind;
+    rows += '<tr><td>' + esc(kinds[i].label) + '</td><td>' + n(r[k + 'Cost']) + '万</td><td>' + n(kinds[i].capacity) + ' 件/期</td><td>' +
+      n(kinds[i].maintenance) + '万/期</td><td>' + n(r[k + 'LifeYears']) + ' 年</td><td>' + n(r[k + 'Residual']) + '万</td><td>' + n(r[k + 'Install']) + ' 期</td></tr>';
   }
   openModal('<h2>规则手册</h2><div class="row">规则版本：<b>' + esc(r.presetLabel) + '</b></div>' +
     '<div class="row">开局：初始现金 ' + n(r.initCash) + '万，初始手动线 ' + n(r.initManualLines) + ' 条（实收资本 = 现金 + 产线原值）。</div>' +

@@ -8,7 +8,6 @@ var BOARD_STAGE = ['筹备', '1筹资', '2产研购', '3营销', '4财报', '5�
 var GROUP_MODE = { mixed: '混合模式（一人/1~3人小组皆可）', solo: '单人全权模式（一人公司）', trio: '小组协作模式（1~3人弹性组队）' };
 var LINE_NAME = { manual: '手动线', semi: '半自动线', auto: '全自动线' };
 var LINE_LETTER = { manual: '手', semi: '半', auto: '全' };
-var LINE_SPEC = [['manual', '手动线', 4, 1], ['semi', '半自动线', 6, 2], ['auto', '全自动线', 8, 3]];
 var LOAN_NAME = { 'short': '短贷', 'long': '长贷', emergency: '紧急贷款' };
 var MARKET_SHORT = { '': '通用', local: '本地', regional: '区域', domestic: '国内', asia: '亚洲', intl: '国际' };
 var DEV_MARKETS = [['regional', '区域市场', 1], ['domestic', '国内市场', 2], ['asia', '亚洲市场', 3], ['intl', '国际市场', 4]];
