@@ -317,9 +317,15 @@ TEST(EventsGzip, InflatesToTheTextOfAPlainStream) {
     SCOPED_TRACE(p.target);
     drain(*p.plain);
     drain(*p.gzip);
-    const std::string plainText = p.plain->rawText().substr(p.plainFrom);
+    // Heartbeats come on each stream's own clock; on a slow machine one may
+    // fall inside the run on one stream only.
+    const auto withoutHeartbeats = [](std::string text) {
+      for (size_t at; (at = text.find(": hb\n\n")) != std::string::npos;) text.erase(at, 6);
+      return text;
+    };
+    const std::string plainText = withoutHeartbeats(p.plain->rawText().substr(p.plainFrom));
     EXPECT_NE(plainText.find("event: patch\n"), std::string::npos);
-    EXPECT_EQ(p.gzip->rawText().substr(p.gzipFrom), plainText);
+    EXPECT_EQ(withoutHeartbeats(p.gzip->rawText().substr(p.gzipFrom)), plainText);
     ASSERT_TRUE(p.gzip->view());
     EXPECT_EQ(*p.gzip->view(), *p.plain->view());
     EXPECT_LT(p.gzip->bodyBytes() - p.gzipBytes, p.plain->bodyBytes() - p.plainBytes);
