@@ -110,7 +110,9 @@ void resetWorld(World& w) {
   w.clock->setUnixNanos(kStartNanos);
   repeatableRandom(w).restart();
   w.ctx.registrationLimits.clear();
+  StateLock locked(w.ctx.state);
   w.ctx.state.setGame(startedClass(*w.ctx.random));
+  refreshSeats(w.ctx.state);
   w.ctx.state.broadcastPending = false;
   w.ctx.state.savePending = false;
 }
@@ -133,7 +135,8 @@ void viewAndSerialize(World& w) {
   views.request(StreamRole::student, "");
   for (const Company& c : game.companies)
     for (const auto& [seat, m] : c.members) views.request(StreamRole::student, m.token);
-  views.encode();
+  EncodedViews encoded;
+  views.encode(encoded);
   // The class file round trip: what a save writes must load again, and the
   // direct record writer writes what the Json tree writer does.
   const std::string text = toIndentedJSONText(game);
