@@ -7,14 +7,15 @@
 
 namespace qintara {
 
-// Stores the company's JSON text under the stage number, replacing an earlier
-// snapshot of that stage. Nothing is stored if the text cannot be written.
+// Stores the company's record under the stage number, replacing an earlier
+// snapshot of that stage. The journals are shared with the company, so a
+// snapshot costs the state's fields only.
 void saveSnapshot(Company& company, int stage) REQUIRES(stateLock);
 
 // Puts the company back as it entered the stage: every field from the
 // snapshot except members, inviteCode and the snapshots themselves; lastOp
 // becomes 0 and the log gains the rollback line. False (company untouched)
-// when the stage has no snapshot or it cannot be decoded.
+// when the stage has no snapshot.
 bool restoreSnapshot(Company& company, const Game& game, int stage) REQUIRES(stateLock);
 
 }  // namespace qintara

@@ -41,7 +41,7 @@ StudentCompanyView gatherStudentCompanyView(const Company& c, const Game& game, 
   v.score = computeCompanyScore(c, range.highest, range.lowest, game.rules);
   v.diagnoses = diagnosePeriod(c, game);
   v.members = memberSummaries(c, online);
-  v.log = lastEntries(c.log, kLogLines);
+  v.log = lastEntries(c.log.items(), kLogLines);
   v.hasMoreLogs = c.log.size() > kLogLines;
   return v;
 }

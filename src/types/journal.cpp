@@ -5,8 +5,7 @@
 namespace qintara {
 namespace {
 
-template <class T>
-void keepLast(std::vector<T>& list, size_t cap) {
+void keepLast(std::vector<std::string>& list, size_t cap) {
   if (list.size() > cap) list.erase(list.begin(), list.end() - static_cast<std::ptrdiff_t>(cap));
 }
 
@@ -34,7 +33,7 @@ std::string periodPrefix(const Game& game) { return "[" + periodLabel(game) + "]
 
 void addLog(Company& company, const Game& game, std::string_view sentence) {
   company.log.push_back(periodPrefix(game).append(sentence));
-  keepLast(company.log, kLogCap);
+  company.log.keepLast(kLogCap);
 }
 
 void addAudit(Company& company, const Game& game, const Clock& clock, std::string_view role,
@@ -47,7 +46,7 @@ void addAudit(Company& company, const Game& game, const Clock& clock, std::strin
   entry.action = action;
   entry.detail = detail;
   company.audit.push_back(std::move(entry));
-  keepLast(company.audit, kAuditCap);
+  company.audit.keepLast(kAuditCap);
 }
 
 void addNews(Game& game, const Clock& clock, std::string_view sentence) {

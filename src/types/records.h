@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "types/catalog.h"
+#include "types/shared_list.h"
 #include "types/stages.h"
 
 namespace qintara {
@@ -77,6 +78,8 @@ struct Member {
   std::string pin;        // salted hash of the re-login PIN (four digits: plain, older files); omitted when empty
   std::string token;      // current login token; omitted when empty
   int32_t ops = 0;        // student actions accepted from this member
+
+  bool operator==(const Member&) const = default;
 };
 
 // One row of an imported class list.
@@ -128,6 +131,8 @@ struct Loan {
   int32_t dueYear = 0;     // carried only (0)
   int32_t dueHalf = 0;
   int32_t periodsRem = 0;  // periods until repaid at a period close
+
+  bool operator==(const Loan&) const = default;
 };
 
 struct ProdLine {
@@ -138,24 +143,32 @@ struct ProdLine {
   int32_t lifeYears = 0;    // depreciation life in years
   int32_t accumDeprec = 0;  // 万, accumulated depreciation
   int32_t installLeft = 0;  // installation periods still to run; below 1 the line produces
+
+  bool operator==(const ProdLine&) const = default;
 };
 
 // One cost layer of a stock, consumed oldest first.
 struct InventoryBatch {
   int32_t qty = 0;       // pieces or 份
   int32_t unitCost = 0;  // 万 per piece or 份
+
+  bool operator==(const InventoryBatch&) const = default;
 };
 
 // An open receivable.
 struct ARItem {
   int32_t amount = 0;      // 万
   int32_t periodsRem = 0;  // periods until collected
+
+  bool operator==(const ARItem&) const = default;
 };
 
 // A tax loss carried forward.
 struct LossCarry {
   int32_t year = 0;    // year in which the loss arose
   int32_t amount = 0;  // 万 still to offset
+
+  bool operator==(const LossCarry&) const = default;
 };
 
 // A free-bidding offer.
@@ -163,6 +176,8 @@ struct Bid {
   int32_t qty = 0;    // pieces offered
   int32_t price = 0;  // 万 per piece
   int64_t at = 0;     // Unix nanoseconds of the submission (earlier wins a tie)
+
+  bool operator==(const Bid&) const = default;
 };
 
 // The open period's income and cash-flow figures, all 万.
@@ -187,6 +202,8 @@ struct PeriodLedger {
   int32_t opCashOut = 0;      // operating cash paid
   int32_t invCashNet = 0;     // investing cash flow, net
   int32_t finCashNet = 0;     // financing cash flow, net
+
+  bool operator==(const PeriodLedger&) const = default;
 };
 
 // One settled period of a company, all amounts 万.
@@ -200,6 +217,8 @@ struct PeriodHistory {
   int32_t equity = 0;
   int32_t revenue = 0;
   int32_t netProfit = 0;
+
+  bool operator==(const PeriodHistory&) const = default;
 };
 
 // One verification of a submitted financial report (every submission, the
@@ -211,6 +230,8 @@ struct ReportCheck {
   std::string outcome;             // "pass", "warning" or "fine"
   int32_t fine = 0;                // omitted when empty
   std::vector<std::string> wrong;  // keys of the wrong items; omitted when empty
+
+  bool operator==(const ReportCheck&) const = default;
 };
 
 struct AuditEntry {
@@ -220,12 +241,16 @@ struct AuditEntry {
   std::string actor;   // the member's name
   std::string action;  // action identifier
   std::string detail;  // short description
+
+  bool operator==(const AuditEntry&) const = default;
 };
 
 // Progress of one development or certification item.
 struct ResearchProgress {
   int32_t done = 0;   // periods of work completed ("p2DevDone" ...)
   bool paid = false;  // this period's work is paid; counted at the next advance ("p2DevPaid" ...)
+
+  bool operator==(const ResearchProgress&) const = default;
 };
 
 using Batches = std::vector<InventoryBatch>;
@@ -281,16 +306,25 @@ struct CompanyState {
   std::vector<ReportCheck> reportChecks;  // what each closed report got wrong; omitted when empty
   int32_t ops = 0;             // student actions accepted
   std::vector<PeriodHistory> history;  // one row per settled period
+
+  bool operator==(const CompanyState&) const = default;
 };
 
-// A company: its state, then its two journals.
-struct Company : CompanyState {
-  std::vector<std::string> log;   // business log, oldest first, at most 200 lines
-  std::vector<AuditEntry> audit;  // audit trail, oldest first, at most 300 entries
+// What a class file holds of a company: its state, then its two journals.
+// The journals are shared between copies, so a copy of the record (for a save
+// or a stage snapshot) costs the state's fields and two references.
+struct CompanyRecord : CompanyState {
+  SharedList<std::string> log;   // business log, oldest first, at most 200 lines
+  SharedList<AuditEntry> audit;  // audit trail, oldest first, at most 300 entries
 
-  // In memory only, never written to a file or a payload.
-  // Stage number -> JSON text of the company as it entered that stage this period.
-  std::map<int, std::string> snapshots;
+  bool operator==(const CompanyRecord&) const = default;
+};
+
+// A company in play: its record and what is kept in memory only, never
+// written to a file or a payload.
+struct Company : CompanyRecord {
+  // Stage number -> the company as it entered that stage this period.
+  std::map<int, CompanyRecord> snapshots;
   // Unix nanoseconds of the last accepted student action (rate limit).
   int64_t lastOp = 0;
 };

@@ -64,6 +64,12 @@ class Reader {
     }
   }
   template <class T>
+  static void read(const Json& v, SharedList<T>& out, const char* key) {
+    std::vector<T> items;
+    read(v, items, key);
+    out = SharedList<T>(std::move(items));
+  }
+  template <class T>
   static void read(const Json& v, std::map<std::string, T>& out, const char* key) {
     if (!v.is_object()) throw std::runtime_error(std::string("key ") + key + ": expected an object");
     out.clear();
@@ -355,10 +361,16 @@ void visitCompanyState(V& v, R& r) {
 }
 
 template <class V, class R>
-void visitCompany(V& v, R& r) {
+void visitCompanyRecord(V& v, R& r) {
   visitCompanyState(v, r);
   v("log", r.log);
   v("audit", r.audit);
+}
+
+// A company is written as its record; what it keeps in memory only is not.
+template <class V, class R>
+void visitCompany(V& v, R& r) {
+  visitCompanyRecord(v, r);
 }
 
 template <class V, class R>
@@ -412,7 +424,7 @@ void visitSaveSlot(V& v, R& r) {
 
 // Writes a record straight to JSON text, byte for byte what toJSONText and
 // toIndentedJSONText make of its Json form, without building the tree: class
-// files and snapshots are written under the state lock, so this path is hot.
+// files and slots of a big class run to tens of megabytes.
 class TextWriter {
  public:
   TextWriter(std::string& out, bool indent) : json_(out, indent) {}
@@ -458,6 +470,10 @@ class TextWriter {
     json_.endArray();
   }
   template <class T>
+  void value(const SharedList<T>& list) {
+    value(list.items());
+  }
+  template <class T>
   void value(const std::map<std::string, T>& map) {
     json_.beginObject();
     for (const auto& [k, v] : map) {
@@ -491,10 +507,11 @@ namespace {
 template <class T>
 void afterRead(const Json&, T&) {}
 
-void afterRead(const Json& j, Company& r) {
+void afterRead(const Json& j, CompanyRecord& r) {
   auto markets = j.find("markets");
   if (markets == j.end() || markets->is_null()) r.markets = {{kHomeMarket, true}};
 }
+void afterRead(const Json& j, Company& r) { afterRead(j, static_cast<CompanyRecord&>(r)); }
 
 }  // namespace
 
@@ -519,7 +536,6 @@ std::string recordText(const T& record, bool indent) {
   return out;
 }
 
-std::string toJSONText(const Company& company) { return recordText(company, false); }
 std::string toJSONText(const Game& game) { return recordText(game, false); }
 std::string toIndentedJSONText(const Game& game) { return recordText(game, true); }
 std::string toIndentedJSONText(const std::vector<SaveSlot>& slots) { return recordText(slots, true); }

@@ -15,13 +15,19 @@ namespace qintara {
 #define QINTARA_RECORDS(X)                                                                                 \
   X(Rules) X(Member) X(RosterStudent) X(CustomEvent) X(ForecastItem) X(Contract) X(Loan) X(ProdLine)      \
   X(InventoryBatch) X(ARItem) X(LossCarry) X(Bid) X(PeriodLedger) X(PeriodHistory) X(ReportCheck)          \
-  X(AuditEntry) X(Company) X(Game) X(ClassMeta) X(SaveSlot)
+  X(AuditEntry) X(CompanyRecord) X(Company) X(Game) X(ClassMeta) X(SaveSlot)
 
 #define QINTARA_JSON_RECORD(T)       \
   void to_json(Json& j, const T& r); \
   void from_json(const Json& j, T& r);
 QINTARA_RECORDS(QINTARA_JSON_RECORD)
 #undef QINTARA_JSON_RECORD
+
+// A shared list as the JSON list of its entries.
+template <class T>
+void to_json(Json& j, const SharedList<T>& list) {
+  j = list.items();
+}
 
 // The enumerations stored as text, as their text forms.
 void to_json(Json& j, MarketPhase phase);
@@ -30,7 +36,6 @@ void to_json(Json& j, GroupMode mode);
 
 // JSON text of the big records, written directly (identical to toJSONText /
 // toIndentedJSONText of their Json form, and much faster).
-std::string toJSONText(const Company& company);
 std::string toJSONText(const Game& game);
 std::string toIndentedJSONText(const Game& game);
 std::string toIndentedJSONText(const std::vector<SaveSlot>& slots);

@@ -308,12 +308,6 @@ TEST(ClassFiles, StoredFilesReadBackAndWriteOutByteForByte) {
     auto slotsBack = decodeRecordText<std::vector<SaveSlot>>(slotsText);
     ASSERT_TRUE(slotsBack.ok());
     EXPECT_TRUE(toIndentedJSONText(*slotsBack) == slotsText) << s.preset;
-    // Each company's compact text (the stage snapshots) reads back the same.
-    for (const Company& c : game->companies) {
-      auto back = decodeRecordText<Company>(toJSONText(c));
-      ASSERT_TRUE(back.ok());
-      EXPECT_EQ(toJSONText(*back), toJSONText(c)) << c.name;
-    }
   }
 }
 

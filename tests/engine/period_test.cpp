@@ -22,7 +22,7 @@ TEST(PeriodAdvance, FirstStartOpensYearOneWithoutAgeing) {
   c.arItems = {{5, 1}};
   c.transit[Material::kR1] = {{2, 2}};
   c.research[Research::kP2].paid = true;
-  c.snapshots[3] = "{}";
+  c.snapshots[3] = CompanyRecord{};
   startNextPeriod(f.game, f.clock);
 
   EXPECT_EQ(f.game.year, 1);

@@ -46,11 +46,10 @@ TEST(Snapshots, RestoreKeepsSeatsInviteCodeAndSnapshotsAndAddsOneRollbackLine) {
   EXPECT_EQ(toJSONText(Json(c)), first);
 }
 
-TEST(Snapshots, MissingOrBrokenSnapshotLeavesTheCompanyUntouched) {
+TEST(Snapshots, MissingSnapshotLeavesTheCompanyUntouched) {
   EngineFixture f;
   Company& c = f.co(f.add("乙公司"));
-  c.snapshots[3] = "";
-  c.snapshots[4] = "{not json";
+  saveSnapshot(c, 2);
   c.cash = 77;
   const std::string before = toJSONText(Json(c));
   for (int stage : {1, 3, 4}) {

@@ -72,7 +72,7 @@ TEST(RecordJSON, GameRoundTripKeepsKeyOrderAndOmitsEmpties) {
   c.id = 1;
   c.members["CMO"] = Member{"CMO", "乙", "", "", "", 0};
   c.members["CEO"] = Member{"CEO", "甲", "S1", "", "tok", 2};
-  c.snapshots[1] = "{}";
+  c.snapshots[1] = CompanyRecord{};
   c.lastOp = 99;
   c.log = {"a\"b\\c\n\t\x01<&>\u2028", "中文\xff"};
   c.lines.push_back(ProdLine{1, "manual", 15, 3, 5, 0, 0});
@@ -92,7 +92,6 @@ TEST(RecordJSON, GameRoundTripKeepsKeyOrderAndOmitsEmpties) {
   // The direct writers give exactly the text of the Json form.
   EXPECT_EQ(toJSONText(g), text);
   EXPECT_EQ(toIndentedJSONText(g), toIndentedJSONText(j));
-  EXPECT_EQ(toJSONText(g.companies[0]), toJSONText(Json(g.companies[0])));
   auto back = decodeRecordText<Game>(text);
   ASSERT_TRUE(back);
   EXPECT_EQ(toJSONText(Json(*back)), text);

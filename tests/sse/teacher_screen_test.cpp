@@ -123,7 +123,7 @@ TEST(TeacherView, MembersFollowTheCompanyMode) {
 TEST(TeacherView, RollbackChoicesNarrowOnceTheMarketOpens) {
   Game game = classGame();
   Company& c = addCompany(game, "甲");
-  c.snapshots = {{1, "{}"}, {2, "{}"}, {4, "{}"}};
+  c.snapshots = {{1, {}}, {2, {}}, {4, {}}};
   game.marketPhase = MarketPhase::kIdle;
   EXPECT_EQ(availableSnapshots(c, game), (std::vector<int32_t>{1, 2, 4}));
   game.marketPhase = MarketPhase::kDraft;

@@ -130,9 +130,7 @@ TEST(ActionFrame, StageFlowWritesLogAuditSnapshotAndCounts) {
   EXPECT_EQ(c.ops, 1);
   EXPECT_EQ(c.members["CFO"].ops, 1);
   EXPECT_EQ(c.members["CEO"].ops, 0);
-  auto snap = decodeRecordText<Company>(c.snapshots.at(2));
-  ASSERT_TRUE(snap.ok());
-  EXPECT_EQ(snap->stage, 2);
+  EXPECT_EQ(c.snapshots.at(2).stage, 2);
 
   EXPECT_EQ(w.act("组-CFO", {{"action", "finish_stage1"}}).outcome.msg, "当前不在第 1 阶段");
   auto second = w.act("组-CEO", {{"action", "finish_stage2"}});

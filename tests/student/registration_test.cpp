@@ -89,11 +89,10 @@ TEST(Registration, SoloFoundingBooksLogAuditNewsAndStage) {
   const Company& late = w.company(1);
   EXPECT_EQ(late.stage, 1);
   ASSERT_EQ(late.snapshots.count(1), 1u);
-  auto snap = decodeRecordText<Company>(late.snapshots.at(1));
-  ASSERT_TRUE(snap.ok());
-  EXPECT_EQ(snap->stage, 1);
-  EXPECT_TRUE(snap->log.empty());
-  EXPECT_TRUE(snap->audit.empty());
+  const CompanyRecord& snap = late.snapshots.at(1);
+  EXPECT_EQ(snap.stage, 1);
+  EXPECT_TRUE(snap.log.empty());
+  EXPECT_TRUE(snap.audit.empty());
   EXPECT_EQ(late.log.size(), 1u);
 }
 
