@@ -1,7 +1,8 @@
-// Times the save of a 60-company class with full journals: the JSON text alone
-// and the whole durable save (temporary file, flush to disk, rename), which
-// runs under the state lock.
-//   qintara_save_bench <data folder> [rounds]
+// Times the two halves of a save of a class with full journals, one company
+// changing between saves as in play: the copy taken under the state lock,
+// and the text and durable write after it (temporary file, flush, rename),
+// beside the whole text written from scratch for comparison.
+//   qintara_save_bench <data folder> [companies] [rounds]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,12 +18,28 @@
 
 using namespace qintara;
 
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+double msSince(Steady::time_point start) {
+  return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+}
+
+double percentile(std::vector<double> v, int pct) {
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, v.size() * static_cast<size_t>(pct) / 100)];
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s <data folder> [rounds]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <data folder> [companies] [rounds]\n", argv[0]);
     return 2;
   }
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 50;
+  const int companies = argc > 2 ? std::atoi(argv[2]) : 300;
+  const int rounds = argc > 3 ? std::atoi(argv[3]) : 50;
   ServerContext ctx;
   ctx.clock = std::make_unique<SystemClock>();
   ctx.random = std::make_unique<platform::SystemRandom>();
@@ -30,8 +47,8 @@ int main(int argc, char** argv) {
   Game game = newGame("bench", "压测班", "classic");
   game.year = 3;
   game.half = 2;
-  for (int i = 0; i < 60; ++i) {
-    Company c = newCompany(game.nextId++, CompanyMode::kTrio, strf("企业%02d", i), "稳健经营", game.rules);
+  for (int i = 0; i < companies; ++i) {
+    Company c = newCompany(game.nextId++, CompanyMode::kTrio, strf("企业%03d", i), "稳健经营", game.rules);
     c.registered = true;
     for (const char* role : {"CEO", "CFO", "CMO"}) c.members[role] = Member{role, "学生", "20260001", "", "", 40};
     for (int k = 0; k < 200; ++k) addLog(c, game, strf("采购原料 R1 %d 份，支付 %d万", k, k * 2));
@@ -40,28 +57,31 @@ int main(int argc, char** argv) {
     for (int k = 0; k < 6; ++k) c.goods[Product::kP1].push_back(InventoryBatch{k + 1, 3});
     game.companies.push_back(std::move(c));
   }
+  StateLock locked(ctx.state);
   ctx.state.setGame(std::move(game));
+  save(ctx);  // the first save writes every company
 
-  std::vector<double> jsonMs, saveMs;
+  std::vector<double> lockedMs, writeMs, wholeTextMs;
   size_t bytes = 0;
   for (int r = 0; r < rounds; ++r) {
-    auto t0 = std::chrono::steady_clock::now();
-    bytes = toIndentedJSONText(ctx.state.game()).size();
-    auto t1 = std::chrono::steady_clock::now();
-    save(ctx);
-    auto t2 = std::chrono::steady_clock::now();
-    jsonMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-    saveMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    Game& g = ctx.state.game();
+    Company& acting = g.companies[static_cast<size_t>(r) % g.companies.size()];
+    acting.cash += 1;
+    addLog(acting, g, strf("第 %d 轮操作", r));
+    auto t0 = Steady::now();
+    const PendingSave pending = prepareSave(ctx);
+    lockedMs.push_back(msSince(t0));
+    auto t1 = Steady::now();
+    if (!writeSave(ctx, pending)) return 1;
+    writeMs.push_back(msSince(t1));
+    auto t2 = Steady::now();
+    bytes = toIndentedJSONText(g).size();
+    wholeTextMs.push_back(msSince(t2));
   }
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
-  auto p99 = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, v.size() * 99 / 100)];
-  };
-  std::printf("{\"bytes\":%zu,\"jsonMedian\":%.2f,\"saveMedian\":%.2f,\"saveP99\":%.2f}\n", bytes, median(jsonMs),
-              median(saveMs), p99(saveMs));
+  std::printf(
+      "{\"companies\":%d,\"bytes\":%zu,\"lockedMedian\":%.3f,\"lockedP99\":%.3f,\"writeMedian\":%.2f,"
+      "\"writeP99\":%.2f,\"wholeTextMedian\":%.2f}\n",
+      companies, bytes, percentile(lockedMs, 50), percentile(lockedMs, 99), percentile(writeMs, 50),
+      percentile(writeMs, 99), percentile(wholeTextMs, 50));
   return 0;
 }

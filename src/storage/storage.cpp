@@ -151,6 +151,9 @@ struct StorageState {
     std::atomic<bool> changed{false};
   } health;
 
+  // The text of each company as the last save wrote it.
+  ClassTextCache classTexts;
+
   // Slot files are read, changed and written whole; one at a time.
   Mutex slotWriteMutex;
 
@@ -248,7 +251,7 @@ PendingSave prepareSave(ServerContext& ctx) {
   pending.activeClassFile = ctx.dataDir / kActiveClassFile;
   pending.classId = game.classId;
   pending.className = game.className;
-  pending.text = toIndentedJSONText(game);
+  pending.game = copyForSave(game);
   pending.sequence = ++ctx.storage.get().saveSequence;
   ctx.state.savePending = false;
   return pending;
@@ -262,7 +265,7 @@ Status writeSave(const ServerContext& ctx, const PendingSave& pending) {
     auto& newest = storage.newestWritten[pending.classFile];
     if (pending.sequence < newest) return Status::success();  // a newer state is already on disk
     newest = pending.sequence;
-    written = platform::replaceFileDurably(pending.classFile, pending.text);
+    written = platform::replaceFileDurably(pending.classFile, storage.classTexts.classText(pending.game));
     if (written) written = platform::replaceFileDurably(pending.activeClassFile, pending.classId);
   }
   recordWrite(ctx, written);
@@ -287,6 +290,7 @@ Status save(ServerContext& ctx) {
 Result<fs::path> writeEmergencyCopy(const ServerContext& ctx, const PendingSave& pending) {
   const std::string name = strf("Qintara紧急存档_%s_%s.json", sanitizeFileID(pending.classId).c_str(),
                                 formatTime(ctx.clock->localTime(), "%Y%m%d-%H%M%S").c_str());
+  const std::string text = ctx.storage.get().classTexts.classText(pending.game);
   std::vector<fs::path> folders;
   std::error_code ec;
   if (fs::path temp = fs::temp_directory_path(ec); !ec) folders.push_back(temp);
@@ -294,7 +298,7 @@ Result<fs::path> writeEmergencyCopy(const ServerContext& ctx, const PendingSave&
   std::string reasons;
   for (const fs::path& folder : folders) {
     const fs::path target = folder / pathFromUtf8(name);
-    Status written = platform::replaceFileDurably(target, pending.text);
+    Status written = platform::replaceFileDurably(target, text);
     if (written) return target;
     reasons += (reasons.empty() ? "" : "；") + pathToUtf8(folder) + "：" + written.error();
   }
@@ -433,7 +437,7 @@ PendingSlot prepareSlot(ServerContext& ctx, std::string name) {
   pending.slot.name = std::move(name);
   pending.slot.savedAt = ctx.clock->localDateTime();
   pending.slot.summary = strf("%s · 共%d家企业", periodLabel(game).c_str(), static_cast<int>(game.companies.size()));
-  pending.gameText = toJSONText(game);
+  pending.game = copyForSave(game);
   return pending;
 }
 
@@ -449,10 +453,8 @@ Status writeSlot(const ServerContext& ctx, const PendingSlot& pending) {
     if (!text) return Status::failure("无法读取存档文件 " + fileNameOf(pending.slotsFile));
     if (auto read = decodeRecordText<std::vector<SaveSlot>>(*text)) slots = std::move(*read);
   }
-  auto game = decodeRecordText<Game>(pending.gameText);
-  if (!game) return Status::failure("存档内容无法生成：" + game.error());
   SaveSlot slot = pending.slot;
-  slot.gameState = std::move(*game);
+  slot.gameState = gameOf(pending.game);
   auto same = std::find_if(slots.begin(), slots.end(), [&](const SaveSlot& s) { return s.name == slot.name; });
   if (same != slots.end()) {
     *same = std::move(slot);

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "storage/class_text.h"
 #include "types/records.h"
 #include "types/result.h"
 #include "types/server_context.h"
@@ -43,16 +44,17 @@ std::filesystem::path dataLockPath(const ServerContext& ctx);
 
 // --- Saving the current game ------------------------------------------------
 // A save runs in two halves, so that the disk write and its flush happen after
-// the state lock is released: `prepareSave` takes the game's text under the
-// lock and clears the save-pending flag; `writeSave` writes it without the
-// state lock. Writes are serialised among themselves, and a text older than
-// one already written is dropped, so the newest state always wins.
+// the state lock is released: `prepareSave` copies the game under the lock
+// (journals shared, see class_text.h) and clears the save-pending flag;
+// `writeSave` writes its text without the state lock. Writes are serialised
+// among themselves, and a copy older than one already written is dropped, so
+// the newest state always wins.
 struct PendingSave {
   std::filesystem::path classFile;
   std::filesystem::path activeClassFile;
   std::string classId;
   std::string className;
-  std::string text;
+  SaveCopy game;
   uint64_t sequence = 0;
 };
 PendingSave prepareSave(ServerContext& ctx) REQUIRES(stateLock);
@@ -114,8 +116,8 @@ std::vector<SaveSlot> listSlotSummaries(const ServerContext& ctx, std::string_vi
 // it. Slot writes are serialised among themselves.
 struct PendingSlot {
   std::filesystem::path slotsFile;
-  SaveSlot slot;  // gameState empty: the game travels as text
-  std::string gameText;
+  SaveSlot slot;  // gameState empty: the game travels as a copy
+  SaveCopy game;
 };
 PendingSlot prepareSlot(ServerContext& ctx, std::string name) REQUIRES(stateLock);
 // Stores the slot in the slots file, replacing one of the same name.

@@ -37,7 +37,10 @@ void appendJSONString(std::string& out, std::string_view text);
 // after each element() call.
 class JSONTextWriter {
  public:
-  JSONTextWriter(std::string& out, bool indent) : out_(out), indent_(indent) {}
+  // `depth`: how many containers the text will stand in, for the indent of
+  // a value written on its own and spliced into a bigger text later.
+  JSONTextWriter(std::string& out, bool indent, size_t depth = 0)
+      : out_(out), indent_(indent), firsts_(depth, false) {}
 
   void beginObject() { open('{'); }
   void key(std::string_view name) {
@@ -56,6 +59,8 @@ class JSONTextWriter {
   void endArray() { close(']'); }
 
   void string(std::string_view text) { appendJSONString(out_, text); }
+  // A value already written as JSON text at this depth.
+  void raw(std::string_view text) { out_ += text; }
   void boolean(bool b) { out_ += b ? "true" : "false"; }
   template <class Int>
   void integer(Int n) {

@@ -427,7 +427,10 @@ void visitSaveSlot(V& v, R& r) {
 // files and slots of a big class run to tens of megabytes.
 class TextWriter {
  public:
-  TextWriter(std::string& out, bool indent) : json_(out, indent) {}
+  TextWriter(std::string& out, bool indent, size_t depth = 0) : json_(out, indent, depth) {}
+  // The companies of a game are written as these texts, one per company in
+  // order, already written at their depth in the file (companyFileText).
+  void useCompanyTexts(const std::vector<std::string_view>* texts) { companyTexts_ = texts; }
 
   template <class R, class Visit>
   void record(const R& r, Visit visit) {
@@ -460,6 +463,15 @@ class TextWriter {
   }
   void value(int32_t n) { json_.integer(n); }
   void value(int64_t n) { json_.integer(n); }
+  void value(const std::vector<Company>& companies) {
+    if (!companyTexts_) return value<Company>(companies);
+    json_.beginArray();
+    for (std::string_view text : *companyTexts_) {
+      json_.element();
+      json_.raw(text);
+    }
+    json_.endArray();
+  }
   template <class T>
   void value(const std::vector<T>& list) {
     json_.beginArray();
@@ -487,6 +499,7 @@ class TextWriter {
 
  private:
   JSONTextWriter json_;
+  const std::vector<std::string_view>* companyTexts_ = nullptr;
 };
 
 }  // namespace
@@ -539,6 +552,24 @@ std::string recordText(const T& record, bool indent) {
 std::string toJSONText(const Game& game) { return recordText(game, false); }
 std::string toIndentedJSONText(const Game& game) { return recordText(game, true); }
 std::string toIndentedJSONText(const std::vector<SaveSlot>& slots) { return recordText(slots, true); }
+
+// In a class file a company stands in the game object and its companies list.
+constexpr size_t kCompanyDepthInClassFile = 2;
+
+std::string companyFileText(const CompanyRecord& company) {
+  std::string out;
+  TextWriter writer(out, true, kCompanyDepthInClassFile);
+  writer.value(company);
+  return out;
+}
+
+std::string classFileText(const Game& frame, const std::vector<std::string_view>& companyTexts) {
+  std::string out;
+  TextWriter writer(out, true);
+  writer.useCompanyTexts(&companyTexts);
+  writer.value(frame);
+  return out;
+}
 
 void to_json(Json& j, MarketPhase phase) { j = codeOf(phase); }
 void to_json(Json& j, CompanyMode mode) { j = codeOf(mode); }

@@ -40,6 +40,14 @@ std::string toJSONText(const Game& game);
 std::string toIndentedJSONText(const Game& game);
 std::string toIndentedJSONText(const std::vector<SaveSlot>& slots);
 
+// A class file in pieces, so that a save writes again only the companies that
+// changed: a company's text as it stands in a class file, and the class file
+// of a game whose companies are given as those texts, in order (the game's
+// own companies list is not read). Together they make exactly the text of
+// toIndentedJSONText.
+std::string companyFileText(const CompanyRecord& company);
+std::string classFileText(const Game& frame, const std::vector<std::string_view>& companyTexts);
+
 // Decodes a record from JSON, turning any decoding error into a value.
 template <class T>
 Result<T> decodeRecord(const Json& j) {

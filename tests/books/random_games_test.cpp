@@ -7,7 +7,9 @@
 //   assets - liabilities = paid-in capital + retained earnings
 //                          (+ the open period's profit in stages 1 to 3),
 // a settlement closes exactly the companies that were in the open period, and
-// a report a team builds from its own balanced figures passes.
+// a report a team builds from its own balanced figures passes. And the class
+// file a save writes from its cache of company texts is, byte for byte, the
+// text written from the whole game.
 // Each class is played from a fixed seed, so a failure names the seed and the
 // step that reproduce it.
 #include <gtest/gtest.h>
@@ -25,9 +27,11 @@
 #include "handlers/student_requests.h"
 #include "handlers/teacher_commands.h"
 #include "handlers/teacher_frame.h"
+#include "storage/class_text.h"
 #include "storage/storage.h"
 #include "support/live_server.h"
 #include "types/logger.h"
+#include "types/records_json.h"
 
 namespace qintara {
 namespace {
@@ -328,6 +332,7 @@ class RandomClass {
     if (reportExpected_) {
       EXPECT_TRUE(reportOutcome_.ok) << reportOutcome_.msg;
     }
+    EXPECT_TRUE(classTexts_.classText(copyForSave(game())) == toIndentedJSONText(game())) << "cached class text";
     if (move_.find("load_slot") != std::string::npos) return;  // another game's companies
     for (const Company& c : game().companies) {
       auto rows = before.historyRows.find(c.id);
@@ -342,6 +347,7 @@ class RandomClass {
   testing::TempDir dir_;
   ServerContext ctx_;
   ManualClock* clock_ = nullptr;
+  ClassTextCache classTexts_;
   std::string move_;
   bool reportExpected_ = false;
   Outcome reportOutcome_;
