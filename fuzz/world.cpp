@@ -6,6 +6,7 @@
 #include "engine/new_game.h"
 #include "platform/pin_hash.h"
 #include "sse/views.h"
+#include "storage/class_text.h"
 #include "storage/storage.h"
 #include "types/json.h"
 #include "types/logger.h"
@@ -127,7 +128,7 @@ http::Incoming postRequest(std::string_view body) {
 }
 
 void viewAndSerialize(World& w) {
-  const Game& game = w.ctx.state.game();
+  Game& game = w.ctx.state.game();
   OnlineCounts online{{kSoloToken, 1}, {kCeoToken, 2}};
   ViewBatch views(w.ctx, game, online);
   views.request(StreamRole::teacher, "");
@@ -141,6 +142,9 @@ void viewAndSerialize(World& w) {
   // direct record writer writes what the Json tree writer does.
   const std::string text = toIndentedJSONText(game);
   if (text != toIndentedJSONText(Json(game))) std::abort();
+  // A save writes the text from its cache of company texts.
+  ClassTextCache cache;
+  if (cache.classText(copyForSave(game)) != text) std::abort();
   if (!decodeRecordText<Game>(text)) std::abort();
 }
 

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "rules/presets.h"
 #include "types/journal.h"
+#include "types/json_skim.h"
 #include "types/logger.h"
 #include "types/mutex.h"
 #include "types/records_json.h"
@@ -79,10 +80,40 @@ std::optional<ClassMeta> readClassMeta(const fs::path& path, const FileStamp& st
   return meta;
 }
 
-Result<std::vector<SaveSlot>> readSlotsFile(const fs::path& path) {
-  auto text = readFile(path);
-  if (!text) return Result<std::vector<SaveSlot>>::failure("unreadable");
-  return decodeRecordText<std::vector<SaveSlot>>(*text);
+// A slot of a slots file as skimming finds it: its name, time and summary,
+// and its text in the file, the game not parsed.
+struct SkimmedSlot {
+  SaveSlot heading;  // gameState empty
+  std::string_view text;
+};
+
+std::string memberString(const std::vector<SkimmedMember>& members, std::string_view key) {
+  for (const SkimmedMember& m : members) {
+    if (m.key.size() != key.size() + 2 || m.key.substr(1, key.size()) != key) continue;
+    auto value = parseJSON(m.value);
+    if (value && value->is_string()) return value->get<std::string>();
+  }
+  return {};
+}
+
+// The slots of a slots file's text; nothing when it is not a list of slots.
+// A file of several whole games is skimmed, not parsed: a slot's game is
+// read only when that slot is loaded.
+std::optional<std::vector<SkimmedSlot>> skimSlots(std::string_view fileText) {
+  auto elements = skimListElements(fileText);
+  if (!elements) return std::nullopt;
+  std::vector<SkimmedSlot> slots;
+  for (std::string_view element : *elements) {
+    auto members = skimObjectMembers(element);
+    if (!members) return std::nullopt;
+    SkimmedSlot slot;
+    slot.heading.name = memberString(*members, "name");
+    slot.heading.savedAt = memberString(*members, "savedAt");
+    slot.heading.summary = memberString(*members, "summary");
+    slot.text = element;
+    slots.push_back(std::move(slot));
+  }
+  return slots;
 }
 
 // What reading a class file gave.
@@ -417,11 +448,9 @@ std::vector<SaveSlot> listSlotSummaries(const ServerContext& ctx, std::string_vi
   MutexLock guard(slotSummaryCache.mutex);
   if (slotSummaryCache.path == path && slotSummaryCache.stamp == stamp) return slotSummaryCache.summaries;
   std::vector<SaveSlot> summaries;
-  if (auto slots = stamp ? readSlotsFile(path) : Result<std::vector<SaveSlot>>::failure("missing"); slots) {
-    for (auto& slot : *slots) {
-      slot.gameState = Game{};
-      summaries.push_back(std::move(slot));
-    }
+  std::optional<std::string> text = stamp ? readFile(path) : std::nullopt;
+  if (auto slots = text ? skimSlots(*text) : std::nullopt) {
+    for (SkimmedSlot& slot : *slots) summaries.push_back(std::move(slot.heading));
   }
   slotSummaryCache.path = path;
   slotSummaryCache.stamp = stamp;
@@ -444,35 +473,49 @@ PendingSlot prepareSlot(ServerContext& ctx, std::string name) {
 Status writeSlot(const ServerContext& ctx, const PendingSlot& pending) {
   StorageState& storage = ctx.storage.get();
   MutexLock guard(storage.slotWriteMutex);
-  std::vector<SaveSlot> slots;
+  // The other slots keep their text as read: slices of `existing`.
+  std::string existing;
+  std::vector<SkimmedSlot> slots;
   std::error_code ec;
   if (fs::exists(pending.slotsFile, ec)) {
     auto text = readFile(pending.slotsFile);
     // A slots file that exists but cannot be read now is not replaced by a
     // list that would lack its slots.
     if (!text) return Status::failure("无法读取存档文件 " + fileNameOf(pending.slotsFile));
-    if (auto read = decodeRecordText<std::vector<SaveSlot>>(*text)) slots = std::move(*read);
+    existing = std::move(*text);
+    if (auto skimmed = skimSlots(existing)) {
+      slots = std::move(*skimmed);
+    } else if (!setAsideBrokenFile(ctx, pending.slotsFile)) {
+      // A broken slots file is kept aside, never overwritten by the new slot.
+      return Status::failure("存档文件 " + fileNameOf(pending.slotsFile) + " 已损坏且无法另存");
+    }
   }
   SaveSlot slot = pending.slot;
   slot.gameState = gameOf(pending.game);
-  auto same = std::find_if(slots.begin(), slots.end(), [&](const SaveSlot& s) { return s.name == slot.name; });
-  if (same != slots.end()) {
-    *same = std::move(slot);
-  } else {
-    slots.push_back(std::move(slot));
+  const std::string slotText = slotFileText(slot);
+  std::vector<std::string_view> texts;
+  bool replaced = false;
+  for (const SkimmedSlot& kept : slots) {
+    const bool same = !replaced && kept.heading.name == slot.name;
+    texts.push_back(same ? std::string_view(slotText) : kept.text);
+    replaced = replaced || same;
   }
-  Status written = platform::replaceFileDurably(pending.slotsFile, toIndentedJSONText(slots));
+  if (!replaced) texts.push_back(slotText);
+  Status written = platform::replaceFileDurably(pending.slotsFile, slotsFileText(texts));
   recordWrite(ctx, written);
   return written;
 }
 
 std::optional<Game> readSlotGame(ServerContext& ctx, std::string_view classId, std::string_view name) {
-  auto slots = readSlotsFile(slotsFilePath(ctx, classId));
+  auto text = readFile(slotsFilePath(ctx, classId));
+  auto slots = text ? skimSlots(*text) : std::nullopt;
   if (!slots) return std::nullopt;
-  for (auto& slot : *slots) {
-    if (slot.name != name) continue;
-    normalizeGame(slot.gameState, *ctx.random);
-    return std::move(slot.gameState);
+  for (const SkimmedSlot& skimmed : *slots) {
+    if (skimmed.heading.name != name) continue;
+    auto slot = decodeRecordText<SaveSlot>(skimmed.text);
+    if (!slot) return std::nullopt;
+    normalizeGame(slot->gameState, *ctx.random);
+    return std::move(slot->gameState);
   }
   return std::nullopt;
 }

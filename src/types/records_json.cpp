@@ -563,6 +563,28 @@ std::string companyFileText(const CompanyRecord& company) {
   return out;
 }
 
+// In a slots file a slot stands in the list of slots.
+constexpr size_t kSlotDepthInSlotsFile = 1;
+
+std::string slotFileText(const SaveSlot& slot) {
+  std::string out;
+  TextWriter writer(out, true, kSlotDepthInSlotsFile);
+  writer.value(slot);
+  return out;
+}
+
+std::string slotsFileText(const std::vector<std::string_view>& slotTexts) {
+  std::string out;
+  JSONTextWriter json(out, true);
+  json.beginArray();
+  for (std::string_view text : slotTexts) {
+    json.element();
+    json.raw(text);
+  }
+  json.endArray();
+  return out;
+}
+
 std::string classFileText(const Game& frame, const std::vector<std::string_view>& companyTexts) {
   std::string out;
   TextWriter writer(out, true);

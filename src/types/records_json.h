@@ -47,6 +47,11 @@ std::string toIndentedJSONText(const std::vector<SaveSlot>& slots);
 // toIndentedJSONText.
 std::string companyFileText(const CompanyRecord& company);
 std::string classFileText(const Game& frame, const std::vector<std::string_view>& companyTexts);
+// A slots file in pieces likewise: a slot's text as it stands in a slots
+// file, and the slots file of such texts (slices of the file read, for the
+// slots that stay).
+std::string slotFileText(const SaveSlot& slot);
+std::string slotsFileText(const std::vector<std::string_view>& slotTexts);
 
 // Decodes a record from JSON, turning any decoding error into a value.
 template <class T>

@@ -174,32 +174,59 @@ TEST_F(StorageTest, ListClassesUsesStoredIdsAndSkipsBrokenFiles) {
   }
 }
 
+// Slots are written as text spliced from the file read and the new slot's
+// game: the file stays exactly what the whole-list writer makes of it.
 TEST_F(StorageTest, SlotsReplaceInPlaceAndReadBack) {
+  Game& game = ctx.state.game();
+  game.companies.push_back(newCompany(game.nextId++, CompanyMode::kSolo, "甲\"]}公司", "", game.rules));
   auto saveSlot = [this](const std::string& name) { ASSERT_TRUE(writeSlot(ctx, prepareSlot(ctx, name)).ok()); };
   saveSlot("A");
-  ctx.state.game().year = 2;
+  game.year = 2;
   saveSlot("B");
-  ctx.state.game().year = 3;
+  const std::string gameB = toIndentedJSONText(game);
+  game.year = 3;
+  game.companies[0].cash = 7;
   saveSlot("A");
-  auto summaries = listSlotSummaries(ctx, ctx.state.game().classId);
+  auto summaries = listSlotSummaries(ctx, game.classId);
   ASSERT_EQ(summaries.size(), 2u);
   EXPECT_EQ(summaries[0].name, "A");
-  EXPECT_EQ(summaries[0].summary, "第3年 · 共0家企业");
+  EXPECT_EQ(summaries[0].summary, "第3年 · 共1家企业");
   EXPECT_EQ(summaries[1].name, "B");
   EXPECT_TRUE(summaries[0].gameState.classId.empty());
 
-  EXPECT_EQ(readSlotGame(ctx, "c1", "A")->year, 3);
-  auto restored = readSlotGame(ctx, "c1", "B");
-  ASSERT_TRUE(restored.has_value());
-  EXPECT_EQ(restored->year, 2);
+  const std::string file = readText(slotsFilePath(ctx, "c1"));
+  auto whole = decodeRecordText<std::vector<SaveSlot>>(file);
+  ASSERT_TRUE(whole.ok());
+  EXPECT_TRUE(toIndentedJSONText(*whole) == file);
+
+  auto restoredA = readSlotGame(ctx, "c1", "A");
+  ASSERT_TRUE(restoredA.has_value());
+  EXPECT_EQ(restoredA->year, 3);
+  EXPECT_EQ(restoredA->companies.at(0).cash, 7);
+  auto restoredB = readSlotGame(ctx, "c1", "B");
+  ASSERT_TRUE(restoredB.has_value());
+  EXPECT_EQ(toIndentedJSONText(*restoredB), gameB);
   EXPECT_FALSE(readSlotGame(ctx, "c1", "missing").has_value());
 }
 
-TEST_F(StorageTest, BrokenSlotsFileCountsAsNoSlots) {
-  writeText(slotsFilePath(ctx, "c1"), "not json");
-  EXPECT_TRUE(listSlotSummaries(ctx, "c1").empty());
-  EXPECT_TRUE(writeSlot(ctx, prepareSlot(ctx, "new")).ok());
-  EXPECT_EQ(listSlotSummaries(ctx, "c1").size(), 1u);
+// A slots file that cannot be read as slots is kept aside with its bytes,
+// not overwritten by the new slot.
+TEST_F(StorageTest, BrokenSlotsFileIsKeptAsideAndCountsAsNoSlots) {
+  for (const std::string broken : {"not json", "[{\"name\": \"A\", \"gameState\": {\"year\": [1}]", "[1, 2"}) {
+    const fs::path file = slotsFilePath(ctx, "c1");
+    writeText(file, broken);
+    EXPECT_TRUE(listSlotSummaries(ctx, "c1").empty()) << broken;
+    EXPECT_FALSE(readSlotGame(ctx, "c1", "A").has_value()) << broken;
+    EXPECT_TRUE(writeSlot(ctx, prepareSlot(ctx, "new")).ok()) << broken;
+    EXPECT_EQ(listSlotSummaries(ctx, "c1").size(), 1u) << broken;
+    std::vector<std::string> asideTexts;
+    for (const auto& entry : fs::directory_iterator(file.parent_path()))
+      if (entry.path().filename().string().find(".broken-") != std::string::npos) {
+        asideTexts.push_back(readText(entry.path()));
+        fs::remove(entry.path());
+      }
+    EXPECT_EQ(asideTexts, std::vector<std::string>{broken});
+  }
 }
 
 }  // namespace
