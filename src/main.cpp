@@ -120,6 +120,7 @@ int main(int argc, char** argv) {
   const Options& options = parsed.options;
 
   platform::raiseOpenFileLimit();
+  platform::limitHeapArenas();
 
   // Signals are blocked before any thread starts so that only the interrupt
   // watcher receives them.

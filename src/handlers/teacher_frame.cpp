@@ -1,10 +1,12 @@
 #include "handlers/teacher_frame.h"
 
 #include <string_view>
+#include <utility>
 
 #include "handlers/http_common.h"
 #include "handlers/teacher_commands.h"
 #include "handlers/teacher_roster.h"
+#include "platform/platform.h"
 #include "storage/storage.h"
 
 namespace qintara {
@@ -161,16 +163,19 @@ Outcome runReplacement(ServerContext& ctx, const CommandEntry& entry, const Teac
     if (Status saved = writeAndSettle(ctx, current); !saved) return Outcome::refuse(saveErrorMessage(ctx, saved.error()));
     auto next = plan.replacement();
     if (!next) return Outcome::refuse(next.error());
+    Game replaced;  // dropped after the lock is released: freeing a big class takes a while
     std::optional<PendingSave> pending;
     {
       CommandLock locked(ctx.state, held);
       if (ctx.state.game().version != seenVersion) continue;
-      ctx.state.setGame(std::move(next->game));
+      replaced = std::exchange(ctx.state.game(), std::move(next->game));
       // The registration limits belong to the game they were counted in.
       ctx.registrationLimits.clear();
       markChanged(ctx.state);
       pending = prepareSave(ctx);
     }
+    replaced = Game{};
+    platform::releaseFreedMemory();
     return withSaveWarning(ctx, Outcome::success(std::move(next->msg)), writeAndSettle(ctx, *pending));
   }
   return Outcome::refuse(kMsgClassBusy);

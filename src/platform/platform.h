@@ -43,6 +43,14 @@ void onInterrupt(void (*fn)());
 // Lets the process hold as many open connections as the system allows (up
 // to 65536), instead of a desktop default as low as 1024; errors ignored.
 void raiseOpenFileLimit();
+// Keeps the heap of a long-running server with many threads compact: with
+// glibc, two allocation arenas instead of up to eight per core, which in the
+// big-class benchmark kept about 130 MB fewer bytes resident. Call before the
+// threads start. Nothing elsewhere.
+void limitHeapArenas();
+// Gives memory freed by a dropped game back to the system (glibc keeps it
+// otherwise); nothing elsewhere. Call without the state lock.
+void releaseFreedMemory();
 // How many files and sockets the process may hold open at once; nothing where
 // the system sets no such limit (Windows).
 std::optional<long> openFileLimit();

@@ -1,6 +1,9 @@
 // Linux implementation of the platform layer.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
@@ -116,6 +119,18 @@ void onInterrupt(void (*fn)()) {
     sigwait(&set, &sig);
     fn();
   }).detach();
+}
+
+void limitHeapArenas() {
+#ifdef __GLIBC__
+  mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
+void releaseFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
 }
 
 void raiseOpenFileLimit() {

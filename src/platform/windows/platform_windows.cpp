@@ -170,6 +170,8 @@ SleepBlocker::~SleepBlocker() { SetThreadExecutionState(ES_CONTINUOUS); }
 
 // Windows sockets are not counted against a per-process file limit.
 void raiseOpenFileLimit() {}
+void limitHeapArenas() {}
+void releaseFreedMemory() {}
 std::optional<long> openFileLimit() { return std::nullopt; }
 
 void openBrowser(const std::string& url) {
