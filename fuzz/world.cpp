@@ -130,7 +130,7 @@ http::Incoming postRequest(std::string_view body) {
 void viewAndSerialize(World& w) {
   Game& game = w.ctx.state.game();
   OnlineCounts online{{kSoloToken, 1}, {kCeoToken, 2}};
-  ViewBatch views(w.ctx, game, online);
+  ViewBatch views(w.ctx, game, w.ctx.state.seats, online);
   views.request(StreamRole::teacher, "");
   views.request(StreamRole::screen, "");
   views.request(StreamRole::student, "");

@@ -8,8 +8,12 @@
 namespace qintara {
 
 void broadcastTick(ServerContext& ctx, EventHub& hub) {
-  std::vector<std::shared_ptr<Subscriber>> subscribers;
-  std::optional<ViewBatch> views;
+  // The tick's own copy of the game: the journals are shared, so the copy
+  // costs the companies' state fields, and the views are built without the
+  // state lock.
+  std::optional<Game> game;
+  std::shared_ptr<const SeatTable> seats;
+  EventHub::Listing listing;
   auto encoded = std::make_shared<EncodedViews>();
   LoadStats::Duration lockHeld{};
   {
@@ -19,17 +23,25 @@ void broadcastTick(ServerContext& ctx, EventHub& hub) {
     if (!ctx.state.broadcastPending && !streamsChanged) return;
     ctx.state.broadcastPending = false;
     encoded->changes = ctx.state.changes.load(std::memory_order_relaxed);
-    EventHub::Listing listing = hub.list();  // the subscriber lock, inside the state lock
-    views.emplace(ctx, ctx.state.game(), std::move(listing.online));
-    for (const auto& subscriber : listing.subscribers) views->request(subscriber->role(), subscriber->token());
-    subscribers = std::move(listing.subscribers);
+    listing = hub.list();  // the subscriber lock, inside the state lock
+    game.emplace(ctx.state.game());
+    seats = ctx.state.seats;
     lockHeld = timer.held();
   }
   if (ctx.loadStats) ctx.loadStats->tick(lockHeld);
-  // Outside the state lock: encoding, and queues that never wait on a stream.
+  std::optional<ViewBatch> views;
+  {
+    PrivateGameAccess privateGame;
+    views.emplace(ctx, *game, std::move(seats), std::move(listing.online));
+    for (const auto& subscriber : listing.subscribers) views->request(subscriber->role(), subscriber->token());
+  }
+  // Encoding reads no game. The copy goes first, so that the journals it
+  // shares are the live game's own again while the texts are written.
+  game.reset();
   std::vector<Payload> payloads = views->encode(*encoded);
   hub.keepViews(std::move(encoded));
-  for (size_t i = 0; i < subscribers.size(); ++i) subscribers[i]->offer(std::move(payloads[i]));
+  // Queues that never wait on a stream.
+  for (size_t i = 0; i < listing.subscribers.size(); ++i) listing.subscribers[i]->offer(std::move(payloads[i]));
 }
 
 }  // namespace qintara

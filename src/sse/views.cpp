@@ -21,8 +21,9 @@ Payload EncodedViews::coveredView(StreamRole role, std::string_view token) const
   return view ? std::make_shared<const ViewText>(std::move(*view)) : nullptr;
 }
 
-ViewBatch::ViewBatch(const ServerContext& ctx, const Game& game, OnlineCounts online)
-    : ctx_(ctx), game_(game), online_(std::move(online)), range_(equityRange(game)) {}
+ViewBatch::ViewBatch(const ServerContext& ctx, const Game& game, std::shared_ptr<const SeatTable> seats,
+                     OnlineCounts online)
+    : ctx_(ctx), game_(game), seats_(std::move(seats)), online_(std::move(online)), range_(equityRange(game)) {}
 
 const std::vector<BoardItem>& ViewBatch::board() {
   if (!board_) board_ = buildBoard(game_, range_.highest, range_.lowest);
@@ -31,7 +32,7 @@ const std::vector<BoardItem>& ViewBatch::board() {
 
 StudentDocuments& ViewBatch::students() {
   if (!students_)
-    students_ = std::make_unique<StudentDocuments>(game_, ctx_.state.seats, online_, board(), range_);
+    students_ = std::make_unique<StudentDocuments>(game_, seats_, online_, board(), range_);
   return *students_;
 }
 

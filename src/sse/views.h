@@ -1,8 +1,8 @@
-// The views of one moment of the game for a set of streams, made in two steps
-// so that the state lock is held only while the game is read: request() under
-// the lock gathers what each stream's view needs (the teacher and screen
-// documents and the board once, a student's company view once per company);
-// encode() then writes the JSON text without the lock.
+// The views of one moment of the game for a set of streams, made in two steps:
+// request() gathers what each stream's view needs (the teacher and screen
+// documents and the board once, a student's company view once per company)
+// while the game is read; encode() then writes the JSON text, the game no
+// longer needed. The broadcaster runs both on its own copy of the game.
 #pragma once
 
 #include <memory>
@@ -35,8 +35,9 @@ struct EncodedViews {
 
 class ViewBatch {
  public:
-  // The game is read only until encode().
-  ViewBatch(const ServerContext& ctx, const Game& game, OnlineCounts online) REQUIRES(stateLock);
+  // The game is read only until encode(); `seats` is its seat table.
+  ViewBatch(const ServerContext& ctx, const Game& game, std::shared_ptr<const SeatTable> seats, OnlineCounts online)
+      REQUIRES(stateLock);
   ViewBatch(const ViewBatch&) = delete;
   ViewBatch& operator=(const ViewBatch&) = delete;
 
@@ -52,6 +53,7 @@ class ViewBatch {
 
   const ServerContext& ctx_;
   const Game& game_;
+  const std::shared_ptr<const SeatTable> seats_;
   const OnlineCounts online_;
   const EquityRange range_;
   std::optional<std::vector<BoardItem>> board_;

@@ -15,4 +15,16 @@ class CAPABILITY("state lock") StateLockCapability {};
 // Only named in annotations; never defined, never used at run time.
 extern StateLockCapability stateLock;
 
+// For a game no other thread can reach (a copy taken under the state lock):
+// lets the functions that read a game, which need the state lock when they
+// read the live one, run on the copy without it. Touch nothing of the live
+// state (ServerState) while it is held.
+class SCOPED_CAPABILITY PrivateGameAccess {
+ public:
+  PrivateGameAccess() ACQUIRE(stateLock) {}
+  ~PrivateGameAccess() RELEASE() {}
+  PrivateGameAccess(const PrivateGameAccess&) = delete;
+  PrivateGameAccess& operator=(const PrivateGameAccess&) = delete;
+};
+
 }  // namespace qintara
