@@ -39,11 +39,11 @@ test-sanitize: deps
 	@cd build-sanitize && ctest --output-on-failure -j $(JOBS) --timeout 900 \
 	  && echo "make test-sanitize: ALL TESTS PASSED" || (echo "make test-sanitize: TESTS FAILED"; exit 1)
 
-# The tests that run the server's threads (the API, event-stream, broadcaster, worker pool
-# and robustness tests), with the program and the server binary built with
+# The tests that run the server's threads (the shared lists, the API, event-stream,
+# broadcaster, worker pool and robustness tests), with the program and the server binary built with
 # ThreadSanitizer. A race makes the server stop at once, so its test fails;
 # the report is kept in build-tsan/tsan-report.<pid>.
-TSAN_TESTS ?= test_api test_api_events test_api_student test_api_teacher test_sse test_http test_robustness
+TSAN_TESTS ?= test_types test_api test_api_events test_api_student test_api_teacher test_sse test_http test_robustness
 test-tsan: deps
 	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQINTARA_TESTS=ON -DQINTARA_SANITIZE=thread > build-tsan.log || (cat build-tsan.log; exit 1)
 	@cmake --build build-tsan -j $(JOBS)
