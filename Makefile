@@ -46,7 +46,7 @@ test-sanitize: deps
 TSAN_TESTS ?= test_types test_api test_api_events test_api_student test_api_teacher test_sse test_http test_robustness
 test-tsan: deps
 	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQINTARA_TESTS=ON -DQINTARA_SANITIZE=thread > build-tsan.log || (cat build-tsan.log; exit 1)
-	@cmake --build build-tsan -j $(JOBS)
+	@cmake --build build-tsan -j $(JOBS) --target qintara $(TSAN_TESTS)
 	@rm -f build-tsan/tsan-report.*
 	@cd build-tsan && suites=$$(for t in $(TSAN_TESTS); do [ -x tests/$$t ] && ./tests/$$t --gtest_list_tests; done | grep -v '^ ' | cut -d. -f1 | paste -sd'|') \
 	  && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 log_path=$(CURDIR)/build-tsan/tsan-report" \
