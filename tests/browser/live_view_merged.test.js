@@ -53,14 +53,17 @@ test('the merged view on every page equals the whole view built for it after a s
   // Changes of every kind of key: the notice, the company's own books, the
   // board, the timer, a new company, the pause; some within one tick.
   await classroom.command({ cmd: 'broadcast', text: '先完成筹资', popup: true });
-  assert.ok((await classroom.act(first.token, 'borrow_short', { n: 20 })).ok);
+  const borrowed = await classroom.act(first.token, 'borrow_short', { n: 20 });
+  assert.ok(borrowed.ok, borrowed.msg);
   await classroom.command({ cmd: 'set_timer', n: 120, text: '第一阶段' });
-  assert.ok((await classroom.act(first.token, 'finish_stage1')).ok);
+  const finished = await classroom.act(first.token, 'finish_stage1');
+  assert.ok(finished.ok, finished.msg);
   const second = await classroom.register({ action: 'create_solo', personName: '李四', compName: '乙公司' });
   assert.ok(second.ok, second.msg);
   await classroom.command({ cmd: 'adjust_cash', compId: 2, n: 30, reason: '奖励' });
   await classroom.command({ cmd: 'broadcast', text: '只给乙', compId: 2 });
-  assert.ok((await classroom.act(first.token, 'buy_raw', { strParam: 'R1', n: 2 })).ok);
+  const bought = await classroom.act(first.token, 'buy_raw', { strParam: 'R1', n: 2 });
+  assert.ok(bought.ok, bought.msg);
   await classroom.command({ cmd: 'pause' });
   await sleep(800);
 

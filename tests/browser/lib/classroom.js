@@ -47,11 +47,16 @@ class Classroom {
   async register(body) { return this.post('/api/register', body); }
 
   // A student action, spaced out by the server's limit of one per 120 ms.
+  // The space runs from the last answer: a loaded server may take an action
+  // well after it was sent, and the limit counts from when it took it.
   async act(token, action, fields = {}) {
     const wait = this.lastAct + 130 - Date.now();
     if (wait > 0) await sleep(wait);
-    this.lastAct = Date.now();
-    return this.post('/api/act', { token, action, ...fields });
+    try {
+      return await this.post('/api/act', { token, action, ...fields });
+    } finally {
+      this.lastAct = Date.now();
+    }
   }
 
   // The companies of the class as the console lists them.
