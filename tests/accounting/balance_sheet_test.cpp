@@ -5,6 +5,7 @@
 #include "accounting/balance_sheet.h"
 #include "accounting/lines.h"
 #include "accounting/unlocks.h"
+#include "loans.h"
 #include "rules/presets.h"
 
 namespace qintara {
@@ -16,13 +17,6 @@ ProdLine line(const char* kind, int32_t origCost, int32_t accumDeprec, int32_t i
   l.origCost = origCost;
   l.accumDeprec = accumDeprec;
   l.installLeft = installLeft;
-  return l;
-}
-
-Loan loan(const char* kind, int32_t principal) {
-  Loan l;
-  l.kind = kind;
-  l.principal = principal;
   return l;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "accounting/diagnosis.h"
+#include "loans.h"
 #include "rules/presets.h"
 
 namespace qintara {
@@ -19,13 +20,6 @@ const std::string kBankrupt = "企业已触发资不抵债破产保护，请重�
 ProdLine finishedLine(const char* kind) {
   ProdLine l;
   l.kind = kind;
-  return l;
-}
-
-Loan loan(const char* kind, int32_t principal) {
-  Loan l;
-  l.kind = kind;
-  l.principal = principal;
   return l;
 }
 

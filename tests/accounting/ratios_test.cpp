@@ -1,16 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "accounting/ratios.h"
+#include "loans.h"
 
 namespace qintara {
 namespace {
-
-Loan loan(const char* kind, int32_t principal) {
-  Loan l;
-  l.kind = kind;
-  l.principal = principal;
-  return l;
-}
 
 TEST(Ratios, CalcRatios) {
   struct Case {

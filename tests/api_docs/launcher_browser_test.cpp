@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,13 +20,6 @@ constexpr const char* kTimers = "--virtual-time-budget=5000";
 
 bool chromiumPresent() { return std::system("command -v chromium >/dev/null 2>&1") == 0; }
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 // Opens the page from a local file in headless Chromium and returns the DOM
 // it ends with. `timing` is "--virtual-time-budget=5000" to let timers run
 // through 5 s of page time, or "--timeout=10000" for a page that navigates to
@@ -40,7 +32,7 @@ std::string openInBrowser(const std::string& html, const std::string& timing, co
                           "--user-data-dir='" + (dir.path() / "profile").string() + "' " + timing +
                           " --dump-dom 'file://" + page.string() + "' > '" + dom.string() + "' 2>/dev/null";
   EXPECT_EQ(std::system(cmd.c_str()), 0);
-  return readFile(dom);
+  return testing::readFileText(dom);
 }
 
 std::string titleOf(const std::string& html) {

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,13 +70,6 @@ void writeClass(const fs::path& dataDir, int year) {
   std::ofstream(dataDir / "active_class.txt") << "c1";
 }
 
-std::string readFile(const fs::path& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 Json act(const LiveServer& server, const std::string& token, const std::string& action) {
   return server.act({{"token", token}, {"action", action}});
 }
@@ -112,7 +104,7 @@ TEST(StudentFrameHttp, ChecksRunInOrderBeforeAndDuringAPause) {
   }
   // Edit the saved class file into its first year and start again on it.
   const fs::path file = dir.path() / "classes" / "c1.json";
-  auto parsed = parseJSON(readFile(file));
+  auto parsed = parseJSON(readFileText(file));
   ASSERT_TRUE(parsed.ok());
   Json saved = *parsed;
   saved["year"] = 1;
@@ -247,7 +239,7 @@ TEST(StudentFrameHttp, ConcurrentFoundersOfOneNameGetOneCompany) {
   int named = 0;
   for (const auto& entry : fs::directory_iterator(server.dataDir() / "classes")) {
     if (entry.path().extension() != ".json") continue;
-    auto game = decodeRecordText<Game>(readFile(entry.path()));
+    auto game = decodeRecordText<Game>(readFileText(entry.path()));
     ASSERT_TRUE(game.ok()) << game.error();
     for (const Company& c : game->companies) named += c.name == "同名公司";
   }

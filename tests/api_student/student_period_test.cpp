@@ -9,27 +9,10 @@
 #include <vector>
 
 #include "support/live_server.h"
+#include "support/right_report.h"
 
 namespace qintara::testing {
 namespace {
-
-// The report the books call for, from the teacher's view of the company.
-Json correctReport(const Json& detail) {
-  const Json& l = detail["ledger"];
-  int expenses = 0;
-  for (const char* key : {"rdAndIso", "marketDevCost", "adSpend", "fixedAndMaint", "factoryRent", "storage",
-                          "interest", "discountFee", "depreciation"})
-    expenses += l[key].get<int>();
-  return {{"action", "submit_report"},
-          {"repRev", l["revenue"]},
-          {"repCogs", l["cogs"]},
-          {"repExp", expenses},
-          {"repNonOp", l["nonOpIncome"].get<int>() + l["disposalGain"].get<int>() - l["nonOpExpense"].get<int>()},
-          {"repProfit", l["netProfit"]},
-          {"repAssets", detail["totalAssets"]},
-          {"repLiab", detail["totalLiab"]},
-          {"repEquity", detail["paidInCapital"].get<int>() + detail["retained"].get<int>()}};
-}
 
 TEST(StudentPeriod, ATeamWorksThroughAWholePeriod) {
   LiveServer server;
@@ -62,15 +45,15 @@ TEST(StudentPeriod, ATeamWorksThroughAWholePeriod) {
 
   Json detail = server.get("/api/teacher/company?id=1").json();
   ASSERT_EQ(detail["stage"], 4) << detail.dump();
-  Json wrong = correctReport(detail);
+  Json wrong = rightReport(detail);
   wrong["repRev"] = wrong["repRev"].get<int>() + 5;
   Json warned = act(wrong);
   EXPECT_EQ(warned["ok"], false);
   EXPECT_EQ(warned["msg"],
             "【首违不罚提示】以下科目核算有误：营业收入。请结合经营流水重新核对后再提交（本次免予罚款）。");
-  Json passed = act(correctReport(detail));
+  Json passed = act(rightReport(detail));
   EXPECT_EQ(passed["ok"], true) << passed.dump();
-  EXPECT_EQ(act(correctReport(detail))["msg"], "当前不在第 4 阶段（财务编报）");
+  EXPECT_EQ(act(rightReport(detail))["msg"], "当前不在第 4 阶段（财务编报）");
 
   Json after = server.get("/api/teacher/company?id=1").json();
   EXPECT_EQ(after["stage"], 5);

@@ -5,8 +5,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -15,13 +13,6 @@
 
 namespace qintara::testing {
 namespace {
-
-std::string readText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 std::string trimmed(std::string s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
@@ -57,8 +48,8 @@ class SyncedTeacher {
 
  private:
   std::string classFileText() const {
-    const std::string classId = trimmed(readText(server_.dataDir() / "active_class.txt"));
-    return classId.empty() ? std::string() : readText(server_.dataDir() / "classes" / (classId + ".json"));
+    const std::string classId = trimmed(readFileText(server_.dataDir() / "active_class.txt"));
+    return classId.empty() ? std::string() : readFileText(server_.dataDir() / "classes" / (classId + ".json"));
   }
 
   void checkFileMatchesConsole(const Json& cmd) {

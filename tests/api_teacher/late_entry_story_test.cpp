@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/live_server.h"
+#include "support/right_report.h"
 #include "types/json.h"
 
 namespace qintara::testing {
@@ -25,23 +26,12 @@ constexpr const char* kNotInMarket = "本公司未参加本期市场，请等待
 
 int field(const Json& object, const char* key) { return object[key].get<int>(); }
 
-// The period's expenses and non-operating net, from the ledger of the
-// teacher's detail view.
-int periodExpenses(const Json& ledger) {
-  int expenses = 0;
-  for (const char* key : {"rdAndIso", "marketDevCost", "adSpend", "fixedAndMaint", "factoryRent", "storage", "interest",
-                          "discountFee", "depreciation"})
-    expenses += field(ledger, key);
-  return expenses;
-}
-int nonOperatingNet(const Json& ledger) {
-  return field(ledger, "nonOpIncome") + field(ledger, "disposalGain") - field(ledger, "nonOpExpense");
-}
-
-// The open period's net profit.
-int openProfit(const Json& ledger) {
-  return field(ledger, "revenue") - field(ledger, "cogs") - periodExpenses(ledger) + nonOperatingNet(ledger) -
-         field(ledger, "tax");
+// The open period's net profit, from the teacher's detail view: the income
+// statement of a right report less the ledger's tax.
+int64_t openProfit(const Json& detail) {
+  const Json report = rightReport(detail);
+  return report["repRev"].get<int64_t>() - report["repCogs"].get<int64_t>() - report["repExp"].get<int64_t>() +
+         report["repNonOp"].get<int64_t>() - detail["ledger"]["tax"].get<int64_t>();
 }
 
 // A class on the real server with the teams it founded.
@@ -127,16 +117,9 @@ class Classroom {
     for (const auto& [id, token] : tokens_) {
       Json d = detail(id);
       if (field(d, "stage") != 4) continue;
-      const Json& l = d["ledger"];
-      Json reply = act(id, {{"action", "submit_report"},
-                            {"repRev", l["revenue"]},
-                            {"repCogs", l["cogs"]},
-                            {"repExp", periodExpenses(l)},
-                            {"repNonOp", nonOperatingNet(l)},
-                            {"repProfit", l["netProfit"]},
-                            {"repAssets", d["totalAssets"]},
-                            {"repLiab", d["totalLiab"]},
-                            {"repEquity", field(d, "totalAssets") - field(d, "totalLiab")}});
+      Json report = rightReport(d);
+      report["repEquity"] = field(d, "totalAssets") - field(d, "totalLiab");
+      Json reply = act(id, report);
       EXPECT_EQ(reply["ok"], true) << d["name"] << reply;
     }
   }
@@ -147,8 +130,8 @@ class Classroom {
       Json d = detail(id);
       ASSERT_EQ(d["ok"], true) << when;
       const int stage = field(d, "stage");
-      int owners = field(d, "paidInCapital") + field(d, "retained");
-      if (stage >= 1 && stage <= 3) owners += openProfit(d["ledger"]);
+      int64_t owners = int64_t{field(d, "paidInCapital")} + field(d, "retained");
+      if (stage >= 1 && stage <= 3) owners += openProfit(d);
       EXPECT_EQ(field(d, "totalAssets") - field(d, "totalLiab"), owners)
           << d["name"] << " at stage " << stage << " after " << when;
     }

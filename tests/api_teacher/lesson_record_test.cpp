@@ -16,12 +16,12 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/live_server.h"
+#include "support/right_report.h"
 #include "types/json.h"
 
 namespace qintara::testing {
@@ -29,13 +29,6 @@ namespace {
 
 constexpr int kTeams = 5;
 constexpr int kPeriods = 3;
-
-std::string readText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // The report field, the key of the item the class record names for it, and
 // the verifier's words for it in a warning and in a fine's details.
@@ -70,23 +63,6 @@ int64_t roundedDiv(int64_t num, int64_t den) {
   return num < 0 ? -q : q;
 }
 
-Json correctReport(const Json& detail) {
-  const Json& l = detail["ledger"];
-  int expenses = 0;
-  for (const char* key : {"rdAndIso", "marketDevCost", "adSpend", "fixedAndMaint", "factoryRent", "storage",
-                          "interest", "discountFee", "depreciation"})
-    expenses += l[key].get<int>();
-  return {{"action", "submit_report"},
-          {"repRev", l["revenue"]},
-          {"repCogs", l["cogs"]},
-          {"repExp", expenses},
-          {"repNonOp", l["nonOpIncome"].get<int>() + l["disposalGain"].get<int>() - l["nonOpExpense"].get<int>()},
-          {"repProfit", l["netProfit"]},
-          {"repAssets", detail["totalAssets"]},
-          {"repLiab", detail["totalLiab"]},
-          {"repEquity", detail["paidInCapital"].get<int>() + detail["retained"].get<int>()}};
-}
-
 class PlayedClass {
  public:
   PlayedClass() {
@@ -105,8 +81,8 @@ class PlayedClass {
   }
 
   Json classFile() const {
-    const std::string id = readText(server.dataDir() / "active_class.txt");
-    auto parsed = parseJSON(readText(server.dataDir() / "classes" / (id.substr(0, id.find_first_of("\r\n")) + ".json")));
+    const std::string id = readFileText(server.dataDir() / "active_class.txt");
+    auto parsed = parseJSON(readFileText(server.dataDir() / "classes" / (id.substr(0, id.find_first_of("\r\n")) + ".json")));
     EXPECT_TRUE(static_cast<bool>(parsed));
     return parsed ? *parsed : Json();
   }
@@ -161,7 +137,7 @@ class PlayedClass {
   void report(int t, int p) {
     const Json detail = server.get("/api/teacher/company?id=" + std::to_string(t)).json();
     ASSERT_EQ(detail["stage"], 4) << detail["name"];
-    const Json good = correctReport(detail);
+    const Json good = rightReport(detail);
     Json wrong = good;
     for (const char* field : falsified(t, p)) wrong[field] = wrong[field].get<int>() + 1;
     Json reply = act(t, wrong);
@@ -390,7 +366,7 @@ TEST(LessonRecord, AClassFileWithoutTheRecordLoadsAsAClassWithoutReportChecks) {
 
   // Written back, the file still leaves the empty record out.
   EXPECT_EQ(server.teacher({{"cmd", "pause"}})["ok"], true);
-  const std::string saved = readText(old.path() / "classes" / (id + ".json"));
+  const std::string saved = readFileText(old.path() / "classes" / (id + ".json"));
   EXPECT_EQ(saved.find("reportChecks"), std::string::npos);
   EXPECT_EQ(saved.find("screenView"), std::string::npos);
 }

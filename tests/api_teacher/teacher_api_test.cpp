@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "support/live_server.h"
+#include "support/right_report.h"
 #include "types/json.h"
 
 namespace qintara::testing {
@@ -83,19 +84,7 @@ TEST(TeacherApi, AWholePeriodIsPlayableThroughTheApi) {
   Json detail = server.get("/api/teacher/company?id=1").json();
   ASSERT_EQ(detail["ok"], true);
   EXPECT_EQ(detail["stage"], 4);
-  const Json& l = detail["ledger"];
-  const int expenses = l["rdAndIso"].get<int>() + l["marketDevCost"].get<int>() + l["adSpend"].get<int>() +
-                       l["fixedAndMaint"].get<int>() + l["factoryRent"].get<int>() + l["storage"].get<int>() +
-                       l["interest"].get<int>() + l["discountFee"].get<int>() + l["depreciation"].get<int>();
-  Json report = act({{"action", "submit_report"},
-                     {"repRev", l["revenue"]},
-                     {"repCogs", l["cogs"]},
-                     {"repExp", expenses},
-                     {"repNonOp", l["nonOpIncome"].get<int>() + l["disposalGain"].get<int>() - l["nonOpExpense"].get<int>()},
-                     {"repProfit", l["netProfit"]},
-                     {"repAssets", detail["totalAssets"]},
-                     {"repLiab", detail["totalLiab"]},
-                     {"repEquity", detail["paidInCapital"].get<int>() + detail["retained"].get<int>()}});
+  Json report = act(rightReport(detail));
   ASSERT_EQ(report["ok"], true) << report;
 
   EXPECT_EQ(server.teacher({{"cmd", "next_period"}})["msg"], "已进入 第2年") << "no question once settled";

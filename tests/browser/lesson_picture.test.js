@@ -49,7 +49,7 @@ async function submit(i, report) {
 
 async function submitReports(period) {
   for (let i = 1; i <= COMPANIES; i++) {
-    const good = await classroom.correctReport(i);
+    const good = await classroom.rightReport(i);
     const wrong = Object.assign({}, good);
     falsified(i, period).forEach((k) => { wrong[k] += 1; });
     let r = await submit(i, wrong);

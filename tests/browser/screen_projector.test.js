@@ -36,7 +36,7 @@ async function main() {
   const server = await startServer(binary, dataDir);
   let browser = null;
   try {
-    if (!(await firstDocument(server.port, 'screen'))) return t.skip('this build does not serve the event stream /events yet; nothing to render');
+    if (!(await firstDocument(server.port, 'screen'))) throw new Error('the screen\'s event stream sent no first view');
 
     browser = await launchBrowser();
     const page = await browser.newPage({ viewport: { width: 1920, height: 1080 } });

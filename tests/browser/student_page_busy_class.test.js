@@ -176,7 +176,7 @@ test('typing through every stage while the class changes 5+ times a second', asy
     t.diagnostic(`the classmate made ${pace.changes} changes, ${pace.perSecond.toFixed(1)} a second`);
     assert.ok(pace.perSecond >= 5, `the classmate made ${pace.changes} changes, ${pace.perSecond.toFixed(1)} a second`);
   }
-  const report = await classroom.act(token, 'submit_report', await classroom.correctReport(id));
+  const report = await classroom.act(token, 'submit_report', await classroom.rightReport(id));
   assert.strictEqual(report.ok, true, report.msg);
   await page.waitForFunction(() => document.querySelector('#coPanel h3').textContent === '本期经营已完结');
   await checkShot(page, 'student-stage5');

@@ -2,12 +2,11 @@
 // default PIN filled in, a company founded through the form and drawn from the
 // event stream (its name shown as text), staying logged in across a reload,
 // logging out and back in, and an action that comes back through the stream.
-// Checks that need a route the server does not serve yet are skipped, saying so.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
 const { launchBrowser, openPage, maybeShot } = require('./lib/browser');
-const { startServer, routeStatus } = require('./lib/live_server');
+const { startServer } = require('./lib/live_server');
 const { Classroom } = require('./lib/classroom');
 
 const binary = process.env.QINTARA_BINARY || process.argv[2];
@@ -19,7 +18,6 @@ let server;
 let browser;
 
 test.before(async () => {
-  if (!binary) return;
   server = await startServer(binary, { QINTARA_DEFAULT_PIN: '4321' });
   browser = await launchBrowser();
 });
@@ -27,14 +25,6 @@ test.after(async () => {
   if (browser) await browser.close();
   if (server) await server.stop();
 });
-
-async function missingRoutes(routes) {
-  const missing = [];
-  for (const [route, init] of routes) {
-    if (await routeStatus(server.base, route, init) === 404) missing.push(route);
-  }
-  return missing;
-}
 
 async function register(page, name) {
   await page.fill('#solo_personName', '张三');
@@ -44,8 +34,7 @@ async function register(page, name) {
   await page.waitForSelector('#coView', { state: 'visible' });
 }
 
-test('the page is served with the title and the default PIN filled in', async (t) => {
-  if (!binary) return t.skip('no qintara binary given');
+test('the page is served with the title and the default PIN filled in', async () => {
   const page = await openPage(browser);
   await page.goto(`${server.base}/`);
   assert.strictEqual(await page.title(), '局域网Qintara教学仿真软件 · 企业端');
@@ -55,10 +44,7 @@ test('the page is served with the title and the default PIN filled in', async (t
   await page.context().close();
 });
 
-test('a company founded through the form is drawn from the event stream, its name as text', async (t) => {
-  if (!binary) return t.skip('no qintara binary given');
-  const missing = await missingRoutes([['/api/register', { method: 'POST', body: '{}' }], ['/events?token=', {}]]);
-  if (missing.length) return t.skip(`the server does not serve ${missing.join(' and ')} yet`);
+test('a company founded through the form is drawn from the event stream, its name as text', async () => {
   const page = await openPage(browser);
   await page.goto(`${server.base}/`);
   await page.waitForFunction(() => document.getElementById('connMark').textContent === '实时连接');
@@ -91,11 +77,7 @@ test('a company founded through the form is drawn from the event stream, its nam
   await page.context().close();
 });
 
-test('an action sent from the page comes back through the event stream', async (t) => {
-  if (!binary) return t.skip('no qintara binary given');
-  const missing = await missingRoutes([['/api/register', { method: 'POST', body: '{}' }], ['/events?token=', {}],
-    ['/api/act', { method: 'POST', body: '{}' }], ['/api/teacher', { method: 'POST', body: '{}' }]]);
-  if (missing.length) return t.skip(`the server does not serve ${missing.join(' and ')} yet`);
+test('an action sent from the page comes back through the event stream', async () => {
   const page = await openPage(browser);
   await page.goto(`${server.base}/`);
   await page.waitForFunction(() => document.getElementById('connMark').textContent === '实时连接');

@@ -28,7 +28,7 @@ async function main() {
   let browser = null;
   try {
     const doc = await firstDocument(server.port, 'teacher');
-    if (!doc) return t.skip('this build does not serve the event stream /events yet; nothing to render');
+    if (!doc) throw new Error('the console\'s event stream sent no first view');
 
     browser = await launchBrowser();
     const page = await browser.newPage({ viewport: { width: 1366, height: 768 } });
@@ -74,31 +74,28 @@ async function main() {
     t.check(sent.body && sent.body.cmd === 'next_period' && sent.body.force === false, 'flow button sends next_period without force: ' + JSON.stringify(sent.body));
     t.check(sent.token === doc.csrf && /^[0-9a-f]{32}$/.test(sent.token || ''), 'the command carries the console token of the teacher document');
 
-    if (response.status() === 404) {
-      t.skip('this build does not serve /api/teacher yet; the reply and the consent question are not checked');
-    } else {
-      const reply = await response.json();
-      t.check(reply.ok === true, 'next_period is accepted with the page token: ' + reply.msg);
-      await page.waitForFunction(() => document.getElementById('flow').textContent === '▶ 开启市场（轮流挑单）', null, { timeout: 5000 })
-        .catch(() => t.check(false, 'flow button follows the class into the idle market'));
-      t.check(await page.inputValue('#bcTarget') === '3', 'the broadcast target survives the redraw');
+    t.check(response.status() === 200, 'the command route answers: ' + response.status());
+    const reply = await response.json();
+    t.check(reply.ok === true, 'next_period is accepted with the page token: ' + reply.msg);
+    await page.waitForFunction(() => document.getElementById('flow').textContent === '▶ 开启市场（轮流挑单）', null, { timeout: 5000 })
+      .catch(() => t.check(false, 'flow button follows the class into the idle market'));
+    t.check(await page.inputValue('#bcTarget') === '3', 'the broadcast target survives the redraw');
 
-      // Every company is still in stage 1: the server asks, the teacher says no.
-      commands.length = 0;
-      await page.click('#flow');
-      for (let i = 0; i < 50 && dialogs.length === 0; i++) await sleep(100);
-      await sleep(500);
-      t.check(dialogs.length === 1 && /^仍有 20 家企业停留在阶段1\/2（/.test(dialogs[0]), 'start_market shows the server question: ' + dialogs[0]);
-      t.check(commands.length === 1 && commands[0].body.cmd === 'start_market' && commands[0].body.force === false,
-        'answering no sends nothing more: ' + JSON.stringify(commands.map((c) => c.body)));
+    // Every company is still in stage 1: the server asks, the teacher says no.
+    commands.length = 0;
+    await page.click('#flow');
+    for (let i = 0; i < 50 && dialogs.length === 0; i++) await sleep(100);
+    await sleep(500);
+    t.check(dialogs.length === 1 && /^仍有 20 家企业停留在阶段1\/2（/.test(dialogs[0]), 'start_market shows the server question: ' + dialogs[0]);
+    t.check(commands.length === 1 && commands[0].body.cmd === 'start_market' && commands[0].body.force === false,
+      'answering no sends nothing more: ' + JSON.stringify(commands.map((c) => c.body)));
 
-      // Alt+P pauses the class from anywhere on the page.
-      commands.length = 0;
-      await page.keyboard.press('Alt+p');
-      await page.waitForFunction(() => document.getElementById('badges').textContent.indexOf('已暂停') >= 0, null, { timeout: 5000 })
-        .catch(() => t.check(false, 'the paused badge appears after Alt+P'));
-      t.check(commands.length === 1 && commands[0].body.cmd === 'pause', 'Alt+P sends pause: ' + JSON.stringify(commands.map((c) => c.body)));
-    }
+    // Alt+P pauses the class from anywhere on the page.
+    commands.length = 0;
+    await page.keyboard.press('Alt+p');
+    await page.waitForFunction(() => document.getElementById('badges').textContent.indexOf('已暂停') >= 0, null, { timeout: 5000 })
+      .catch(() => t.check(false, 'the paused badge appears after Alt+P'));
+    t.check(commands.length === 1 && commands[0].body.cmd === 'pause', 'Alt+P sends pause: ' + JSON.stringify(commands.map((c) => c.body)));
 
     // The detail dialog of the company with the hostile name.
     await page.click('button[data-act="detail"][data-id="3"]');

@@ -92,8 +92,7 @@ function company(id, name, cash, extra) {
   return Object.assign(c, extra && extra.fields);
 }
 
-// The first document of an event stream, or null when the build does not
-// serve the stream yet.
+// The first document of an event stream, or null when none came within 5 s.
 function firstDocument(port, role) {
   return new Promise((resolve) => {
     const req = http.get({ host: '127.0.0.1', port, path: '/events?role=' + role }, (res) => {
@@ -120,7 +119,6 @@ function checker(name) {
   let checks = 0;
   return {
     check(cond, what) { checks++; if (!cond) { failures.push(what); console.error(`FAIL ${name}: ${what}`); } },
-    skip(what) { console.log(`SKIP ${name}: ${what}`); },
     finish() {
       if (failures.length) process.exitCode = 1;
       else if (checks) console.log(`PASS ${name} (${checks} checks)`);

@@ -34,6 +34,7 @@
 #include "types/clock.h"
 #include "types/records_json.h"
 #include "types/server_context.h"
+#include "support/right_report.h"
 #include "types/stages.h"
 
 namespace qintara {
@@ -254,16 +255,9 @@ class ScriptedClass {
 
   // The report the books call for, optionally off by one in revenue.
   Json reportOf(const Company& c, int32_t revenueError) {
-    const PeriodLedger& l = c.ledger;
-    return {{"action", "submit_report"},
-            {"repRev", l.revenue + revenueError},
-            {"repCogs", l.cogs},
-            {"repExp", currentPeriodExpenses(c)},
-            {"repNonOp", l.nonOpIncome + l.disposalGain - l.nonOpExpense},
-            {"repProfit", l.netProfit},
-            {"repAssets", totalAssets(c)},
-            {"repLiab", totalLiabilities(c)},
-            {"repEquity", bookEquity(c)}};
+    Json report = testing::rightReport(c);
+    report["repRev"] = int64_t{c.ledger.revenue} + revenueError;
+    return report;
   }
 
   // The solo company always reports right; the group is wrong in the first

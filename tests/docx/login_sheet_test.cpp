@@ -85,7 +85,7 @@ void expectSheet(const Json& report, const std::vector<Para>& expected) {
   }
 }
 
-std::tm sampleTime() {
+std::tm sheetTime() {
   std::tm t{};
   t.tm_year = 2025 - 1900;
   t.tm_mon = 2;
@@ -120,7 +120,7 @@ TEST(LoginSheet, DocumentListsEveryAddressAndShowsEscapedTextCorrectly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.className);
     auto bytes = buildLoginDocxBytes("局域网Qintara教学仿真软件 · 学生登录指引", c.className, enumOf<GroupMode>(c.groupMode), c.urls,
-                                     sampleTime());
+                                     sheetTime());
     ASSERT_TRUE(bytes.ok()) << bytes.error();
     const auto path = dir.path() / ("sheet" + std::to_string(n++) + ".docx");
     std::ofstream(path, std::ios::binary) << *bytes;

@@ -14,7 +14,7 @@ namespace {
 
 using testing::TempDir;
 
-std::tm sampleTime() {
+std::tm entryTime() {
   std::tm t{};
   t.tm_year = 2024 - 1900;
   t.tm_mon = 8;  // September
@@ -47,7 +47,7 @@ std::vector<ZipEntry> sampleEntries() {
 TEST(ZipWriter, IndependentReadersAcceptTheArchive) {
   if (!testing::pythonPresent()) GTEST_SKIP() << "python3 not installed";
   const auto entries = sampleEntries();
-  auto archive = buildZipArchive(entries, sampleTime());
+  auto archive = buildZipArchive(entries, entryTime());
   ASSERT_TRUE(archive.ok()) << archive.error();
   TempDir dir;
   const auto path = dir.path() / "sample.zip";
@@ -73,7 +73,7 @@ TEST(ZipWriter, IndependentReadersAcceptTheArchive) {
 
 TEST(ZipWriter, CentralDirectoryPointsAtTheLocalHeaders) {
   const auto entries = sampleEntries();
-  auto archive = buildZipArchive(entries, sampleTime());
+  auto archive = buildZipArchive(entries, entryTime());
   ASSERT_TRUE(archive.ok());
   const std::string& z = *archive;
   ASSERT_GE(z.size(), 22u);

@@ -9,12 +9,6 @@
 namespace qintara {
 namespace {
 
-std::vector<std::pair<int32_t, int32_t>> layers(const Batches& b) {
-  std::vector<std::pair<int32_t, int32_t>> out;
-  for (const auto& l : b) out.emplace_back(l.qty, l.unitCost);
-  return out;
-}
-
 struct PreMarketCase {
   const char* what;
   int32_t cash;

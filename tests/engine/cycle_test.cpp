@@ -13,10 +13,6 @@
 namespace qintara {
 namespace {
 
-void expectAllBalanced(const Game& g, const std::string& when) {
-  for (const Company& c : g.companies) EXPECT_TRUE(balanced(c)) << when;
-}
-
 // A human team's stages 1 to 3, booked the way the actions book them: a short
 // loan, R1 ordered, P1 started from stock, advertising.
 void playHumanTurn(Company& c, const Game& g, const Clock& clock) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "accounting/balance_sheet.h"
 #include "engine/new_game.h"
@@ -43,6 +45,19 @@ inline ::testing::AssertionResult balanced(const Company& c) {
   if (assetsLessDebts == bookEquity(c)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << c.name << ": assets - liabilities = " << assetsLessDebts
                                        << " but book equity = " << bookEquity(c) << " (stage " << c.stage << ")";
+}
+
+// Every company of the class is balanced.
+inline void expectAllBalanced(const Game& g, const std::string& when) {
+  for (const Company& c : g.companies) EXPECT_TRUE(balanced(c)) << when;
+}
+
+// The quantity and unit cost of each batch, oldest first.
+using Layers = std::vector<std::pair<int32_t, int32_t>>;
+inline Layers layers(const Batches& b) {
+  Layers out;
+  for (const auto& l : b) out.emplace_back(l.qty, l.unitCost);
+  return out;
 }
 
 }  // namespace qintara

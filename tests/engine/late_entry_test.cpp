@@ -15,10 +15,6 @@
 namespace qintara {
 namespace {
 
-void expectAllBalanced(const Game& g, const std::string& when) {
-  for (const Company& c : g.companies) EXPECT_TRUE(balanced(c)) << when;
-}
-
 // What the teacher's rescue does: lift equity to 30 with owners' money and
 // leave the company at stage 5 until the next period.
 void rescue(Company& c) {

@@ -8,14 +8,6 @@
 namespace qintara {
 namespace {
 
-using Layers = std::vector<std::pair<int32_t, int32_t>>;
-
-Layers layers(const Batches& b) {
-  Layers out;
-  for (const auto& l : b) out.emplace_back(l.qty, l.unitCost);
-  return out;
-}
-
 TEST(PeriodAdvance, FirstStartOpensYearOneWithoutAgeing) {
   EngineFixture f;
   Company& c = f.co(f.add("甲"));

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,13 +24,6 @@ bool decodeToolsPresent() {
   return std::system("command -v zbarimg >/dev/null 2>&1 && command -v rsvg-convert >/dev/null 2>&1") == 0;
 }
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 // Rasterises the SVG on white and reads it back with zbar; nothing when no
 // code was found.
 std::optional<std::string> decodeSVG(const std::string& svg, const TempDir& dir) {
@@ -44,7 +36,7 @@ std::optional<std::string> decodeSVG(const std::string& svg, const TempDir& dir)
   const std::string scan =
       "zbarimg --raw -q '" + pngPath.string() + "' > '" + outPath.string() + "' 2>/dev/null";
   if (std::system(scan.c_str()) != 0) return std::nullopt;
-  std::string text = readFile(outPath);
+  std::string text = testing::readFileText(outPath);
   if (!text.empty() && text.back() == '\n') text.pop_back();
   return text;
 }

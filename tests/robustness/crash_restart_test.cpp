@@ -6,10 +6,8 @@
 // A Ctrl+C under the same load saves every answered action.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <random>
 #include <set>
-#include <sstream>
 
 #include "robustness/classroom.h"
 #include "support/live_server.h"
@@ -20,16 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr int kCompanies = 6;
+constexpr int kDrillCompanies = 6;
 // The autosaver runs every 5 s; the extra half second covers the save itself.
 constexpr auto kAutosaveBound = 5500ms;
-
-std::string readText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 size_t countOf(const std::string& text, const std::string& needle) {
   size_t n = 0;
@@ -42,8 +33,8 @@ size_t countOf(const std::string& text, const std::string& needle) {
 // nothing that was never sent.
 void expectDurable(const Game& game, const ClassroomLoad& load, const std::vector<int>& baseline,
                    SteadyTime durableBefore, std::set<std::string>& allSentEvents) {
-  std::vector<int> ops = companyOps(game, kCompanies);
-  for (int i = 0; i < kCompanies; ++i) {
+  std::vector<int> ops = companyOps(game, kDrillCompanies);
+  for (int i = 0; i < kDrillCompanies; ++i) {
     EXPECT_GE(ops[i], baseline[i] + load.okActionsBefore(i, durableBefore)) << "company " << i;
     EXPECT_LE(ops[i], baseline[i] + load.sentActions()[i]) << "company " << i;
   }
@@ -60,7 +51,7 @@ void expectDurable(const Game& game, const ClassroomLoad& load, const std::vecto
 
 TEST(CrashSafety, KilledAtRandomMomentsUnderLoadTheLessonComesBackWhole) {
   TempDir dir;
-  writeLessonClass(dir.path(), kCompanies);
+  writeLessonClass(dir.path(), kDrillCompanies);
   const unsigned seed = testSeed("kill moments");
   std::mt19937 rng(seed);
 
@@ -72,7 +63,7 @@ TEST(CrashSafety, KilledAtRandomMomentsUnderLoadTheLessonComesBackWhole) {
   std::uniform_int_distribution<int> shortMs(100, 900);
   std::uniform_int_distribution<int> longMs(6500, 7500);
 
-  std::vector<int> baseline = companyOps(*readLessonClass(dir.path()), kCompanies);
+  std::vector<int> baseline = companyOps(*readLessonClass(dir.path()), kDrillCompanies);
   std::set<std::string> allSentEvents;
   size_t okActions = 0, okCommands = 0;
   const auto started = std::chrono::steady_clock::now();
@@ -82,7 +73,7 @@ TEST(CrashSafety, KilledAtRandomMomentsUnderLoadTheLessonComesBackWhole) {
     std::optional<LiveServer> server(std::in_place, LiveServer::Config{{}, {}, dir.path()});
     const std::string token = isLong ? std::string() : server->teacherToken();
     ASSERT_TRUE(isLong || !token.empty());
-    ClassroomLoad load(server->port(), kCompanies, token, "drill-" + std::to_string(life) + "-");
+    ClassroomLoad load(server->port(), kDrillCompanies, token, "drill-" + std::to_string(life) + "-");
     std::this_thread::sleep_for(std::chrono::milliseconds(isLong ? longMs(rng) : shortMs(rng)));
     const SteadyTime killedAt = std::chrono::steady_clock::now();
     server.reset();  // SIGKILL, mid-request
@@ -94,11 +85,11 @@ TEST(CrashSafety, KilledAtRandomMomentsUnderLoadTheLessonComesBackWhole) {
     expectDurable(*game, load, baseline, durableBefore, allSentEvents);
     if (isLong) {
       // The autosaver, not a teacher command, wrote these.
-      for (int i = 0; i < kCompanies; ++i) EXPECT_GT(load.okActionsBefore(i, durableBefore), 0);
+      for (int i = 0; i < kDrillCompanies; ++i) EXPECT_GT(load.okActionsBefore(i, durableBefore), 0);
     }
-    for (int i = 0; i < kCompanies; ++i) okActions += load.okActions()[i].size();
+    for (int i = 0; i < kDrillCompanies; ++i) okActions += load.okActions()[i].size();
     okCommands += load.okEvents().size();
-    baseline = companyOps(*game, kCompanies);
+    baseline = companyOps(*game, kDrillCompanies);
     if (HasFailure()) break;
   }
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -107,7 +98,7 @@ TEST(CrashSafety, KilledAtRandomMomentsUnderLoadTheLessonComesBackWhole) {
   EXPECT_GT(okCommands, 0u);
 
   // Every start loaded the class from its file.
-  EXPECT_EQ(countOf(readText(dir.path() / "server.log"), "已恢复班级存档 [压力测试班]"),
+  EXPECT_EQ(countOf(readFileText(dir.path() / "server.log"), "已恢复班级存档 [压力测试班]"),
             static_cast<size_t>(kShortLives + kLongLives));
   LiveServer last(LiveServer::Config{{}, {}, dir.path()});
   Json acted = last.act({{"token", lessonToken(0)}, {"action", "borrow_short"}, {"n", 1}});
@@ -116,13 +107,13 @@ TEST(CrashSafety, KilledAtRandomMomentsUnderLoadTheLessonComesBackWhole) {
 
 TEST(CrashSafety, CtrlCUnderLoadSavesEveryAnsweredAction) {
   TempDir dir;
-  writeLessonClass(dir.path(), kCompanies);
-  std::vector<int> baseline = companyOps(*readLessonClass(dir.path()), kCompanies);
+  writeLessonClass(dir.path(), kDrillCompanies);
+  std::vector<int> baseline = companyOps(*readLessonClass(dir.path()), kDrillCompanies);
   std::set<std::string> allSentEvents;
   for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     LiveServer server(LiveServer::Config{{}, {}, dir.path()});
-    ClassroomLoad load(server.port(), kCompanies, server.teacherToken(), "drill-" + std::to_string(round) + "-");
+    ClassroomLoad load(server.port(), kDrillCompanies, server.teacherToken(), "drill-" + std::to_string(round) + "-");
     std::this_thread::sleep_for(700ms);
     EXPECT_EQ(server.interrupt(), 0) << server.output();
     load.stop();
@@ -131,7 +122,7 @@ TEST(CrashSafety, CtrlCUnderLoadSavesEveryAnsweredAction) {
     ASSERT_TRUE(game.has_value());
     // Everything answered ok, up to the last moment, is in the file.
     expectDurable(*game, load, baseline, std::chrono::steady_clock::now(), allSentEvents);
-    baseline = companyOps(*game, kCompanies);
+    baseline = companyOps(*game, kDrillCompanies);
   }
 }
 

@@ -19,7 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kPrompt = 1000ms;
+constexpr auto kCloseWithin = 1000ms;
 
 double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -148,7 +148,7 @@ TEST(NetworkLimits, OneComputerGetsAtMost64Connections) {
   for (const auto& c : held) ASSERT_TRUE(c.connected());
 
   RawConnection over = RawConnection::adopt(remote.connect(server.port(), 0));
-  EXPECT_TRUE(over.closedWithin(kPrompt)) << "the 65th connection of one computer stays open";
+  EXPECT_TRUE(over.closedWithin(kCloseWithin)) << "the 65th connection of one computer stays open";
   // Everyone else is served: another computer, this machine, and the held
   // connections themselves.
   const auto start = Clock::now();
@@ -183,7 +183,7 @@ TEST(NetworkLimits, AtTheServersConnectionCeilingTheClassStillAnswers) {
   std::this_thread::sleep_for(200ms);
 
   RawConnection third = RawConnection::adopt(remote.connect(server.port(), 2));
-  EXPECT_TRUE(third.closedWithin(kPrompt)) << "a connection beyond the ceiling stays open";
+  EXPECT_TRUE(third.closedWithin(kCloseWithin)) << "a connection beyond the ceiling stays open";
   // The teacher machine keeps its reserve; held connections and the stream
   // go on working.
   expectHealthPromptly(server.port(), "at the connection ceiling");

@@ -8,7 +8,6 @@
 
 #include <fcntl.h>
 
-#include <fstream>
 #include <thread>
 
 #include "support/live_server.h"
@@ -18,11 +17,6 @@ namespace qintara::testing {
 namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string readText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
 
 // A server process that waits at the gate until the test opens it.
 struct Started {
@@ -106,15 +100,15 @@ TEST(OneServerPerFolder, TwoStartsAtTheSameInstantNeverServeTogether) {
       }
       std::this_thread::sleep_for(20ms);
     }
-    ASSERT_TRUE(loser) << "both still running:\n" << readText(a.output) << "\n---\n" << readText(b.output);
-    const std::string said = readText(loser->output);
+    ASSERT_TRUE(loser) << "both still running:\n" << readFileText(a.output) << "\n---\n" << readFileText(b.output);
+    const std::string said = readFileText(loser->output);
     EXPECT_TRUE(said.find("检测到服务已在端口 " + std::to_string(winner->port)) != std::string::npos ||
                 said.find("该数据目录正被另一个 Qintara 程序使用") != std::string::npos)
         << said;
     EXPECT_EQ(said.find("Teacher Console"), std::string::npos) << said;
     bool winnerServes = false;
     for (int i = 0; i < 100 && !(winnerServes = serves(*winner)); ++i) std::this_thread::sleep_for(50ms);
-    EXPECT_TRUE(winnerServes) << readText(winner->output);
+    EXPECT_TRUE(winnerServes) << readFileText(winner->output);
 
     Json reply = httpRequest(winner->port, "POST", "/api/register",
                              toJSONText(Json{{"action", "create_solo"},
@@ -125,7 +119,7 @@ TEST(OneServerPerFolder, TwoStartsAtTheSameInstantNeverServeTogether) {
     EXPECT_TRUE(reply.value("ok", false)) << reply;
     stop(winner->pid);
 
-    auto game = decodeRecordText<Game>(readText(data / "classes" / "default.json"));
+    auto game = decodeRecordText<Game>(readFileText(data / "classes" / "default.json"));
     ASSERT_TRUE(game) << "the class file is not readable: " << game.error();
     EXPECT_EQ(game->companies.size(), static_cast<size_t>(round + 1));
     for (const auto& entry : fs::directory_iterator(data / "classes"))

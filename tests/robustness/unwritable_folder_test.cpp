@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -28,14 +27,9 @@ using namespace std::chrono_literals;
 
 constexpr const char* kSaveFailed = "存档写入失败：";
 
-std::string readText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
 // The class file of the default class as it is on the disk.
 std::optional<Game> classOnDisk(const fs::path& data) {
-  auto game = decodeRecordText<Game>(readText(data / "classes" / "default.json"));
+  auto game = decodeRecordText<Game>(readFileText(data / "classes" / "default.json"));
   if (!game) return std::nullopt;
   return *game;
 }
@@ -150,7 +144,7 @@ TEST_P(UnwritableFolder, CommandsSayItTheConsoleShowsItAndTheNextAutosaveWritesE
   ASSERT_TRUE(registerSolo(*first, "张三", "甲公司")["ok"].get<bool>());
   // Another class in the list, to be deleted later.
   ASSERT_TRUE(first->teacher({{"cmd", "create_class"}, {"className", "二班"}, {"preset", "simple"}})["ok"].get<bool>());
-  const std::string otherId = readText(mount.data() / "active_class.txt");
+  const std::string otherId = readFileText(mount.data() / "active_class.txt");
   ASSERT_TRUE(first->teacher({{"cmd", "switch_class"}, {"classId", "default"}})["ok"].get<bool>());
   ASSERT_TRUE(first->teacher({{"cmd", "save_slot"}, {"text", "课前"}})["ok"].get<bool>());
   ASSERT_EQ(companyNames(*classOnDisk(mount.data())), std::vector<std::string>{"甲公司"});
@@ -219,7 +213,7 @@ TEST_P(UnwritableFolder, CommandsSayItTheConsoleShowsItAndTheNextAutosaveWritesE
         return game && game->groupMode == GroupMode::kTrio && companyNames(*game) == std::vector<std::string>{"甲公司", "乙公司"};
       },
       15s))
-      << readText(mount.data() / "classes" / "default.json").substr(0, 200);
+      << readFileText(mount.data() / "classes" / "default.json").substr(0, 200);
   EXPECT_TRUE(teacher.waitFor([](const Json& d) { return d.value("saveError", "x").empty(); }, 10s))
       << "the red bar stayed after a successful save";
   if (mount.kind() == Mount::Kind::fullDisk) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/new_game.h"
+#include "types/json.h"
 #include "types/records.h"
 
 namespace qintara::testing {
@@ -27,6 +28,13 @@ inline Company& addCompany(Game& game, const std::string& name, const std::strin
   }
   game.companies.push_back(std::move(c));
   return game.companies.back();
+}
+
+// The keys of a view object, in the order written.
+inline std::vector<std::string> keysOf(const Json& j) {
+  std::vector<std::string> keys;
+  for (const auto& item : j.items()) keys.push_back(item.key());
+  return keys;
 }
 
 }  // namespace qintara::testing

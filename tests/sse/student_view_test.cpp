@@ -19,12 +19,6 @@ Json studentDoc(const Game& game, const std::string& token, const OnlineCounts& 
   return parsed.ok() ? *parsed : Json();
 }
 
-std::vector<std::string> keysOf(const Json& j) {
-  std::vector<std::string> keys;
-  for (const auto& item : j.items()) keys.push_back(item.key());
-  return keys;
-}
-
 TEST(StudentView, NoSeatGivesClassWideKeysAndNullCompany) {
   Game game = classGame();
   addCompany(game, "甲");

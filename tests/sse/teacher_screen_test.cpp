@@ -36,12 +36,6 @@ Json screenDoc(const Station& s, const Game& game) {
   return parsed.ok() ? *parsed : Json();
 }
 
-std::vector<std::string> keysOf(const Json& j) {
-  std::vector<std::string> keys;
-  for (const auto& item : j.items()) keys.push_back(item.key());
-  return keys;
-}
-
 TEST(TeacherView, DocumentKeysAndProcessValues) {
   Station s;
   Game game = classGame();

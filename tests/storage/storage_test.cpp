@@ -32,11 +32,6 @@ class StorageTest : public ::testing::Test {
     std::ofstream out(path, std::ios::binary);
     out << text;
   }
-  std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
   testing::TempDir dir;
   ServerContext ctx;
 };
@@ -60,8 +55,8 @@ TEST_F(StorageTest, SaveWritesClassFileAndActiveClassAndClearsFlag) {
   ctx.state.game().schemaVer = 0;
   save(ctx);
   EXPECT_FALSE(ctx.state.savePending);
-  EXPECT_EQ(readText(ctx.dataDir / "active_class.txt"), "c1");
-  std::string text = readText(ctx.dataDir / "classes" / "c1.json");
+  EXPECT_EQ(testing::readFileText(ctx.dataDir / "active_class.txt"), "c1");
+  std::string text = testing::readFileText(ctx.dataDir / "classes" / "c1.json");
   EXPECT_EQ(text.rfind("{\n \"schemaVer\": 2,\n \"classId\": \"c1\"", 0), 0u) << text.substr(0, 80);
   EXPECT_FALSE(fs::exists(ctx.dataDir / "classes" / "c1.json.tmp"));
   auto loaded = loadClass(ctx, "c1");
@@ -167,11 +162,10 @@ TEST_F(StorageTest, ListClassesUsesStoredIdsAndSkipsBrokenFiles) {
   // A changed file is read again.
   other.className = "三班";
   writeText(ctx.dataDir / "classes" / "file_name.json", toJSONText(Json(other)) + "  ");
-  for (auto& m : listClasses(ctx, classMetaOf(ctx.state.game()))) {
-    if (m.id == "stored_id") {
-      EXPECT_EQ(m.name, "三班");
-    }
-  }
+  std::map<std::string, ClassMeta> reread;
+  for (auto& m : listClasses(ctx, classMetaOf(ctx.state.game()))) reread[m.id] = m;
+  ASSERT_EQ(reread.count("stored_id"), 1u);
+  EXPECT_EQ(reread["stored_id"].name, "三班");
 }
 
 // Slots are written as text spliced from the file read and the new slot's
@@ -194,7 +188,7 @@ TEST_F(StorageTest, SlotsReplaceInPlaceAndReadBack) {
   EXPECT_EQ(summaries[1].name, "B");
   EXPECT_TRUE(summaries[0].gameState.classId.empty());
 
-  const std::string file = readText(slotsFilePath(ctx, "c1"));
+  const std::string file = testing::readFileText(slotsFilePath(ctx, "c1"));
   auto whole = decodeRecordText<std::vector<SaveSlot>>(file);
   ASSERT_TRUE(whole.ok());
   EXPECT_TRUE(toIndentedJSONText(*whole) == file);
@@ -222,7 +216,7 @@ TEST_F(StorageTest, BrokenSlotsFileIsKeptAsideAndCountsAsNoSlots) {
     std::vector<std::string> asideTexts;
     for (const auto& entry : fs::directory_iterator(file.parent_path()))
       if (entry.path().filename().string().find(".broken-") != std::string::npos) {
-        asideTexts.push_back(readText(entry.path()));
+        asideTexts.push_back(testing::readFileText(entry.path()));
         fs::remove(entry.path());
       }
     EXPECT_EQ(asideTexts, std::vector<std::string>{broken});

@@ -6,7 +6,8 @@
 namespace qintara::testing {
 namespace {
 
-ProdLine lineOf(int id, const char* kind, int origCost = 0, int accum = 0, int residual = 0, int installLeft = 0) {
+// A line with its book values: cost, depreciation so far and residual value.
+ProdLine valuedLine(int id, const char* kind, int origCost = 0, int accum = 0, int residual = 0, int installLeft = 0) {
   ProdLine l;
   l.id = id;
   l.kind = kind;
@@ -41,7 +42,7 @@ TEST(Lines, BuildingUpToTwelveAndTheInstallationText) {
   EXPECT_EQ(manual.outcome.msg, "新建手动生产线成功（本期即可投产）");
   EXPECT_EQ(w.act("甲-CEO", {{"action", "build_line"}, {"strParam", "robot"}}).outcome.msg, "请选择生产线类型");
 
-  while (c.lines.size() < 12) c.lines.push_back(lineOf(99, "manual"));
+  while (c.lines.size() < 12) c.lines.push_back(valuedLine(99, "manual"));
   EXPECT_EQ(w.act("甲-CEO", {{"action", "build_line"}, {"strParam", "robot"}}).outcome.msg,
             "厂房产线位已达上限（12条）");
   ASSERT_TRUE(w.act("甲-CEO", {{"action", "sell_line"}, {"lineId", 99}}).outcome.ok);
@@ -56,8 +57,8 @@ TEST(Lines, SellingBooksCashGainAndKeepsUsedCapacity) {
   StudentWorld w;
   w.addCompany("甲", 2);
   Company& c = w.company(0);
-  c.lines = {lineOf(1, "auto", 50, 20, 10), lineOf(2, "manual", 15, 12, 3), lineOf(3, "semi", 30, 0, 6, 1),
-             lineOf(4, "semi", 30)};
+  c.lines = {valuedLine(1, "auto", 50, 20, 10), valuedLine(2, "manual", 15, 12, 3), valuedLine(3, "semi", 30, 0, 6, 1),
+             valuedLine(4, "semi", 30)};
   c.usedCap = 5;
   const int cash = c.cash;
   // Capacity 8 + 4 + 6 = 18; without the auto line 10 >= 5.

@@ -3,6 +3,7 @@
 
 #include "accounting/balance_sheet.h"
 #include "student_world.h"
+#include "support/right_report.h"
 #include "types/records_json.h"
 
 namespace qintara::testing {
@@ -29,18 +30,7 @@ struct ReportWorld : StudentWorld {
     c.history.push_back(PeriodHistory{"x", year, half, c.cash, totalAssets(c), 0, equity(c), 40, 9});
   }
 
-  Json correct() {
-    const Company& c = company(0);
-    return {{"action", "submit_report"},
-            {"repRev", c.ledger.revenue},
-            {"repCogs", c.ledger.cogs},
-            {"repExp", currentPeriodExpenses(c)},
-            {"repNonOp", c.ledger.nonOpIncome + c.ledger.disposalGain - c.ledger.nonOpExpense},
-            {"repProfit", c.ledger.netProfit},
-            {"repAssets", totalAssets(c)},
-            {"repLiab", totalLiabilities(c)},
-            {"repEquity", bookEquity(c)}};
-  }
+  Json correct() { return rightReport(company(0)); }
 
   ActionResult submit(Json body) { return act("甲-CEO", std::move(body)); }
 };

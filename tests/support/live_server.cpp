@@ -131,6 +131,13 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ec);
 }
 
+std::string readFileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 Json HttpResult::json() const {
   auto parsed = parseJSON(body);
   return parsed ? *parsed : Json();

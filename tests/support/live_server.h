@@ -28,6 +28,9 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// The bytes of a file; "" when it cannot be read.
+std::string readFileText(const std::filesystem::path& path);
+
 struct HttpResult {
   int status = 0;
   std::map<std::string, std::string> headers;  // lower-case names

@@ -65,7 +65,7 @@ class Classroom {
   async detail(id) { return (await fetch(`${this.base}/api/teacher/company?id=${id}`)).json(); }
 
   // The report that matches the company's books, read from the teacher's detail.
-  async correctReport(id) {
+  async rightReport(id) {
     const d = await this.detail(id);
     const l = d.ledger;
     const expenses = ['rdAndIso', 'marketDevCost', 'adSpend', 'fixedAndMaint', 'factoryRent', 'storage', 'interest', 'discountFee', 'depreciation']

@@ -56,18 +56,6 @@ async function startServer(binary, env = {}, at = {}) {
   throw new Error(`qintara did not answer /api/health on port ${port}; its output:\n${output}`);
 }
 
-// Status of a route: 404 tells that the server does not have it yet. The
-// body is not read, so an event stream answers as soon as its headers arrive.
-async function routeStatus(base, route, init = {}) {
-  const ctrl = new AbortController();
-  try {
-    const r = await fetch(base + route, { ...init, signal: ctrl.signal });
-    return r.status;
-  } finally {
-    ctrl.abort();
-  }
-}
-
 // The built-in pages exactly as the server sends them (the page kit and the
 // section files joined in, the default PIN filled in), by file name.
 const PAGE_ROUTES = { 'student.html': '/', 'teacher.html': '/teacher', 'screen.html': '/screen', 'debrief.html': '/teacher/debrief' };
@@ -90,4 +78,4 @@ async function servedPages(binary = process.env.QINTARA_BINARY || process.argv[2
   }
 }
 
-module.exports = { startServer, routeStatus, servedPages };
+module.exports = { startServer, servedPages };
