@@ -9,8 +9,8 @@ namespace qintara {
 namespace {
 
 constexpr const char* kLauncherTitle = "局域网Qintara教学仿真软件 · 学生端入口";
-constexpr const char* kMainAddressLabel = "主接入地址";
-constexpr const char* kSpareAddressLabel = "备用地址 %d";
+constexpr const char* kPageMainAddressLabel = "主接入地址";
+constexpr const char* kPageSpareAddressLabel = "备用地址 %d";
 constexpr const char* kOldBrowserWarning =
     "检测到旧版 IE 内核！请右键本文件选择【Chrome / Edge / 360极速模式】打开，或手动复制下方网址。";
 constexpr const char* kConnecting = "正在自动连接教师机，请稍候...";
@@ -59,7 +59,7 @@ std::string buildLauncherHTML(const std::string& title, const std::vector<std::s
   for (size_t i = 0; i < studentUrls.size(); ++i) {
     if (i > 0) literals += ",";
     literals += scriptLiteral(studentUrls[i]);
-    const std::string label = i == 0 ? kMainAddressLabel : strf(kSpareAddressLabel, static_cast<int>(i));
+    const std::string label = i == 0 ? kPageMainAddressLabel : strf(kPageSpareAddressLabel, static_cast<int>(i));
     const std::string address = xmlEscape(studentUrls[i]);
     links += strf("<p><a class=\"btn\" href=\"%s\">%s：%s</a></p>", address.c_str(), label.c_str(), address.c_str());
   }

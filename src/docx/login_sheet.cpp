@@ -15,8 +15,8 @@ constexpr const char* kModeMixed = "混合模式（一人公司 / 1~3人小组�
 constexpr const char* kModeTrio = "小组协作模式（1~3人弹性组队，队友凭邀请码随时加入）";
 constexpr const char* kModeSolo = "单人全权模式（一人公司）";
 constexpr const char* kAddressHeading = "一、学生端局域网登录地址（点击或复制到浏览器地址栏打开）";
-constexpr const char* kMainAddressLabel = "主接入地址：";
-constexpr const char* kSpareAddressLabel = "备用地址 %d：";
+constexpr const char* kSheetMainAddressLabel = "主接入地址：";
+constexpr const char* kSheetSpareAddressLabel = "备用地址 %d：";
 constexpr const char* kStepsHeading = "二、学生登录操作步骤";
 constexpr const char* kSteps[] = {
     "1. 在机房电脑打开浏览器（推荐使用 Chrome、Edge 或 360 浏览器【极速模式】，请勿使用 IE 兼容模式）。",
@@ -56,7 +56,7 @@ std::vector<docxPara> sheetParagraphs(const std::string& title, const std::strin
   paras.push_back(blank);
   paras.push_back({kAddressHeading, 13, true, "1E293B", false});
   for (size_t i = 0; i < studentUrls.size(); ++i) {
-    const std::string label = i == 0 ? kMainAddressLabel : strf(kSpareAddressLabel, static_cast<int>(i));
+    const std::string label = i == 0 ? kSheetMainAddressLabel : strf(kSheetSpareAddressLabel, static_cast<int>(i));
     paras.push_back({label + studentUrls[i], 16, true, "1D4ED8", false});
   }
   paras.push_back(blank);

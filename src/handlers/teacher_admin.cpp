@@ -18,7 +18,6 @@
 namespace qintara {
 namespace {
 
-constexpr const char* kMsgNoCompany = "公司不存在";
 constexpr const char* kMsgRollbackLocked = "市场已开盘或结算，为保证全班账目一致，仅允许回档至阶段4（财务编报）";
 constexpr const char* kMsgNoSnapshot = "该公司本期尚未到达「%s」";
 constexpr const char* kMsgRolledBack = "已将「%s」回档至%s";

@@ -25,7 +25,6 @@ constexpr const char* kMsgDeleteFailed = "删除班级存档失败：";
 constexpr const char* kMsgResetDone = "已彻底重置本班新局";
 constexpr const char* kMsgPresetLocked = "开局后无法切换规则预设，请先新建班级或重置新局";
 constexpr const char* kMsgPresetSwitched = "已切换规则预设：";
-constexpr const char* kMsgDone = "操作成功";
 constexpr const char* kMsgRulesUpdated = "课堂规则参数已更新";
 constexpr const char* kMsgGroupModeUpdated = "组队模式已更新";
 constexpr const char* kMsgSlotSaved = "已保存命名存档：";

@@ -15,6 +15,10 @@
 
 namespace qintara {
 
+// Replies shared by several command families (and the company detail).
+inline constexpr const char* kMsgDone = "操作成功";
+inline constexpr const char* kMsgNoCompany = "公司不存在";
+
 // A game that is to become the current one, and the reply that says so.
 struct Replacement {
   Game game;

@@ -7,13 +7,12 @@
 #include "engine/report_record.h"
 #include "engine/score.h"
 #include "handlers/http_common.h"
+#include "handlers/teacher_commands.h"
 #include "sse/query.h"
 #include "types/records_json.h"
 
 namespace qintara {
 namespace {
-
-constexpr const char* kMsgNoCompany = "公司不存在";
 
 // A decimal integer with an optional sign; anything else, or a number outside
 // 32 bits, reads as 0 (no company has id 0).

@@ -25,7 +25,6 @@ constexpr const char* kMsgMarketOpened = "已开启市场【轮流挑单】";
 constexpr const char* kLogForcedBidding = "老师提前结束了轮流挑单，全班进入【尾货自由竞价】";
 constexpr const char* kMsgForcedBidding = "已进入自由竞价";
 constexpr const char* kMsgDraftTurnSkipped = "已强制跳过当前挑单小组";
-constexpr const char* kMsgDone = "操作成功";
 constexpr const char* kMsgSettled = "市场已结算，进入第 4 阶段财务编报";
 constexpr const char* kMsgMarketNotOpen = "当前市场尚未开盘";
 constexpr const char* kMsgPaused = "已暂停全班操作（倒计时已冻结，可放心切极域屏幕广播）";

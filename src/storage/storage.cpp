@@ -21,6 +21,15 @@
 
 namespace qintara {
 namespace fs = std::filesystem;
+
+// A file's identity for the caches: size and modification time. Outside the
+// anonymous namespace, as StorageState below holds it.
+struct FileStamp {
+  uintmax_t size = 0;
+  fs::file_time_type mtime{};
+  bool operator==(const FileStamp&) const = default;
+};
+
 namespace {
 
 constexpr const char* kActiveClassFile = "active_class.txt";
@@ -34,13 +43,6 @@ std::optional<std::string> readFile(const fs::path& path) {
   if (in.bad()) return std::nullopt;
   return ss.str();
 }
-
-// A file's identity for the caches: size and modification time.
-struct FileStamp {
-  uintmax_t size = 0;
-  fs::file_time_type mtime{};
-  bool operator==(const FileStamp&) const = default;
-};
 
 std::optional<FileStamp> stampOf(const fs::path& path) {
   std::error_code ec;
