@@ -7,6 +7,22 @@ CMAKE_FLAGS ?=
 
 .PHONY: deps deps-windows deps-fuzz deps-thread-safety build run test test-sanitize test-tsan test-thread-safety fuzz windows dist test-windows bench clean
 
+# configure FOLDER,LOG,CMAKE ARGUMENTS: every build folder is configured for
+# Ninja (scripts/install-deps.sh installs it). A folder configured before
+# with another generator loses its CMake cache first; its other files (the
+# class data of `make run` in build/data) stay.
+define configure
+	@if [ -f $(1)/CMakeCache.txt ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' $(1)/CMakeCache.txt; then \
+	  rm -rf $(1)/CMakeCache.txt $(1)/CMakeFiles; fi
+	@cmake -G Ninja -S . -B $(1) $(3) > $(2) || (cat $(2); exit 1)
+endef
+
+# The sanitizer builds compile with -O1 and line tables only (-g1): every
+# frame of a report still names its file and line, and the build takes half
+# the time of RelWithDebInfo's -O2 -g. They build no benchmark programs.
+SANITIZER_BUILD = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DQINTARA_BENCH=OFF
+ASAN_UBSAN = address,undefined
+
 deps:
 	@bash scripts/install-deps.sh
 
@@ -20,21 +36,21 @@ deps-thread-safety:
 	@bash scripts/install-deps.sh thread-safety
 
 build: deps
-	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQINTARA_TESTS=ON $(CMAKE_FLAGS) > build-configure.log || (cat build-configure.log; exit 1)
+	$(call configure,build,build-configure.log,-DCMAKE_BUILD_TYPE=Release -DQINTARA_TESTS=ON $(CMAKE_FLAGS))
 	@cmake --build build -j $(JOBS) --target qintara
 
 run: build
 	./build/qintara $(ARGS)
 
 test: deps
-	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQINTARA_TESTS=ON $(CMAKE_FLAGS) > build-configure.log || (cat build-configure.log; exit 1)
+	$(call configure,build,build-configure.log,-DCMAKE_BUILD_TYPE=Release -DQINTARA_TESTS=ON $(CMAKE_FLAGS))
 	@cmake --build build -j $(JOBS)
 	@cd build && ctest --output-on-failure -j $(JOBS) --timeout 600 \
 	  && echo "make test: ALL TESTS PASSED" || (echo "make test: TESTS FAILED"; exit 1)
 
 # The same suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
-	@cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQINTARA_TESTS=ON -DQINTARA_SANITIZE=address,undefined > build-sanitize.log || (cat build-sanitize.log; exit 1)
+	$(call configure,build-sanitize,build-sanitize.log,$(SANITIZER_BUILD) -DQINTARA_TESTS=ON -DQINTARA_SANITIZE=$(ASAN_UBSAN))
 	@cmake --build build-sanitize -j $(JOBS)
 	@cd build-sanitize && ctest --output-on-failure -j $(JOBS) --timeout 900 \
 	  && echo "make test-sanitize: ALL TESTS PASSED" || (echo "make test-sanitize: TESTS FAILED"; exit 1)
@@ -45,7 +61,7 @@ test-sanitize: deps
 # the report is kept in build-tsan/tsan-report.<pid>.
 TSAN_TESTS ?= test_types test_api test_api_events test_api_student test_api_teacher test_sse test_http test_robustness
 test-tsan: deps
-	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQINTARA_TESTS=ON -DQINTARA_SANITIZE=thread > build-tsan.log || (cat build-tsan.log; exit 1)
+	$(call configure,build-tsan,build-tsan.log,$(SANITIZER_BUILD) -DQINTARA_TESTS=ON -DQINTARA_SANITIZE=thread)
 	@cmake --build build-tsan -j $(JOBS) --target qintara $(TSAN_TESTS)
 	@rm -f build-tsan/tsan-report.*
 	@cd build-tsan && suites=$$(for t in $(TSAN_TESTS); do [ -x tests/$$t ] && ./tests/$$t --gtest_list_tests; done | grep -v '^ ' | cut -d. -f1 | paste -sd'|') \
@@ -54,29 +70,35 @@ test-tsan: deps
 	  && ! ls tsan-report.* 2>/dev/null \
 	  && echo "make test-tsan: ALL TESTS PASSED" || (cat tsan-report.* 2>/dev/null; echo "make test-tsan: TESTS FAILED"; exit 1)
 
-# The program built with clang's thread-safety analysis: a member guarded by
-# a lock touched without it, a function that requires a lock called without
-# it, or two locks taken against their stated order stops the build.
+# One clang build serves the thread-safety analysis and the fuzz harnesses:
+# the program and the harnesses of fuzz/, compiled once, instrumented for
+# libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer, and checked
+# by clang's thread-safety analysis. A member guarded by a lock touched
+# without it, a function that requires a lock called without it, or two locks
+# taken against their stated order stops the build.
+define clang_build
+	$(call configure,build-fuzz,build-fuzz.log,$(SANITIZER_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DQINTARA_TESTS=OFF -DQINTARA_FUZZ=ON -DCMAKE_CXX_FLAGS="-Wthread-safety -Wthread-safety-beta -Werror" $(CMAKE_FLAGS))
+endef
+
 test-thread-safety: deps-thread-safety
-	@CC=clang CXX=clang++ cmake -S . -B build-thread-safety -DCMAKE_BUILD_TYPE=Debug -DQINTARA_TESTS=OFF \
-	  -DCMAKE_CXX_FLAGS="-Wthread-safety -Wthread-safety-beta -Werror" $(CMAKE_FLAGS) > build-thread-safety.log || (cat build-thread-safety.log; exit 1)
-	@cmake --build build-thread-safety -j $(JOBS) --target qintara \
+	$(clang_build)
+	@cmake --build build-fuzz -j $(JOBS) \
 	  && echo "make test-thread-safety: NO FINDINGS" || (echo "make test-thread-safety: FINDINGS"; exit 1)
 
-# libFuzzer harnesses (fuzz/, built with clang), each run for FUZZ_SECONDS.
+# The libFuzzer harnesses, each run for FUZZ_SECONDS.
 FUZZ_SECONDS ?= 60
 fuzz: deps-fuzz
-	@CC=clang CXX=clang++ cmake -S fuzz -B build-fuzz > build-fuzz.log || (cat build-fuzz.log; exit 1)
+	$(clang_build)
 	@cmake --build build-fuzz -j $(JOBS)
-	@bash fuzz/run.sh build-fuzz $(FUZZ_SECONDS) && echo "make fuzz: NO FINDINGS" || (echo "make fuzz: FINDINGS"; exit 1)
+	@bash fuzz/run.sh build-fuzz/fuzz $(FUZZ_SECONDS) && echo "make fuzz: NO FINDINGS" || (echo "make fuzz: FINDINGS"; exit 1)
 
 # The Windows programs, cross-compiled with MinGW-w64: build-windows/x64/qintara.exe
 # (64-bit) and build-windows/x86/qintara.exe (32-bit). $(1): folder, $(2): toolchain.
 define windows_build
-	@cmake -S . -B build-windows/$(1) -DCMAKE_BUILD_TYPE=Release -DQINTARA_TESTS=OFF \
+	$(call configure,build-windows/$(1),build-windows-$(1).log,-DCMAKE_BUILD_TYPE=Release -DQINTARA_TESTS=OFF \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-$(2).cmake \
-	  -DQINTARA_HEADER_LIBS=$(CURDIR)/build-windows/header-libs $(CMAKE_FLAGS) > build-windows-$(1).log \
-	  || (cat build-windows-$(1).log; exit 1)
+	  -DQINTARA_HEADER_LIBS=$(CURDIR)/build-windows/header-libs $(CMAKE_FLAGS))
 	@cmake --build build-windows/$(1) -j $(JOBS) --target qintara
 endef
 
@@ -101,4 +123,4 @@ bench: build
 	@bash bench/hostile.sh
 
 clean:
-	rm -rf build build-sanitize build-tsan build-thread-safety build-fuzz build-windows build-*.log dist
+	rm -rf build build-sanitize build-tsan build-fuzz build-windows build-*.log dist

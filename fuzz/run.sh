@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs every fuzz harness for a bounded time, all at once, each on a working
 # corpus that starts from the committed seeds (fuzz/corpus/<name>/) and grows
-# across runs in the build folder. A crash, hang, leak or sanitizer report
+# across runs in the harnesses' folder. A crash, hang, leak or sanitizer report
 # fails the run and leaves the input that caused it in <build>/artifacts/.
-#   fuzz/run.sh <build folder> [seconds per harness]
+#   fuzz/run.sh <folder of the built harnesses> [seconds per harness]
 set -uo pipefail
 build=$1
 seconds=${2:-60}

@@ -32,7 +32,8 @@ void resetWorld(World& w);
 // to a handler.
 http::Incoming postRequest(std::string_view body);
 // Builds every view of the current game, as the broadcaster does after a
-// change, and checks that what a save would write loads again.
-void viewAndSerialize(World& w);
+// change, and checks that what a save would write loads again. The caller
+// holds the state lock.
+void viewAndSerialize(World& w) REQUIRES(stateLock);
 
 }  // namespace qintara::fuzz

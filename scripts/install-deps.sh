@@ -5,22 +5,20 @@
 #   scripts/install-deps.sh windows    adds the MinGW-w64 cross compilers (64 and 32 bit),
 #                                      Wine, and Wine's 32-bit half where the machine
 #                                      can run 32-bit programs at all
-#   scripts/install-deps.sh fuzz       adds clang and its libFuzzer runtime
-#   scripts/install-deps.sh thread-safety  adds clang for its thread-safety analysis
+#   scripts/install-deps.sh fuzz       adds clang and its libFuzzer and sanitizer runtimes
+#   scripts/install-deps.sh thread-safety  the same: the thread-safety analysis runs on the
+#                                      fuzz harnesses' build
 set -euo pipefail
 
 # fonts-wqy-microhei: a Chinese font for the pages drawn in headless Chromium,
 # so that their layout checks and screenshots see real text widths.
-packages=(g++ cmake make pkg-config libboost-dev nlohmann-json3-dev libssl-dev zlib1g-dev
+packages=(g++ cmake ninja-build make pkg-config libboost-dev nlohmann-json3-dev libssl-dev zlib1g-dev
           libgtest-dev python3 chromium fonts-wqy-microhei zbar-tools librsvg2-bin curl iproute2 python3-docx)
 if [ "${1:-}" = windows ]; then
   packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev wine wine64 unzip)
 fi
-if [ "${1:-}" = fuzz ]; then
+if [ "${1:-}" = fuzz ] || [ "${1:-}" = thread-safety ]; then
   packages+=(clang libclang-rt-14-dev)
-fi
-if [ "${1:-}" = thread-safety ]; then
-  packages+=(clang)
 fi
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
