@@ -1,7 +1,8 @@
 // The page kit shared by the built-in pages, as the global QintaraKit:
 // text and number helpers, element updates that leave alone what the user is
-// typing, the notice box, the colour theme, JSON requests, guards for command
-// buttons, the countdown clock and the live view kept from the event stream.
+// typing, the market names of a view's rule book, the notice box, the colour
+// theme, JSON requests, guards for command buttons, the countdown clock and
+// the live view kept from the event stream.
 // The pages run on old lab browsers: ES2015 syntax at most, and only what
 // Chrome 49 offers.
 //
@@ -119,6 +120,16 @@ var QintaraKit = (function () {
       if (!live[a.name] && current.getAttribute(a.name) !== a.value) current.setAttribute(a.name, a.value);
     }
   }
+
+  // ---- the rule book of a view (its key "ruleBook") ----
+  // A market's short name for a contract's market key: "通用" for a contract
+  // without one (the simple rules), the key itself for a market not listed.
+  kit.marketName = function (book, code) {
+    if (!code) return '通用';
+    var markets = kit.list(book && book.markets);
+    for (var i = 0; i < markets.length; i++) if (markets[i].code === code) return kit.str(markets[i].shortLabel);
+    return kit.str(code);
+  };
 
   // ---- local storage (absent or blocked storage lasts for this visit only) ----
   kit.storeGet = function (key) { try { return window.localStorage.getItem(key) || ''; } catch (e) { return ''; } };

@@ -7,6 +7,7 @@
 #include "accounting/ratios.h"
 #include "accounting/unlocks.h"
 #include "sse/object_writer.h"
+#include "sse/rule_book.h"
 #include "types/journal.h"
 #include "types/records_json.h"
 #include "types/server_context.h"
@@ -148,6 +149,7 @@ StudentDocuments::StudentDocuments(const Game& game, std::shared_ptr<const SeatT
   addHead("paused", game.paused);
   addHead("rules", game.rules);
   addHead("lineKinds", lineKindsJSON());
+  addHead("ruleBook", ruleBookJSON(game.rules));
   for (Product p : kProducts) addHead(spec(p).demandKey, game.demand[p]);
   addHead("forecast", game.forecast);
   addHead("contracts", game.contracts);

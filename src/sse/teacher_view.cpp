@@ -5,6 +5,7 @@
 #include "accounting/balance_sheet.h"
 #include "engine/score.h"
 #include "sse/object_writer.h"
+#include "sse/rule_book.h"
 #include "storage/storage.h"
 #include "types/journal.h"
 #include "types/records_json.h"
@@ -92,6 +93,7 @@ Json teacherDocument(const ServerContext& ctx, const Game& game, const OnlineCou
   w("marketPhase", game.marketPhase);
   w("paused", game.paused);
   w("rules", game.rules);
+  w("ruleBook", ruleBookJSON(game.rules));
   w("customEvents", game.customEvents);
   w("rosterCount", game.roster.size());
   w("forecast", game.forecast);

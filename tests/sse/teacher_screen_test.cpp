@@ -5,6 +5,7 @@
 #include "accounting/balance_sheet.h"
 #include "engine/score.h"
 #include "sse/class_fixture.h"
+#include "sse/rule_book.h"
 #include "sse/screen_view.h"
 #include "sse/teacher_view.h"
 #include "types/records_json.h"
@@ -52,7 +53,8 @@ TEST(TeacherView, DocumentKeysAndProcessValues) {
   EXPECT_EQ(keysOf(doc),
             (std::vector<std::string>{"appName", "appVersion", "csrf", "cDriveWarn", "dataDir", "saveError", "loadNotice", "classId",
                                       "className", "classes", "year", "half", "periodLabel", "groupMode",
-                                      "marketPhase", "paused", "rules", "customEvents", "rosterCount", "forecast",
+                                      "marketPhase", "paused", "rules", "ruleBook", "customEvents", "rosterCount",
+                                      "forecast",
                                       "contracts", "draftOrder", "draftIdx", "timerLabel", "timerEndAt",
                                       "stageCounts", "companies", "news", "marketLog", "urls", "slots", "screenView",
                                       "version"}));
@@ -65,6 +67,7 @@ TEST(TeacherView, DocumentKeysAndProcessValues) {
   EXPECT_EQ(doc["slots"][0]["name"], "课前");
   EXPECT_EQ(doc["slots"][0]["gameState"], Json(Game{}));
   EXPECT_EQ(doc["customEvents"].size(), game.customEvents.size());
+  EXPECT_EQ(doc["ruleBook"], ruleBookJSON(game.rules));
 }
 
 TEST(TeacherView, CompanyRowsStageCountsAndScores) {

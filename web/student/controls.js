@@ -71,9 +71,10 @@ var COMMANDS = {
   lock_ad: function (b) { act(b, 'lock_ad', { n: field('f_ad') }); },
   pick_contract: function (b) { act(b, 'pick_contract', { n: attr(b, 'data-id') }); },
   skip_draft: simple('skip_draft'),
+  // Every product's offer is sent; a product the market does not have has no fields and offers 0.
   submit_bids: function (b) {
-    var body = {};
-    for (var i = 1; i <= 4; i++) { body['qtyP' + i] = field('f_qP' + i); body['priceP' + i] = field('f_pP' + i); }
+    var body = {}, ps = list(ruleBook(page.state).products);
+    for (var i = 0; i < ps.length; i++) { body['qty' + ps[i].code] = field('f_q' + ps[i].code); body['price' + ps[i].code] = field('f_p' + ps[i].code); }
     act(b, 'submit_bids', body);
   },
   submit_report: function (b) {

@@ -47,7 +47,7 @@ function renderCompany(s, me) {
   if (key !== page.panelKey) { page.panelKey = key; panel.innerHTML = ''; }
   if (list(s.forecast).length) page.forecast = s.forecast;
   var r = s.rules && typeof s.rules === 'object' ? s.rules : {};
-  var c = { s: s, me: me, r: r, classic: !!r.enableClassic };
+  var c = { s: s, me: me, r: r, book: ruleBook(s), classic: !!r.enableClassic };
   kit.update(byId('coHeader'), headerHTML(c));
   kit.update(byId('coBanners'), bannersHTML(c));
   kit.update(byId('coStepper'), stepperHTML(n(me.stage)));
@@ -105,11 +105,12 @@ function plantHTML(c) {
   var me = c.me, lines = list(me.lines), chips = '';
   for (var i = 0; i < lines.length; i++) {
     var l = lines[i], inst = n(l.installLeft) > 0;
-    chips += '<span class="chip' + (inst ? ' inst' : '') + '">#' + n(l.id) + ' ' + esc(LINE_LETTER[l.kind] || l.kind) + '·' +
+    // The chip names the kind by the first character of its name: 手, 半, 全.
+    chips += '<span class="chip' + (inst ? ' inst' : '') + '">#' + n(l.id) + ' ' + esc(lineName(c.s, l.kind).charAt(0)) + '·' +
       (inst ? '装' + n(l.installLeft) + '期' : '运转') + '</span>';
   }
-  var goods = products(c.classic).map(function (p) { return p + ' ' + n(me[p.toLowerCase() + 'Qty']); }).join(' / ');
-  var wip = sumQty(me, ['wipP1Qty', 'wipP2Qty', 'wipP3Qty', 'wipP4Qty']);
+  var goods = products(c.book).map(function (p) { return p.code + ' ' + n(me[p.code.toLowerCase() + 'Qty']); }).join(' / ');
+  var wip = sumQty(me, list(c.book.products).map(function (p) { return 'wip' + p.code + 'Qty'; }));
   return '<div class="flex">' +
     '<div class="plant"><h4>资金</h4>现金 ' + n(me.cash) + '万 · 应收 ' + n(me.ar) + '万 · 负债 ' + n(me.totalLiab) + '万' +
       meter(kit.pct(Math.max(n(me.cash), 0), n(me.totalAssets))) + '<span class="muted">现金占总资产</span></div>' +
@@ -126,7 +127,7 @@ function tile(k, v, sub) {
 }
 
 function tilesHTML(c) {
-  var me = c.me, ps = products(c.classic);
+  var me = c.me, ps = products(c.book).map(function (p) { return p.code; });
   function each(suffix) { return ps.map(function (p) { return n(me[(suffix === 'wip' ? 'wip' + p : p.toLowerCase()) + 'Qty']); }).join('/'); }
   var liabSub = '短 ' + n(me.shortLoan) + ' / 长 ' + n(me.longLoan) + (n(me.emergencyLoan) ? ' / 紧 ' + n(me.emergencyLoan) : '');
   return '<div class="flex">' +

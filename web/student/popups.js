@@ -14,7 +14,8 @@ function closeModal() {
 function showRules() {
   var s = page.state;
   if (!s || !s.rules) { kit.notice('尚未收到班级数据，请稍候再试', true); return; }
-  var r = s.rules, kinds = s.lineKinds || [], rows = '';
+  var r = s.rules, book = ruleBook(s), kinds = list(s.lineKinds), rows = '';
+  var report = book.report || {}, penalty = book.creditPenalty || {};
   for (var i = 0; i < kinds.length; i++) {
     var k = kinds[i].kind;
     rows += '<tr><td>' + esc(kinds[i].label) + '</td><td>' + n(r[k + 'Cost']) + '万</td><td>' + n(kinds[i].capacity) + ' 件/期</td><td>' +
@@ -28,8 +29,10 @@ function showRules() {
     '<div class="row">贷款：短期贷款额度 ' + n(r.shortLoanLimit) + '万，利率 ' + n(r.shortRatePct) + '%/期；长期贷款额度 ' + n(r.longLoanLimit) +
       '万，利率 ' + n(r.longRatePct) + '%/期；现金不足以支付刚性支出时系统强制借入紧急贷款，利率 ' + n(r.emergencyRatePct) +
       '%/期；应收账款贴现费率 ' + n(r.discountFeePct) + '%。</div>' +
-    '<div class="row">税务：所得税率 ' + n(r.taxRatePct) + '%，按年度汇算，亏损可向后结转 5 年弥补。</div>' +
-    '<div class="row">报表核验：账实相符奖励 +2万（计入营业外收入）；一般核算误差罚款 3万；少报收入、多报成本或年报资产负债表不平罚款 6万，并触发信用惩罚（下期贷款额度减半、利率 +3%）。首期首次填错免罚，可改正重交。</div>', false);
+    '<div class="row">税务：所得税率 ' + n(r.taxRatePct) + '%，按年度汇算，亏损可向后结转 ' + n(book.taxLossCarryYears) + ' 年弥补。</div>' +
+    '<div class="row">报表核验：账实相符奖励 +' + n(report.reward) + '万（计入营业外收入）；一般核算误差罚款 ' + n(report.fine) +
+      '万；少报收入、多报成本或年报资产负债表不平罚款 ' + n(report.seriousFine) + '万，并触发信用惩罚（下期贷款额度' +
+      limitCutText(n(penalty.limitDivisor)) + '、利率 +' + n(penalty.ratePoints) + '%）。首期首次填错免罚，可改正重交。</div>', false);
 }
 
 function showStatements() {

@@ -14,8 +14,20 @@ var page = {
 function badge(text, cls) { return '<span class="badge ' + (cls || '') + '">' + esc(text) + '</span>'; }
 function meter(p) { return '<div class="meter"><i style="width:' + p + '%"></i></div>'; }
 function sumQty(me, keys) { var t = 0; for (var i = 0; i < keys.length; i++) t += n(me[keys[i]]); return t; }
-function products(classic) { return classic ? ['P1', 'P2', 'P3', 'P4'] : ['P1', 'P2', 'P3']; }
-function periodsPerYear(r) { var p = n(r.periodsPerYear); return p === 1 || p === 2 || p === 4 ? p : 1; }
+
+// ---- the view's rules: every rule number and list the page shows comes from its
+// rule book (ruleBook), its rules record and its line kinds ----
+function ruleBook(s) { return s && s.ruleBook && typeof s.ruleBook === 'object' ? s.ruleBook : {}; }
+// The products the class's market has, in catalog order.
+function products(book) { return list(book.products).filter(function (p) { return p.offered; }); }
+// The name of a kind of line; its code for a kind the view does not list.
+function lineName(s, code) {
+  var kinds = list(s.lineKinds);
+  for (var i = 0; i < kinds.length; i++) if (kinds[i].kind === code) return kinds[i].label;
+  return code;
+}
+// How the credit penalty cuts the loan limits, in words.
+function limitCutText(divisor) { return divisor === 2 ? '减半' : '降为 1/' + divisor; }
 
 // A number input: its value attribute only fills a new field; a redraw never
 // touches what the student typed into it.

@@ -1,15 +1,16 @@
 // ---- stage 1: financing and budget ----
 function stage1HTML(c) {
-  var r = c.r, me = c.me, pen = !!me.creditPenalty;
-  var shortLim = pen ? Math.floor(n(r.shortLoanLimit) / 2) : n(r.shortLoanLimit);
-  var longLim = pen ? Math.floor(n(r.longLoanLimit) / 2) : n(r.longLoanLimit);
-  var extra = pen ? 3 : 0;
+  var r = c.r, me = c.me, pen = !!me.creditPenalty, penalty = c.book.creditPenalty || {};
+  // Under the credit penalty the limits are divided as the server divides them, toward zero.
+  var divisor = pen ? n(penalty.limitDivisor) || 1 : 1;
+  var shortLim = Math.trunc(n(r.shortLoanLimit) / divisor), longLim = Math.trunc(n(r.longLoanLimit) / divisor);
+  var extra = pen ? n(penalty.ratePoints) : 0;
   var h = '<h3>第 1 阶段 · 筹资预算</h3><div class="row">短期贷款额度 ' + shortLim + '万（利率 ' + (n(r.shortRatePct) + extra) +
     '%/期，已借 ' + n(me.shortLoan) + '万） · 长期贷款额度 ' + longLim + '万（利率 ' + (n(r.longRatePct) + extra) +
     '%/期，已借 ' + n(me.longLoan) + '万） · 应收账款贴现费率 ' + n(r.discountFeePct) + '%' +
-    (pen ? ' <b class="red">【信用受损】额度减半、利率 +3%</b>' : '') + '</div>';
-  var terms = '<select id="f_term">';
-  for (var y = 2; y <= 5; y++) terms += '<option value="' + y + '"' + (y === 2 ? ' selected' : '') + '>长贷 ' + y + '年</option>';
+    (pen ? ' <b class="red">【信用受损】额度' + limitCutText(divisor) + '、利率 +' + extra + '%</b>' : '') + '</div>';
+  var years = c.book.longLoanYears || {}, shortest = n(years.shortest), terms = '<select id="f_term">';
+  for (var y = shortest; y <= n(years.longest); y++) terms += '<option value="' + y + '"' + (y === shortest ? ' selected' : '') + '>长贷 ' + y + '年</option>';
   terms += '</select>';
   h += '<div class="row">贷款金额(万)：' + numInput('f_amt', 10, 1, 500) + ' ' + btn('borrow_short', '借入短期贷款(1年期)') + ' ' +
     terms + ' ' + btn('borrow_long', '借入长期贷款') + ' ' + btn('discount_ar', '应收账款贴现') +

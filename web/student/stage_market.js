@@ -14,7 +14,7 @@ function stage3HTML(c) {
   h += '</div><div class="row">广告营销费(万)：' + adField + ' ' +
     btn('lock_ad', '锁定广告营销费（决定挑单顺位）', { disabled: !!me.adLocked }) +
     (me.adLocked ? ' <b class="green">' + (phase === 'idle' ? '已锁定，等待老师开盘' : '已锁定 ' + n(me.adSpend) + '万') + '</b>' : '') + '</div>';
-  h += '<div class="row muted">本公司成品库存：' + products(c.classic).map(function (p) { return p + ' ' + n(me[p.toLowerCase() + 'Qty']) + '件'; }).join(' · ') + '</div>';
+  h += '<div class="row muted">本公司成品库存：' + products(c.book).map(function (p) { return p.code + ' ' + n(me[p.code.toLowerCase() + 'Qty']) + '件'; }).join(' · ') + '</div>';
   if (phase === 'draft') h += draftHTML(c);
   else if (phase === 'bidding') h += biddingHTML(c);
   return h;
@@ -31,8 +31,7 @@ function draftHTML(c) {
     esc(clock) + '</span></div>';
   var rows = '', cs = list(s.contracts);
   for (var i = 0; i < cs.length; i++) {
-    var k = cs[i], mk = k.market == null ? '' : k.market;
-    var market = kit.has(MARKET_SHORT, mk) ? MARKET_SHORT[mk] : mk;
+    var k = cs[i], market = kit.marketName(c.book, k.market);
     rows += '<tr><td>#' + n(k.id) + '</td><td>' + esc(market) + '</td><td>' + esc(k.product) + '</td><td>' + n(k.qty) + '</td><td>' +
       n(k.price) + '万</td><td>' + n(k.qty) * n(k.price) + '万</td><td>' + (n(k.arPeriods) > 0 ? n(k.arPeriods) + '期账期' : '现款') +
       '</td><td>' + esc(k.needIso || '无') + '</td><td>' + (n(k.takenBy) ? '已被 ' + esc(k.takenStr) + ' 抢走' :
@@ -44,13 +43,13 @@ function draftHTML(c) {
 }
 
 function biddingHTML(c) {
-  var s = c.s, me = c.me, r = c.r, ps = products(c.classic), rows = '';
-  var demand = ps.map(function (p) { return p + ' ' + n(s['demand' + p]) + '件'; }).join(' · ');
+  var s = c.s, me = c.me, ps = products(c.book), rows = '';
+  var demand = ps.map(function (p) { return p.code + ' ' + n(s['demand' + p.code]) + '件'; }).join(' · ');
   for (var i = 0; i < ps.length; i++) {
-    var p = ps[i];
-    rows += '<tr><td>' + p + '</td><td>' + n(s['demand' + p]) + '件</td><td>限价 ' + n(r[p.toLowerCase() + 'MaxPrice']) + '万</td><td>' +
-      n(me[p.toLowerCase() + 'AvgCost']) + '万</td><td>' + n(me[p.toLowerCase() + 'Qty']) + '件</td><td>' +
-      numInput('f_q' + p, 0, 0, 99) + '</td><td>' + numInput('f_p' + p, BID_PRICE[p], 1, 99) + '</td></tr>';
+    var p = ps[i], code = p.code, key = code.toLowerCase();
+    rows += '<tr><td>' + esc(code) + '</td><td>' + n(s['demand' + code]) + '件</td><td>限价 ' + n(p.maxPrice) + '万</td><td>' +
+      n(me[key + 'AvgCost']) + '万</td><td>' + n(me[key + 'Qty']) + '件</td><td>' +
+      numInput('f_q' + code, 0, 0, 99) + '</td><td>' + numInput('f_p' + code, n(p.bidPrice), 1, 99) + '</td></tr>';
   }
   return '<div class="row"><b>尾货市场需求：' + esc(demand) + '</b></div>' +
     '<table><tr><th>产品</th><th>市场需求</th><th>限价</th><th>平均成本</th><th>库存</th><th>报价数量</th><th>报价单价(万)</th></tr>' + rows + '</table>' +

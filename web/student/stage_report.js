@@ -10,7 +10,7 @@ function stage4HTML(c) {
     var f = REPORT_FIELDS[i];
     h += '<tr><td>' + esc(f[1]) + '</td><td>' + numInput('f_' + f[0], f[0] === 'repNonOp' ? 0 : '', -99999, 99999) + ' 万</td></tr>';
   }
-  if (n(s.half) === periodsPerYear(r)) {
+  if (n(s.half) === n(c.book.periodsPerYear)) {
     h += '<tr><th colspan="2">年末资产负债表（所有者权益 = 实收资本 + 未分配利润）</th></tr>';
     for (var j = 0; j < BALANCE_FIELDS.length; j++) {
       var b = BALANCE_FIELDS[j];

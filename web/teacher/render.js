@@ -135,7 +135,7 @@ function renderMarket(d) {
   kit.update($('pool'), contracts.length ? '<h3>合同池（共 ' + contracts.length + ' 张）</h3><table class="ct"><thead><tr>' +
     '<th style="width:26px">#</th><th>市场</th><th>产品</th><th>数量</th><th>单价</th><th>账期</th><th>认证</th><th style="width:32%">状态</th></tr></thead><tbody>' +
     contracts.map(function (k) {
-      return '<tr><td>' + num(k.id) + '</td><td>' + esc(kit.has(MARKETS, k.market) ? MARKETS[k.market] : k.market) +
+      return '<tr><td>' + num(k.id) + '</td><td>' + esc(kit.marketName(d.ruleBook, k.market)) +
         '</td><td>' + esc(k.product) + '</td><td>' + num(k.qty) + '</td><td>' + num(k.price) + '</td><td>' +
         (num(k.arPeriods) > 0 ? num(k.arPeriods) + '期' : '现款') + '</td><td>' + esc(k.needIso || '无') + '</td><td>' +
         (num(k.takenBy) ? '已被 ' + esc(k.takenStr) + ' 抢走' : '<span class="muted">待挑选</span>') + '</td></tr>';

@@ -7,7 +7,6 @@ if (!/^\d{4}$/.test(DEFAULT_PIN)) DEFAULT_PIN = '';
 var REQUEST_FAILED = '请求失败';
 var PHASES = { idle: '市场休市', draft: '轮流挑单中', bidding: '尾货竞价中', closed: '竞标已结算' };
 var STAGES = ['筹备', '1筹资', '2产研购', '3营销', '4财报', '5完结'];
-var MARKETS = { '': '通用', local: '本地', regional: '区域', domestic: '国内', asia: '亚洲', intl: '国际' };
 var TRENDS = { up: '上升', flat: '平稳', down: '回落' };
 var EVENT_KINDS = { r1_price: '调整 R1 原料单价(万)', r2_price: '调整 R2 原料单价(万)', demand_pct: '中高端需求变动(%)',
   manual_fine: '手动线环保罚款(万/条)', cash_delta: '全班资金奖补/罚款(万)' };
