@@ -45,6 +45,7 @@ function showStatements() {
   function line(k, v) { return '<tr><td>' + esc(k) + '</td><td>' + esc(v) + '万</td></tr>'; }
   function ratio(k, v) { return '<div class="ratio">' + esc(k) + '<b>' + esc(v) + '</b></div>'; }
   var h = '<h2>' + esc(me.name) + ' · 财务三表与指标</h2><div class="row">' + badge(s.periodLabel || '筹备期') + badge('综合分 ' + n(me.score), 'score') + '</div>';
+  if (me.waiting) h += '<div class="bar-blue">' + esc(WAITING_STATEMENTS) + '</div>';
   if (d.length) h += '<div class="bar-blue"><b>本期智能经营诊断与复盘建议：</b><ul>' + d.map(function (x) { return '<li>' + esc(x) + '</li>'; }).join('') + '</ul></div>';
   h += '<div class="flex">' + ratio('流动比率', n(ra.currentRatio).toFixed(2)) + ratio('资产负债率', n(ra.debtRatio).toFixed(1) + '%') +
     ratio('净资产收益率 ROE', n(ra.roe).toFixed(1) + '%') + ratio('毛利率', n(ra.grossMargin).toFixed(1) + '%') + '</div>';
