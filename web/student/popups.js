@@ -76,7 +76,7 @@ function chartSVG(hist) {
     }
     return '<polyline fill="none" stroke="' + colour + '" stroke-width="2" points="' + pts.join(' ') + '"/>' + dots;
   }
-  var svg = '<svg width="' + W + '" height="' + H + '" viewBox="0 0 ' + W + ' ' + H + '" style="max-width:100%">' +
+  var svg = '<svg width="' + W + '" height="' + H + '" viewBox="0 0 ' + W + ' ' + H + '" style="max-width:100%;height:auto">' +
     '<line x1="' + left + '" y1="' + (H - bottom) + '" x2="' + (W - right) + '" y2="' + (H - bottom) + '" stroke="#999"/>' +
     '<line x1="' + left + '" y1="' + top + '" x2="' + left + '" y2="' + (H - bottom) + '" stroke="#999"/>' +
     '<text x="4" y="' + (top + 4) + '" font-size="11" fill="#888">' + max + '</text><text x="4" y="' + (H - bottom) + '" font-size="11" fill="#888">0</text>';
