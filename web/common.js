@@ -240,12 +240,18 @@ var QintaraKit = (function () {
   // to remove listed under "$drop". The first message of every connection is
   // whole; a patch that finds no whole view of its own connection is ignored,
   // so a view is never patched across a reconnect. Rendering is throttled.
+  //
+  // A connection counts as up once its first whole view has arrived, not when
+  // the stream opens: what the server gives a page for talking back to it
+  // (the console's token, new after a restart) comes with that view.
   var current = null;
+  // Callers waiting at most for a connection to come up.
+  var MAX_WAITING = 32;
 
   // Opens the stream at url; options: delay (ms between renders), render(view)
-  // and connection(isUp). Returns { view(), close() }.
+  // and connection(isUp). Returns { view(), whenUp(fn, waitMs), close() }.
   kit.liveView = function (url, options) {
-    var es = null, view = null, whole = false, closed = false, reopenTimer = 0;
+    var es = null, view = null, whole = false, closed = false, reopenTimer = 0, waiting = [];
     var scheduleRender = kit.throttle(function () {
       if (closed || !view) return;
       options.render(view);
@@ -260,10 +266,26 @@ var QintaraKit = (function () {
         if (!whole || !view) return;
         applyPatch(view, doc);
       } else {
+        var first = !whole;
         view = doc;
         whole = true;
+        if (first) {
+          options.connection(true);
+          settleWaiting(view);
+        }
       }
       scheduleRender();
+    }
+
+    // Hands every waiting caller the view (null: none came in time, or the
+    // stream was closed).
+    function settleWaiting(v) {
+      var callers = waiting;
+      waiting = [];
+      for (var i = 0; i < callers.length; i++) {
+        clearTimeout(callers[i].timer);
+        callers[i].fn(v);
+      }
     }
 
     function open() {
@@ -272,7 +294,6 @@ var QintaraKit = (function () {
       source.onopen = function () {
         if (es !== source) return;
         whole = false;
-        options.connection(true);
       };
       source.onerror = function () {
         if (es !== source) return;
@@ -290,12 +311,27 @@ var QintaraKit = (function () {
 
     var handle = {
       view: function () { return view; },
+      // Calls fn(view) with the newest view once the connection is up: at
+      // once when it is, else when the first view of the next connection
+      // arrives; fn(null) when none has come within waitMs.
+      whenUp: function (fn, waitMs) {
+        if (!closed && whole && view) { fn(view); return; }
+        if (closed || waiting.length >= MAX_WAITING) { fn(null); return; }
+        var caller = { fn: fn, timer: 0 };
+        caller.timer = setTimeout(function () {
+          var i = waiting.indexOf(caller);
+          if (i >= 0) waiting.splice(i, 1);
+          fn(null);
+        }, waitMs);
+        waiting.push(caller);
+      },
       close: function () {
         closed = true;
         clearTimeout(reopenTimer);
         if (es) es.close();
         es = null;
         if (current === handle) current = null;
+        settleWaiting(null);
       }
     };
     current = handle;

@@ -6,6 +6,8 @@
 #include "accounting/lines.h"
 #include "accounting/ratios.h"
 #include "accounting/unlocks.h"
+#include "engine/engine_common.h"
+#include "engine/period.h"
 #include "sse/object_writer.h"
 #include "sse/rule_book.h"
 #include "types/journal.h"
@@ -39,8 +41,15 @@ StudentCompanyView gatherStudentCompanyView(const Company& c, const Game& game, 
                                             EquityRange range) {
   StudentCompanyView v;
   v.company = c;
+  v.waiting = sitsOutOpenPeriod(game, c);
   v.score = computeCompanyScore(c, range.highest, range.lowest, game.rules);
-  v.diagnoses = diagnosePeriod(c, game);
+  // What a waiting company's ledger, advertising and capacity hold is of an
+  // earlier period: the members see the open period as not begun for them,
+  // without comments on a period they were not in.
+  if (v.waiting)
+    clearPeriodFigures(v.company);
+  else
+    v.diagnoses = diagnosePeriod(c, game);
   v.members = memberSummaries(c, online);
   v.log = lastEntries(c.log.items(), kLogLines);
   v.hasMoreLogs = c.log.size() > kLogLines;
@@ -72,6 +81,7 @@ Json studentCompanyJSON(const StudentCompanyView& view, const Rules& rules) {
   w("registered", c.registered);
   w("bankrupt", c.bankrupt);
   w("stage", c.stage);
+  if (view.waiting) w("waiting", true);
   w("paidInCapital", c.paidInCapital);
   w("retained", c.retained);
   w("cash", c.cash);

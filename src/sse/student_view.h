@@ -26,7 +26,8 @@ namespace qintara {
 // company without its journals, and what needs the whole class or the open
 // streams. Its JSON keys are all listed once, in studentCompanyJSON.
 struct StudentCompanyView {
-  CompanyState company;
+  CompanyState company;  // with the figures of a period not begun while it waits
+  bool waiting = false;  // sits out the open period (engine/engine_common.h)
   int32_t score = 0;
   std::vector<std::string> diagnoses;
   std::vector<MemberSummary> members;
@@ -40,7 +41,9 @@ StudentCompanyView gatherStudentCompanyView(const Company& c, const Game& game, 
 // The view as a JSON object under the class's rules; needs no lock. While the
 // period's report is still to be drawn up (stage 4, report not done) the
 // period's books are hidden: the ledger reads all zeros (under the easy
-// workbook only netProfit is 0) and the history lacks its last row.
+// workbook only netProfit is 0) and the history lacks its last row. A company
+// that sits out the open period carries "waiting" true (the key is left out
+// otherwise), the figures of a period not begun and no diagnoses.
 Json studentCompanyJSON(const StudentCompanyView& view, const Rules& rules);
 
 // The student documents of one moment of the game, encoded: every key's text

@@ -162,21 +162,21 @@ test('stage 4 asks for the balance sheet only at a year end and withholds the st
   await page.context().close();
 });
 
-test('stage 5 tells a company that sat the period out that it starts next period', async () => {
+test('stage 5 tells a company that waits for the next period that it starts then', async () => {
   const lastYear = [{ label: '第1年', year: 1, half: 1, cash: 80, totalAssets: 120, totalLiab: 10, equity: 110, revenue: 30, netProfit: 5 }];
+  // The server marks a company that took no part in the open period "waiting".
   const cases = [
-    { name: 'founded after the market opened', history: [], waiting: true },
-    { name: 'rescued, last settled a year ago', history: lastYear, waiting: true },
-    { name: 'settled this period', history: lastYear, year: 1, waiting: false },
+    { name: 'founded after the market opened', me: { waiting: true }, says: '等待下一期开始（founded after the market opened）本公司未参加本期经营，将从下一期开始参与经营，请等待老师开启下一期。' },
+    { name: 'bankrupt since last year', me: { waiting: true, bankrupt: true, history: lastYear },
+      says: '等待下一期开始（bankrupt since last year）本公司未参加本期经营，获得老师纾困注资后将从下一期开始参与经营。' },
+    { name: 'settled this period', me: { history: lastYear }, says: '本期经营已完结（settled this period）等待老师开启下一期经营。' },
   ];
   const page = await open(view({}, company({ stage: 1 })));
   let version = 10;
   for (const c of cases) {
-    const doc = view({ year: c.year || 2, half: 1, periodLabel: c.name, version: version++ }, company({ stage: 5, reportDone: true, history: c.history }));
+    const doc = view({ year: 2, half: 1, periodLabel: c.name, version: version++ }, company({ stage: 5, reportDone: true, ...c.me }));
     await pushAndWait(page, doc, (l) => document.getElementById('coPanel').textContent.indexOf(l) >= 0, c.name);
-    const panel = await text(page, '#coPanel');
-    assert.strictEqual(panel.includes('将从下一期开始参与经营'), c.waiting, c.name);
-    assert.strictEqual(panel.includes('本期经营已完结'), !c.waiting, c.name);
+    assert.strictEqual((await text(page, '#coPanel')).replace(/\n/g, ''), c.says, c.name);
   }
   await page.context().close();
 });

@@ -48,6 +48,7 @@ function showStatements() {
   function line(k, v) { return '<tr><td>' + esc(k) + '</td><td>' + esc(v) + '万</td></tr>'; }
   function ratio(k, v) { return '<div class="ratio">' + esc(k) + '<b>' + esc(v) + '</b></div>'; }
   var h = '<h2>' + esc(me.name) + ' · 财务三表与指标</h2><div class="row">' + badge(s.periodLabel || '筹备期') + badge('综合分 ' + n(me.score), 'score') + '</div>';
+  if (me.waiting) h += '<div class="bar-blue">' + esc(WAITING_STATEMENTS) + '</div>';
   if (d.length) h += '<div class="bar-blue"><b>本期智能经营诊断与复盘建议：</b><ul>' + d.map(function (x) { return '<li>' + esc(x) + '</li>'; }).join('') + '</ul></div>';
   h += '<div class="flex">' + ratio('流动比率', n(ra.currentRatio).toFixed(2)) + ratio('资产负债率', n(ra.debtRatio).toFixed(1) + '%') +
     ratio('净资产收益率 ROE', n(ra.roe).toFixed(1) + '%') + ratio('毛利率', n(ra.grossMargin).toFixed(1) + '%') + '</div>';
@@ -78,7 +79,7 @@ function chartSVG(hist) {
     }
     return '<polyline fill="none" stroke="' + colour + '" stroke-width="2" points="' + pts.join(' ') + '"/>' + dots;
   }
-  var svg = '<svg width="' + W + '" height="' + H + '" viewBox="0 0 ' + W + ' ' + H + '" style="max-width:100%">' +
+  var svg = '<svg width="' + W + '" height="' + H + '" viewBox="0 0 ' + W + ' ' + H + '" style="max-width:100%;height:auto">' +
     '<line x1="' + left + '" y1="' + (H - bottom) + '" x2="' + (W - right) + '" y2="' + (H - bottom) + '" stroke="#999"/>' +
     '<line x1="' + left + '" y1="' + top + '" x2="' + left + '" y2="' + (H - bottom) + '" stroke="#999"/>' +
     '<text x="4" y="' + (top + 4) + '" font-size="11" fill="#888">' + max + '</text><text x="4" y="' + (H - bottom) + '" font-size="11" fill="#888">0</text>';

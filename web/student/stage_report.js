@@ -20,17 +20,13 @@ function stage4HTML(c) {
   return h + '</table><div class="row">' + btn('submit_report', '提交财务报表核验', { cls: 'primary' }) + '</div>';
 }
 
-// A company with no history row for the current period did not take part in
-// it: founded once the market had opened, or rescued from bankruptcy. It
-// waits at stage 5 and starts with everyone at the next period.
-function satOutPeriod(c) {
-  var s = c.s;
-  return !list(c.me.history).some(function (row) { return n(row.year) === n(s.year) && n(row.half) === n(s.half); });
-}
-
+// A waiting company took no part in the open period (founded once its market
+// had opened, rescued from bankruptcy, or still bankrupt): it starts with
+// everyone at the next period, a bankrupt one once the teacher rescues it.
 function stage5HTML(c) {
-  if (satOutPeriod(c)) {
-    return '<h3>等待下一期开始</h3><div class="row">（' + esc(c.s.periodLabel || '') + '）本公司未参加本期经营，将从下一期开始参与经营，请等待老师开启下一期。</div>';
+  if (c.me.waiting) {
+    return '<h3>等待下一期开始</h3><div class="row">（' + esc(c.s.periodLabel || '') + '）' +
+      (c.me.bankrupt ? WAITING_BANKRUPT : WAITING_NEXT) + '</div>';
   }
   var d = list(c.me.diagnoses), h = '<h3>本期经营已完结</h3><div class="row">（' + esc(c.s.periodLabel || '') + '）等待老师开启下一期经营。</div>';
   if (d.length) h += '<div class="bar-blue"><b>本期智能经营诊断与复盘建议：</b><ul>' + d.map(function (x) { return '<li>' + esc(x) + '</li>'; }).join('') + '</ul></div>';

@@ -20,6 +20,7 @@ function detailHTML(r) {
   var log = list(r.log).slice().reverse();
   var audit = list(r.audit).slice(-30).reverse();
   return '<h2>' + esc(r.name) + '（综合分 ' + num(r.score) + '）</h2><div class="row">' +
+    (r.waiting ? '<span class="badge amber">' + WAITING + '</span>' : '') +
     ['总资产 ' + num(r.totalAssets) + '万', '负债 ' + num(r.totalLiab) + '万',
       '权益 ' + num(r.equity) + '万 (实收' + num(r.paidInCapital) + '+未分' + num(r.retained) + ')',
       '负债率 ' + num(ra.debtRatio) + '%', 'ROE ' + num(ra.roe) + '%', '平账率 ' + num(ra.reportAcc) + '%'

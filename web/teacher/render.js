@@ -18,7 +18,6 @@ function syncSelect(sel, value) {
 
 function render(d) {
   doc = d;
-  token = d.csrf || token;
   var title = (d.appName || 'Qintara') + ' ' + (d.appVersion || '') + ' · 教师总控台';
   kit.setText($('title'), title);
   if (document.title !== title) document.title = title;
@@ -73,7 +72,9 @@ function render(d) {
 function redraw() { if (doc) render(doc); }
 
 // While the event stream is down the console says so and greys the online
-// dots: what it shows is the class as it was when the connection broke.
+// dots: what it shows is the class as it was when the connection broke. It
+// is up again only with the first document of the new connection, which
+// brings the token its commands need.
 function setConnected(on) {
   kit.show($('offline'), !on);
   kit.toggleClass(document.body, 'offline', !on);

@@ -5,6 +5,8 @@ var DEFAULT_PIN = '{{DEFAULT_PIN}}';
 if (!/^\d{4}$/.test(DEFAULT_PIN)) DEFAULT_PIN = '';
 
 var REQUEST_FAILED = '请求失败';
+// A company that took no part in the open period, in its detail dialog.
+var WAITING = '等待下一期开始（未参加本期经营）';
 var PHASES = { idle: '市场休市', draft: '轮流挑单中', bidding: '尾货竞价中', closed: '竞标已结算' };
 var STAGES = ['筹备', '1筹资', '2产研购', '3营销', '4财报', '5完结'];
 var TRENDS = { up: '上升', flat: '平稳', down: '回落' };
