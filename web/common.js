@@ -183,6 +183,10 @@ var QintaraKit = (function () {
   // reply has been rendered, or one second has passed: a double click or an
   // impatient second click sends nothing more. Pages draw the buttons of a
   // key held here as disabled (kit.busy) and redraw when a key is released.
+  // However fast the reply and the next view come, the key is held for at
+  // least the longest double click (Windows allows 500 ms between its clicks),
+  // so the second click of a double click never finds the button free again.
+  var DOUBLE_CLICK_MS = 600;
   var inFlight = {}, renderedVersion = null, releaseHooks = [];
   kit.busy = function (key) { return kit.has(inFlight, key); };
   kit.onRelease = function (fn) { releaseHooks.push(fn); };
@@ -192,7 +196,7 @@ var QintaraKit = (function () {
   // when given, is disabled at once. Returns whether the task was started.
   kit.guard = function (key, el, task) {
     if (kit.busy(key)) return false;
-    var entry = { el: el || null, replied: false, after: null, timer: 0 };
+    var entry = { el: el || null, replied: false, after: null, timer: 0, since: Date.now() };
     inFlight[key] = entry;
     if (entry.el) entry.el.disabled = true;
     task(function settled() {
@@ -207,7 +211,12 @@ var QintaraKit = (function () {
   function release(key) {
     var entry = inFlight[key];
     if (!entry) return;
+    var early = entry.since + DOUBLE_CLICK_MS - Date.now();
     clearTimeout(entry.timer);
+    if (early > 0) {
+      entry.timer = setTimeout(function () { release(key); }, early);
+      return;
+    }
     delete inFlight[key];
     if (entry.el) entry.el.disabled = false;
     for (var i = 0; i < releaseHooks.length; i++) releaseHooks[i]();
