@@ -6,6 +6,7 @@
 #include "accounting/lines.h"
 #include "accounting/ratios.h"
 #include "accounting/unlocks.h"
+#include "engine/draft_clock.h"
 #include "sse/object_writer.h"
 #include "types/journal.h"
 #include "types/records_json.h"
@@ -43,6 +44,7 @@ StudentCompanyView gatherStudentCompanyView(const Company& c, const Game& game, 
   v.members = memberSummaries(c, online);
   v.log = lastEntries(c.log.items(), kLogLines);
   v.hasMoreLogs = c.log.size() > kLogLines;
+  v.draftTurnSec = draftTurnSeconds(game, c.id);
   return v;
 }
 
@@ -117,6 +119,7 @@ Json studentCompanyJSON(const StudentCompanyView& view, const Rules& rules) {
   w("members", view.members);
   w("log", view.log);
   w("hasMoreLogs", view.hasMoreLogs);
+  w("draftTurnSec", view.draftTurnSec);
   return j;
 }
 
@@ -155,6 +158,7 @@ StudentDocuments::StudentDocuments(const Game& game, std::shared_ptr<const SeatT
   addHead("draftIdx", game.draftIdx);
   addHead("timerLabel", game.timerLabel);
   addHead("timerEndAt", game.timerEndAt);
+  addHead("draftHeldRem", heldDraftSeconds(game));
 }
 
 void StudentDocuments::request(std::string_view token) {

@@ -13,7 +13,7 @@ function devItems(c) {
 
 function stage2HTML(c) {
   var r = c.r, me = c.me, free = n(me.totalCap) - n(me.usedCap), ps = products(c.classic);
-  var h = '<h3>第 2 阶段 · 产研购排产</h3><div class="row">本期剩余产能 <b>' + free + '</b> / 总产能 ' + n(me.totalCap) + ' 件</div>';
+  var h = '<h3 tabindex="-1">第 2 阶段 · 产研购排产</h3><div class="row">本期剩余产能 <b>' + free + '</b> / 总产能 ' + n(me.totalCap) + ' 件</div>';
   h += '<div class="row">' + btn('build_line', '建手动线(' + n(r.manualCost) + '万/产4)', { p: 'manual' }) +
     btn('build_line', '建半自动(' + n(r.semiCost) + '万/产6)', { p: 'semi' }) +
     btn('build_line', '建全自动(' + n(r.autoCost) + '万/产8)', { p: 'auto' }) +
@@ -24,9 +24,9 @@ function stage2HTML(c) {
     var l = lines[i], inst = n(l.installLeft) > 0;
     rows += '<tr><td>#' + n(l.id) + '</td><td>' + esc(LINE_NAME[l.kind] || l.kind) + '</td><td>' +
       (inst ? '安装中(剩' + n(l.installLeft) + '期)' : '已投产') + '</td><td>原值 ' + n(l.origCost) + '万</td><td>净值 ' +
-      (n(l.origCost) - n(l.accumDeprec)) + '万</td><td>' + btn('sell_line', '变卖', { id: l.id }) + '</td></tr>';
+      (n(l.origCost) - n(l.accumDeprec)) + '万</td><td>' + btn('sell_line', '变卖', { id: l.id, name: '变卖 #' + n(l.id) + ' ' + (LINE_NAME[l.kind] || l.kind) }) + '</td></tr>';
   }
-  h += '<table><tr><th>编号</th><th>类型</th><th>状态</th><th>原值</th><th>净值</th><th>操作</th></tr>' +
+  h += '<table><caption class="sr-only">生产线</caption>' + headRow(['编号', '类型', '状态', '原值', '净值', '操作']) +
     (rows || '<tr><td colspan="6" class="muted">暂无生产线</td></tr>') + '</table>';
   var dev = devItems(c), status = [], buttons = '';
   for (var j = 0; j < dev.length; j++) {
@@ -39,14 +39,14 @@ function stage2HTML(c) {
   if (c.classic) h += marketDevHTML(me);
   h += '<div class="row">原料单价：R1 ' + n(r.r1Price) + '万/份，R2 ' + n(r.r2Price) + '万/份' +
     (c.classic ? '（紧急采购每份加价 ' + n(r.urgentRawMarkup) + '万，即时入库）' : '') + '</div>';
-  h += '<div class="row">R1 数量 ' + numInput('f_r1', 4, 1, 99) + ' ' + btn('buy_raw', '采购 R1', { p: 'R1' }) +
+  h += '<div class="row">' + labelFor('f_r1', 'R1 数量 ') + numInput('f_r1', 4, 1, 99) + ' ' + btn('buy_raw', '采购 R1', { p: 'R1' }) +
     (c.classic ? btn('buy_raw_urgent', '紧急R1(即到)', { p: 'R1' }) : '') +
-    '　R2 数量 ' + numInput('f_r2', 4, 1, 99) + ' ' + btn('buy_raw', '采购 R2', { p: 'R2' }) +
+    '　' + labelFor('f_r2', 'R2 数量 ') + numInput('f_r2', 4, 1, 99) + ' ' + btn('buy_raw', '采购 R2', { p: 'R2' }) +
     (c.classic ? btn('buy_raw_urgent', '紧急R2(即到)', { p: 'R2' }) : '') + '</div>' +
-    '<div class="preview" id="pvBuy">' + esc(buyPreview(c.s)) + '</div>';
-  h += '<div class="row">投产数量 ' + numInput('f_prod', 2, 1, 99) + ' ' +
+    '<div class="preview" id="pvBuy" aria-live="polite">' + esc(buyPreview(c.s)) + '</div>';
+  h += '<div class="row">' + labelFor('f_prod', '投产数量 ') + numInput('f_prod', 2, 1, 99) + ' ' +
     ps.map(function (p) { return btn('produce', '投产 ' + p, { p: p }); }).join('') + '</div>' +
-    '<div class="preview" id="pvProd">' + esc(productionPreview(c.s)) + '</div>';
+    '<div class="preview" id="pvProd" aria-live="polite">' + esc(productionPreview(c.s)) + '</div>';
   h += '<div class="row muted">生产配方：P1 = 1 R1 + 加工费 1万；P2 = 1 R1 + 1 R2 + 加工费 2万（需半自动或全自动线）；' +
     'P3 = 2 R2 + 加工费 3万（需全自动线）' + (c.classic ? '；P4 = 1 R1 + 2 R2 + 加工费 4万（需全自动线）' : '') + '</div>';
   return h + '<div class="row">' + btn('finish_stage2', '完成产研购，进入第 3 阶段【营销竞标】 →', { cls: 'primary' }) + '</div>';

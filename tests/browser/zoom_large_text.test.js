@@ -1,0 +1,130 @@
+// The pages at 200 % zoom (a 1280 px screen zoomed twice: a 640 px wide
+// window at device scale 2) and with the browser's default font size raised
+// from 16 to 24 px: the text follows the larger size, the page gets no
+// horizontal scroll bar, and no control is cut off or pushed out of the
+// window. The student page is drawn from views a stand-in server pushes (the
+// registration hall and the busiest stage panels); the console comes from
+// the real server. (The classroom screen is sized from the projector's width
+// and is not read at a desk.) Screenshots go to SHOT_DIR.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('fs');
+const { launchBrowser, shotPath } = require('./lib/browser');
+const { startViewServer } = require('./lib/view_server');
+const { CLASSIC_RULES, company, view } = require('./lib/views');
+const { startServer, prepareClass, company: storedCompany } = require('./teacher_support');
+
+const binary = process.env.QINTARA_BINARY || process.argv[2];
+const LARGE = 24;  // px, the browser's default font size raised
+let browser;
+let stand;
+
+test.before(async () => {
+  browser = await launchBrowser();
+  stand = await startViewServer();
+  stand.state.replies['/api/seats'] = { ok: true, msg: '', companies: [{ id: 1, name: '星火制造有限公司', seats: ['CEO'] }] };
+});
+test.after(async () => {
+  if (browser) await browser.close();
+  if (stand) await stand.close();
+});
+
+// A 640 px window at device scale 2; with `large`, the default font size of
+// the browser's settings is 24 px.
+async function zoomedPage(large) {
+  const context = await browser.newContext({ viewport: { width: 640, height: 900 }, deviceScaleFactor: 2 });
+  const page = await context.newPage();
+  if (large) {
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Page.setFontSizes', { fontSizes: { standard: LARGE, fixed: LARGE } });
+  }
+  page.pageErrors = [];
+  page.on('pageerror', (e) => page.pageErrors.push(String(e)));
+  return page;
+}
+
+// What a person would object to on the page as drawn: a page wider than the
+// window, a control whose text is cut off or that reaches past the window.
+function layoutProblems(page) {
+  return page.evaluate(() => {
+    const problems = [];
+    const root = document.documentElement, width = root.clientWidth;
+    if (root.scrollWidth > width) problems.push(`the page is ${root.scrollWidth} px wide in a ${width} px window`);
+    const controls = document.querySelectorAll('button, input, select, textarea, a, label, summary, .badge, th, td');
+    Array.prototype.forEach.call(controls, (el) => {
+      const r = el.getBoundingClientRect();
+      if (!r.width || !r.height || el.closest('.sr-only') || el.closest('[aria-hidden="true"]')) return;
+      const name = `${el.nodeName.toLowerCase()}${el.id ? '#' + el.id : ''} "${(el.textContent || el.value || '').trim().slice(0, 24)}"`;
+      if (r.right > width + 1 || r.left < -1) problems.push(`${name} reaches past the window (${Math.round(r.left)}..${Math.round(r.right)})`);
+      const cut = el.nodeName === 'INPUT' || el.nodeName === 'SELECT' ? el.scrollWidth > el.clientWidth + 2 : el.scrollWidth > el.clientWidth + 2 && getComputedStyle(el).overflow !== 'visible';
+      if (cut) problems.push(`${name} is cut off (${el.scrollWidth} > ${el.clientWidth})`);
+    });
+    return problems;
+  });
+}
+
+async function check(page, what, large) {
+  await page.screenshot({ path: shotPath(`zoom-${what.replace(/[^a-z0-9]+/gi, '-')}${large ? '-large' : ''}.png`), fullPage: true });
+  const size = await page.evaluate(() => parseFloat(getComputedStyle(document.body).fontSize));
+  if (large) assert.ok(size >= 18, `${what}: the text follows the larger default size (${size} px)`);
+  assert.deepStrictEqual(await layoutProblems(page), [], `${what}${large ? ', large text' : ''}`);
+  assert.deepStrictEqual(page.pageErrors, []);
+}
+
+const CONTRACTS = [
+  { id: 1, product: 'P1', market: 'regional', qty: 2, price: 6, arPeriods: 2, needIso: 'ISO14000', takenBy: 0, takenStr: '' },
+  { id: 2, product: 'P4', market: 'intl', qty: 3, price: 40, arPeriods: 1, needIso: 'ISO9000', takenBy: 3, takenStr: '一个名字很长的对手公司' },
+];
+const STUDENT_VIEWS = [
+  ['student registration', view({}, null)],
+  ['student stage 2', view({ rules: CLASSIC_RULES }, company({ stage: 2, lines: [
+    { id: 1, kind: 'manual', origCost: 15, residualVal: 3, lifeYears: 5, accumDeprec: 3, installLeft: 0 },
+    { id: 2, kind: 'auto', origCost: 50, residualVal: 10, lifeYears: 8, accumDeprec: 0, installLeft: 2 }] }))],
+  ['student draft', view({ rules: CLASSIC_RULES, marketPhase: 'draft', draftOrder: [1], draftIdx: 0, contracts: CONTRACTS,
+    timerLabel: '挑单倒计时', timerEndAt: Math.floor(Date.now() / 1000) + 90 }, company({ stage: 3, adLocked: true, draftTurnSec: 120 }))],
+  ['student bidding', view({ rules: CLASSIC_RULES, marketPhase: 'bidding' }, company({ stage: 3, adLocked: true }))],
+  ['student report', view({ rules: CLASSIC_RULES, half: 4, marketPhase: 'closed' }, company({ stage: 4 }))],
+];
+
+for (const large of [false, true]) {
+  for (const [what, doc] of STUDENT_VIEWS) {
+    test(`${what} at 200 %${large ? ' with large text' : ''}`, async () => {
+      stand.state.doc = doc;
+      const page = await zoomedPage(large);
+      if (doc.me) await page.context().addInitScript(() => localStorage.setItem('erp_token', 'tok'));
+      await page.goto(stand.base + '/');
+      await page.waitForSelector(doc.me ? '#coPanel h3' : '#regView', { state: 'visible' });
+      if (!doc.me) {
+        await page.locator('button', { hasText: '换电脑重登' }).click();
+        await page.waitForFunction(() => document.querySelectorAll('#relogin_company option').length === 2);
+      }
+      await check(page, what, large);
+      await page.context().close();
+    });
+  }
+}
+
+test('the console at 200 %, with and without large text', async (t) => {
+  if (!binary) return t.skip('no qintara binary given');
+  const dataDir = await prepareClass(binary, (game) => {
+    game.companies = [1, 2, 3].map((i) => storedCompany(i, `第${i}组创业科技有限公司`, 100));
+    game.nextId = 4;
+  });
+  const server = await startServer(binary, dataDir);
+  try {
+    for (const large of [false, true]) {
+      const desk = await zoomedPage(large);
+      await desk.goto(server.base + '/teacher');
+      await desk.waitForFunction(() => document.querySelectorAll('#rows tr').length === 3);
+      await check(desk, 'console', large);
+      await desk.locator('#rows button', { hasText: '挑单时间' }).first().click();
+      await desk.waitForSelector('#dlgDraftTime', { state: 'visible' });
+      await check(desk, 'console draft time', large);
+      await desk.context().close();
+    }
+  } finally {
+    await server.stop();
+    fs.rmSync(dataDir, { recursive: true, force: true });
+  }
+});
