@@ -95,6 +95,9 @@ test('student page: the registration hall, each form, the handbook and the state
     if (tab === '换电脑重登') await page.waitForFunction(() => document.querySelectorAll('#relogin_company option').length === 3);
     await expectClean(page, `student registration: ${tab}`);
   }
+  await page.locator('button', { hasText: '切换明暗' }).click();
+  await expectClean(page, 'student registration, dark');
+  await page.locator('button', { hasText: '切换明暗' }).click();
   await page.locator('button', { hasText: '规则手册' }).click();
   await page.waitForSelector('#modal', { state: 'visible' });
   await expectClean(page, 'student rules handbook');

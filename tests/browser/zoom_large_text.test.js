@@ -10,42 +10,43 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
-const { launchBrowser, shotPath } = require('./lib/browser');
+const { launchBrowser, launchWithFontSize, shotPath } = require('./lib/browser');
 const { startViewServer } = require('./lib/view_server');
 const { CLASSIC_RULES, company, view } = require('./lib/views');
 const { startServer, prepareClass, company: storedCompany } = require('./teacher_support');
 
 const binary = process.env.QINTARA_BINARY || process.argv[2];
 const LARGE = 24;  // px, the browser's default font size raised
+const WINDOW = { viewport: { width: 640, height: 900 }, deviceScaleFactor: 2 };
 let browser;
+let largeText;  // a browser whose default font size is LARGE
 let stand;
 
 test.before(async () => {
   browser = await launchBrowser();
+  largeText = await launchWithFontSize(LARGE, WINDOW);
   stand = await startViewServer();
   stand.state.replies['/api/seats'] = { ok: true, msg: '', companies: [{ id: 1, name: '星火制造有限公司', seats: ['CEO'] }] };
 });
 test.after(async () => {
   if (browser) await browser.close();
+  if (largeText) await largeText.close();
   if (stand) await stand.close();
 });
 
-// A 640 px window at device scale 2; with `large`, the default font size of
-// the browser's settings is 24 px.
+// A 640 px window at device scale 2; with `large`, in the browser whose
+// default font size is 24 px.
 async function zoomedPage(large) {
-  const context = await browser.newContext({ viewport: { width: 640, height: 900 }, deviceScaleFactor: 2 });
+  const context = large ? largeText.context : await browser.newContext(WINDOW);
   const page = await context.newPage();
-  if (large) {
-    const cdp = await context.newCDPSession(page);
-    await cdp.send('Page.setFontSizes', { fontSizes: { standard: LARGE, fixed: LARGE } });
-  }
   page.pageErrors = [];
   page.on('pageerror', (e) => page.pageErrors.push(String(e)));
   return page;
 }
 
 // What a person would object to on the page as drawn: a page wider than the
-// window, a control whose text is cut off or that reaches past the window.
+// window, a control whose text is cut off or that reaches past the window
+// (a wide data table may scroll sideways inside a region of its own).
 function layoutProblems(page) {
   return page.evaluate(() => {
     const problems = [];
@@ -54,14 +55,20 @@ function layoutProblems(page) {
     const controls = document.querySelectorAll('button, input, select, textarea, a, label, summary, .badge, th, td');
     Array.prototype.forEach.call(controls, (el) => {
       const r = el.getBoundingClientRect();
-      if (!r.width || !r.height || el.closest('.sr-only') || el.closest('[aria-hidden="true"]')) return;
+      // Hidden for screen readers only, or a skip link that shows when it takes the focus.
+      if (!r.width || !r.height || el.closest('.sr-only, [aria-hidden="true"], .skip')) return;
       const name = `${el.nodeName.toLowerCase()}${el.id ? '#' + el.id : ''} "${(el.textContent || el.value || '').trim().slice(0, 24)}"`;
-      if (r.right > width + 1 || r.left < -1) problems.push(`${name} reaches past the window (${Math.round(r.left)}..${Math.round(r.right)})`);
+      if ((r.right > width + 1 || r.left < -1) && !el.closest('.tablewrap')) problems.push(`${name} reaches past the window (${Math.round(r.left)}..${Math.round(r.right)})`);
       const cut = el.nodeName === 'INPUT' || el.nodeName === 'SELECT' ? el.scrollWidth > el.clientWidth + 2 : el.scrollWidth > el.clientWidth + 2 && getComputedStyle(el).overflow !== 'visible';
       if (cut) problems.push(`${name} is cut off (${el.scrollWidth} > ${el.clientWidth})`);
     });
     return problems;
   });
+}
+
+async function closePage(page, large) {
+  if (large) await page.close();
+  else await page.context().close();
 }
 
 async function check(page, what, large) {
@@ -92,15 +99,16 @@ for (const large of [false, true]) {
     test(`${what} at 200 %${large ? ' with large text' : ''}`, async () => {
       stand.state.doc = doc;
       const page = await zoomedPage(large);
-      if (doc.me) await page.context().addInitScript(() => localStorage.setItem('erp_token', 'tok'));
       await page.goto(stand.base + '/');
+      await page.evaluate((token) => { if (token) localStorage.setItem('erp_token', token); else localStorage.removeItem('erp_token'); }, doc.me ? 'tok' : '');
+      await page.reload();
       await page.waitForSelector(doc.me ? '#coPanel h3' : '#regView', { state: 'visible' });
       if (!doc.me) {
         await page.locator('button', { hasText: '换电脑重登' }).click();
         await page.waitForFunction(() => document.querySelectorAll('#relogin_company option').length === 2);
       }
       await check(page, what, large);
-      await page.context().close();
+      await closePage(page, large);
     });
   }
 }
@@ -121,7 +129,7 @@ test('the console at 200 %, with and without large text', async (t) => {
       await desk.locator('#rows button', { hasText: '挑单时间' }).first().click();
       await desk.waitForSelector('#dlgDraftTime', { state: 'visible' });
       await check(desk, 'console draft time', large);
-      await desk.context().close();
+      await closePage(desk, large);
     }
   } finally {
     await server.stop();

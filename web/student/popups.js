@@ -89,7 +89,7 @@ function chartSVG(hist) {
     svg += '<text x="' + x(i).toFixed(1) + '" y="' + (H - 10) + '" font-size="11" fill="#888" text-anchor="middle">' + esc(hist[i].label) + '</text>';
   }
   svg += series('equity', '#1e6fd9') + series('cash', '#1a9c4a') + '</svg>';
-  return svg + '<div class="row"><span style="color:#1e6fd9">━ 所有者权益</span>　<span style="color:#1a9c4a">━ 现金</span></div>' +
+  return svg + '<div class="row"><span aria-hidden="true" style="color:#1e6fd9">━</span> 所有者权益　<span aria-hidden="true" style="color:#1a9c4a">━</span> 现金</div>' +
     historyTable(hist);
 }
 

@@ -72,7 +72,7 @@ function drawTrends(body, history) {
     var figure = el.getAttribute('data-figure');
     QintaraCharts.trend(el, labels, history.map(function (h) { return kit.has(h, figure) ? num(h[figure]) : null; }), {
       width: Math.max(120, el.clientWidth), height: 130, font: 11, colour: TREND_COLOURS[i % TREND_COLOURS.length],
-      grid: dark ? '#39424d' : '#e3e8ee', zero: dark ? '#9aa5b0' : '#66727f', muted: dark ? '#9aa5b0' : '#66727f',
+      grid: dark ? '#39424d' : '#e3e8ee', zero: dark ? '#9aa5b0' : '#5b6670', muted: dark ? '#9aa5b0' : '#5b6670',
       text: dark ? '#e1e6eb' : '#1f2933', empty: '结算后显示', label: TREND_FIGURES[i % TREND_FIGURES.length][1] + '（万）'
     });
   });

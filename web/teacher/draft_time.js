@@ -28,9 +28,9 @@ function draftButton(act, c, text, name) {
 function pickerControls(d, c) {
   if (!c || !(num(d.rules && d.rules.draftTimeoutSec) > 0)) return '';
   return '<div class="row picker">本轮限时 ' + num(c.draftTurnSec) + ' 秒 ' +
-    draftButton('plus', c, '+30 秒', '给「' + kit.str(c.name) + '」每轮加时 30 秒') +
-    (c.draftHeld ? draftButton('resume', c, '恢复计时', '恢复「' + kit.str(c.name) + '」的挑单计时') :
-      draftButton('hold', c, '暂停计时', '暂停「' + kit.str(c.name) + '」的挑单计时')) + '</div>';
+    draftButton('plus', c, '+30 秒', '+30 秒：给「' + kit.str(c.name) + '」每轮加时') +
+    (c.draftHeld ? draftButton('resume', c, '恢复计时', '恢复计时：' + kit.str(c.name)) :
+      draftButton('hold', c, '暂停计时', '暂停计时：' + kit.str(c.name))) + '</div>';
 }
 
 function sendDraftTime(c, factor, extra, el) {
