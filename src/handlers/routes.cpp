@@ -38,6 +38,7 @@ std::shared_ptr<http::Router> buildRouter(ServerContext& ctx) {
   // Everything that takes the state lock runs on the workers.
   using http::Runs;
   router->add("/api/register", [&ctx](const http::Incoming& in) { return handleRegister(ctx, in); }, Runs::onWorkers);
+  router->add("/api/seats", [&ctx](const http::Incoming& in) { return handleReloginSeats(ctx, in); }, Runs::onWorkers);
   router->add("/api/act", [&ctx](const http::Incoming& in) { return handleAct(ctx, in); }, Runs::onWorkers);
   router->add("/api/logs", [&ctx](const http::Incoming& in) { return handleStudentLogs(ctx, in); }, Runs::onWorkers);
   router->add("/api/teacher", teacherAuth(ctx, handleTeacher(ctx)), Runs::onWorkers);

@@ -34,6 +34,15 @@ http::Response handleRegister(ServerContext& ctx, const http::Incoming& in) {
   return replyOutcome(in, outcome);
 }
 
+http::Response handleReloginSeats(ServerContext& ctx, const http::Incoming& in) {
+  Json extra = Json::object();
+  {
+    StateLock locked(ctx.state);
+    extra["companies"] = reloginSeats(ctx.state.game());
+  }
+  return reply(in, true, "", extra);
+}
+
 http::Response handleAct(ServerContext& ctx, const http::Incoming& in) {
   auto body = readJSON(in);
   if (!body) return reply(in, false, kMsgBadRequest);

@@ -14,6 +14,7 @@ Result<TeacherCommand> decodeTeacherCommand(const Json& body) {
   keys.read("compId", c.compId);
   keys.read("stage", c.stage);
   keys.read("n", c.n);
+  keys.read("factor", c.factor);
   keys.read("text", c.text);
   keys.read("reason", c.reason);
   keys.read("role", c.role);

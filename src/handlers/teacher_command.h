@@ -19,6 +19,7 @@ struct TeacherCommand {
   int32_t compId = 0;
   int32_t stage = 0;
   int32_t n = 0;
+  int32_t factor = 0;  // set_draft_time: the multiple of the class's seconds per draft turn
   std::string text;
   std::string reason;
   std::string role;

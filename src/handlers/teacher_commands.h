@@ -61,6 +61,12 @@ Outcome cmdPause(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock
 Outcome cmdSetTimer(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
 Outcome cmdBroadcast(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
 
+// A company's time in the contract draft: more seconds for each of its turns,
+// and a hold on its turn's countdown (teacher_draft_time.cpp).
+Outcome cmdSetDraftTime(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+Outcome cmdHoldDraftClock(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+Outcome cmdResumeDraftClock(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+
 // What the classroom screen shows (teacher_screen.cpp).
 Outcome cmdSetScreenView(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
 

@@ -8,6 +8,7 @@
 #include "accounting/unlocks.h"
 #include "engine/engine_common.h"
 #include "engine/period.h"
+#include "engine/draft_clock.h"
 #include "sse/object_writer.h"
 #include "sse/rule_book.h"
 #include "types/journal.h"
@@ -53,6 +54,7 @@ StudentCompanyView gatherStudentCompanyView(const Company& c, const Game& game, 
   v.members = memberSummaries(c, online);
   v.log = lastEntries(c.log.items(), kLogLines);
   v.hasMoreLogs = c.log.size() > kLogLines;
+  v.draftTurnSec = draftTurnSeconds(game, c.id);
   return v;
 }
 
@@ -128,6 +130,7 @@ Json studentCompanyJSON(const StudentCompanyView& view, const Rules& rules) {
   w("members", view.members);
   w("log", view.log);
   w("hasMoreLogs", view.hasMoreLogs);
+  w("draftTurnSec", view.draftTurnSec);
   return j;
 }
 
@@ -167,6 +170,7 @@ StudentDocuments::StudentDocuments(const Game& game, std::shared_ptr<const SeatT
   addHead("draftIdx", game.draftIdx);
   addHead("timerLabel", game.timerLabel);
   addHead("timerEndAt", game.timerEndAt);
+  addHead("draftHeldRem", heldDraftSeconds(game));
 }
 
 void StudentDocuments::request(std::string_view token) {

@@ -33,6 +33,7 @@ struct StudentCompanyView {
   std::vector<MemberSummary> members;
   std::vector<std::string> log;  // the last lines of the business log
   bool hasMoreLogs = false;      // the log holds more lines
+  int64_t draftTurnSec = 0;      // seconds the company has for a draft turn; 0: no draft countdown
 };
 
 StudentCompanyView gatherStudentCompanyView(const Company& c, const Game& game, const OnlineCounts& online,
@@ -63,7 +64,7 @@ class StudentViews {
   friend class StudentDocuments;
   std::optional<ViewText> assemble(std::string_view token, bool onlyCovered) const;
 
-  std::vector<KeyTextRef> head_;   // appName .. timerEndAt
+  std::vector<KeyTextRef> head_;   // appName .. draftHeldRem
   KeyTextRef broadcast_[2];        // [addressed to the student]
   KeyTextRef broadcastPop_[2];
   KeyTextRef broadcastAt_, noCompany_, noRole_, board_, version_;

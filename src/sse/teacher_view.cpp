@@ -1,8 +1,10 @@
 #include "sse/teacher_view.h"
 
+#include <algorithm>
 #include <map>
 
 #include "accounting/balance_sheet.h"
+#include "engine/draft_clock.h"
 #include "engine/score.h"
 #include "sse/object_writer.h"
 #include "sse/rule_book.h"
@@ -63,6 +65,12 @@ Json companyRow(const Company& c, const Game& game, const OnlineCounts& online, 
   w("score", computeCompanyScore(c, range.highest, range.lowest, game.rules));
   w("members", memberSummaries(c, online));
   w("availSnaps", availableSnapshots(c, game));
+  // The draft time the teacher gave the company, and what it comes to per turn.
+  const DraftTime* draftTime = findDraftTime(game, c.id);
+  w("draftTurnSec", draftTurnSeconds(game, c.id));
+  w("draftTimeFactor", draftTime ? std::max(draftTime->factor, 1) : 1);
+  w("draftExtraSec", draftTime ? draftTime->extraSec : 0);
+  w("draftHeld", draftTime && draftTime->held);
   return j;
 }
 
@@ -102,6 +110,7 @@ Json teacherDocument(const ServerContext& ctx, const Game& game, const OnlineCou
   w("draftIdx", game.draftIdx);
   w("timerLabel", game.timerLabel);
   w("timerEndAt", game.timerEndAt);
+  w("draftHeldRem", heldDraftSeconds(game));
   w("stageCounts", stageCounts(game));
   w("companies", std::move(companies));
   w("news", lastEntries(game.news, kTeacherJournalLines));

@@ -329,6 +329,18 @@ struct Company : CompanyRecord {
   int64_t lastOp = 0;
 };
 
+// What the teacher arranged for one company's draft turns: more time for
+// each turn, and a hold on the countdown of its turn in the running draft.
+struct DraftTime {
+  int32_t companyId = 0;
+  int32_t factor = 1;     // the class's seconds per turn times this (1 to 3; 0 reads as 1)
+  int32_t extraSec = 0;   // seconds added to each turn (0 to 600)
+  bool held = false;      // its turn's countdown stands still until resumed; ends with its turn or the draft
+  int64_t heldRem = 0;    // seconds left on its turn while its countdown stands still
+
+  bool operator==(const DraftTime&) const = default;
+};
+
 struct Game {
   int32_t schemaVer = 0;    // file schema version, 2
   std::string classId;      // stem of the class file name
@@ -346,6 +358,7 @@ struct Game {
   std::vector<Contract> contracts;
   std::vector<int32_t> draftOrder;  // company ids in picking order
   int32_t draftIdx = 0;             // position in draftOrder of the company whose turn it is
+  std::vector<DraftTime> draftTimes;  // the teacher's arrangements, one per company at most; omitted when empty
   std::string timerLabel;           // caption of the running countdown; empty when none
   int64_t timerEndAt = 0;           // Unix seconds when the countdown ends; 0 when none
   int64_t timerPausedRem = 0;       // seconds left on a countdown frozen by a pause; omitted when empty

@@ -374,6 +374,15 @@ void visitCompany(V& v, R& r) {
 }
 
 template <class V, class R>
+void visitDraftTime(V& v, R& r) {
+  v("companyId", r.companyId);
+  v("factor", r.factor);
+  v("extraSec", r.extraSec);
+  v("held", r.held);
+  v("heldRem", r.heldRem);
+}
+
+template <class V, class R>
 void visitGame(V& v, R& r) {
   v("schemaVer", r.schemaVer);
   v("classId", r.classId);
@@ -391,6 +400,7 @@ void visitGame(V& v, R& r) {
   v("contracts", r.contracts);
   v("draftOrder", r.draftOrder);
   v("draftIdx", r.draftIdx);
+  v.omitEmpty("draftTimes", r.draftTimes);
   v("timerLabel", r.timerLabel);
   v("timerEndAt", r.timerEndAt);
   v.omitEmpty("timerPausedRem", r.timerPausedRem);

@@ -36,7 +36,7 @@ TEST(StudentView, NoSeatGivesClassWideKeysAndNullCompany) {
                                "groupMode",  "marketPhase", "paused",    "rules",     "lineKinds", "ruleBook",
                                "demandP1",   "demandP2",   "demandP3",   "demandP4",  "forecast",  "contracts",
                                "draftOrder", "draftIdx",
-                               "timerLabel", "timerEndAt", "broadcast",  "broadcastPop", "broadcastAt", "me",
+                               "timerLabel", "timerEndAt", "draftHeldRem", "broadcast",  "broadcastPop", "broadcastAt", "me",
                                "myRole",     "board",      "version"}))
         << token;
     EXPECT_TRUE(doc["me"].is_null());
@@ -83,8 +83,8 @@ TEST(StudentView, OwnCompanyFiguresAndKeyOrder) {
   auto keys = keysOf(me);
   const std::vector<std::string> expectedStart = {"id", "mode", "name", "motto", "registered", "bankrupt", "stage"};
   EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 7), expectedStart);
-  EXPECT_EQ(keys.back(), "hasMoreLogs");
-  EXPECT_EQ(keys.size(), 75u);
+  EXPECT_EQ(keys.back(), "draftTurnSec");
+  EXPECT_EQ(keys.size(), 76u);
 }
 
 TEST(StudentView, InviteCodeOnlyWhileAGroupCompanyHasAFreeSeat) {

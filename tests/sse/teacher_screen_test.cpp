@@ -55,7 +55,7 @@ TEST(TeacherView, DocumentKeysAndProcessValues) {
                                       "className", "classes", "year", "half", "periodLabel", "groupMode",
                                       "marketPhase", "paused", "rules", "ruleBook", "customEvents", "rosterCount",
                                       "forecast",
-                                      "contracts", "draftOrder", "draftIdx", "timerLabel", "timerEndAt",
+                                      "contracts", "draftOrder", "draftIdx", "timerLabel", "timerEndAt", "draftHeldRem",
                                       "stageCounts", "companies", "news", "marketLog", "urls", "slots", "screenView",
                                       "version"}));
   EXPECT_EQ(doc["csrf"], s.ctx.teacherToken);
@@ -164,7 +164,7 @@ TEST(ScreenView, DocumentDraftNamesBroadcastAndBoard) {
   game.broadcastAt = 42;
   Json doc = screenDoc(s, game);
   EXPECT_EQ(keysOf(doc), (std::vector<std::string>{"appName", "className", "year", "half", "periodLabel",
-                                                   "marketPhase", "paused", "timerLabel", "timerEndAt",
+                                                   "marketPhase", "paused", "timerLabel", "timerEndAt", "draftHeldRem",
                                                    "draftNames", "draftIdx", "contracts", "broadcast",
                                                    "broadcastAt", "board", "news", "marketLog", "urls",
                                                    "screenView", "race", "version"}));

@@ -297,8 +297,66 @@ TEST(Registration, PlainStoredPinAndMemberWithoutPin) {
   EXPECT_EQ(w.registerWith(relogin("电脑对手", "AI")).msg, "4 位登录口令不正确，如忘记请联系老师重置");
 }
 
+Json reloginSeat(const Json& compId, const std::string& role, const std::string& pin) {
+  return {{"action", "relogin"}, {"compId", compId}, {"role", role}, {"pin", pin}};
+}
+
+// The class list a student picks from after a restart holds company names and
+// the seats taken, nothing secret; the seat and the PIN log the member in.
+TEST(Registration, ReloginBySeatPickedFromTheClassList) {
+  StudentWorld w;
+  w.game.groupMode = GroupMode::kMixed;
+  ASSERT_TRUE(w.registerWith(solo("张三", "甲公司", "1357")).ok);
+  auto founded = w.registerWith(trio("李四", "CFO", "乙小组"));
+  ASSERT_TRUE(founded.ok);
+  ASSERT_TRUE(w.registerWith(join("王五", "CMO", founded.extra["inviteCode"])).ok);
+  w.addCompany("电脑对手").members.clear();  // an AI company has no seat to log into
+  w.company(0).members["CEO"].studentId = "2601001";
+
+  const Json list = reloginSeats(w.game);
+  EXPECT_EQ(list, Json::parse(R"([{"id":1,"name":"甲公司","seats":["CEO"]},
+                                  {"id":2,"name":"乙小组","seats":["CFO","CMO"]}])"));
+  const std::string text = list.dump();
+  for (const char* secret : {"张三", "2601001", "pbkdf2", "token"}) EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+
+  const std::string before = w.company(1).members.at("CMO").token;
+  auto back = w.registerWith(reloginSeat("2", "CMO", "5068"));
+  ASSERT_TRUE(back.ok) << back.msg;
+  EXPECT_EQ(back.msg, "身份验证通过，已恢复企业数据");
+  EXPECT_NE(back.extra["token"], before);
+  EXPECT_EQ(findSeatByToken(w.game, back.extra["token"].get<std::string>())->company->id, 2);
+  EXPECT_TRUE(w.registerWith(reloginSeat(1, "CEO", " 1357 ")).ok) << "a number, and spaces around the PIN";
+
+  struct Case {
+    Json compId;
+    const char* role;
+    const char* pin;
+    const char* msg;
+  } refused[] = {
+      {"1", "CEO", "1358", "4 位登录口令不正确，如忘记请联系老师重置"},
+      {"2", "CEO", "5068", "未找到该席位，请刷新名单后重新选择"},
+      {"9", "CEO", "5068", "未找到该席位，请刷新名单后重新选择"},
+      {"2", "boss", "5068", "请在名单中选择本公司和自己的席位，并填写 4 位数字口令"},
+      {"1", "CEO", "13", "请在名单中选择本公司和自己的席位，并填写 4 位数字口令"},
+      {"x1", "CEO", "1357", "请在名单中选择本公司和自己的席位，并填写 4 位数字口令"},
+      {"99999999999", "CEO", "1357", "请在名单中选择本公司和自己的席位，并填写 4 位数字口令"},
+  };
+  for (const Case& c : refused) EXPECT_EQ(w.registerWith(reloginSeat(c.compId, c.role, c.pin)).msg, c.msg) << c.compId << c.role;
+}
+
 constexpr const char* kGuesser = "192.0.2.66";
 constexpr const char* kClassmate = "192.0.2.67";
+
+// A wrong PIN for a picked seat counts like one typed with the names: the
+// guessing computer waits, whichever way it names the seat.
+TEST(RegistrationLimits, WrongPinsForAPickedSeatCountAsGuesses) {
+  StudentWorld w;
+  ASSERT_TRUE(w.registerWith(solo("张三", "甲公司", "1357"), kClassmate).ok);
+  for (int i = 0; i < 10; ++i) w.registerWith(reloginSeat("1", "CEO", "0000"), kGuesser);
+  EXPECT_EQ(w.registerWith(reloginSeat("1", "CEO", "1357"), kGuesser).msg, "口令输错次数过多，请 5 分钟后再试，或请老师重置口令");
+  EXPECT_EQ(w.registerWith(relogin("甲公司", "张三", "1357"), kGuesser).msg, "口令输错次数过多，请 5 分钟后再试，或请老师重置口令");
+  EXPECT_TRUE(w.registerWith(reloginSeat("1", "CEO", "1357"), kClassmate).ok);
+}
 
 TEST(RegistrationLimits, WrongPinsMakeTheGuessingAddressWaitNotTheSeat) {
   StudentWorld w;

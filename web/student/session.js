@@ -7,12 +7,16 @@ var page = {
   lastPopAt: 0,       // broadcastAt of the last pop-up shown
   panelKey: '',       // period and stage the stage panel's inputs were made for
   forecast: [],       // the last non-empty forecast
-  fullLog: null, logSig: ''
+  fullLog: null, logSig: '',
+  seats: {}           // the class list for logging back in: company id -> seated roles
 };
 
 // ---- markup helpers ----
 function badge(text, cls) { return '<span class="badge ' + (cls || '') + '">' + esc(text) + '</span>'; }
-function meter(p) { return '<div class="meter"><i style="width:' + p + '%"></i></div>'; }
+// A bar of a percentage; the figure itself stands in the text beside it.
+function meter(p) { return '<div class="meter" aria-hidden="true"><i style="width:' + p + '%"></i></div>'; }
+// The head cells of a table's first row.
+function headRow(names) { return '<tr>' + names.map(function (x) { return '<th scope="col">' + esc(x) + '</th>'; }).join('') + '</tr>'; }
 function sumQty(me, keys) { var t = 0; for (var i = 0; i < keys.length; i++) t += n(me[keys[i]]); return t; }
 
 // ---- the view's rules: every rule number and list the page shows comes from its
@@ -30,10 +34,14 @@ function lineName(s, code) {
 function limitCutText(divisor) { return divisor === 2 ? '减半' : '降为 1/' + divisor; }
 
 // A number input: its value attribute only fills a new field; a redraw never
-// touches what the student typed into it.
-function numInput(id, def, min, max) {
-  return '<input type="number" class="num" id="' + id + '" min="' + min + '" max="' + max + '" value="' + esc(def) + '">';
+// touches what the student typed into it. `name` is what a screen reader
+// calls it where no label stands beside it (inputs in a table row).
+function numInput(id, def, min, max, name) {
+  return '<input type="number" class="num" id="' + id + '" min="' + min + '" max="' + max + '" value="' + esc(def) + '"' +
+    (name ? ' aria-label="' + esc(name) + '"' : '') + '>';
 }
+// A label tied to its field.
+function labelFor(id, text) { return '<label for="' + id + '">' + esc(text) + '</label>'; }
 // The whole number in a field, 0 when empty; def when the field is not drawn.
 function field(id, def) {
   var el = byId(id);
@@ -53,7 +61,9 @@ function btn(cmd, label, o) {
   if (o.id !== undefined) { param = n(o.id); h += ' data-id="' + param + '"'; }
   if (o.n !== undefined) h += ' data-n="' + n(o.n) + '"';
   if (o.cls) h += ' class="' + o.cls + '"';
-  if (o.disabled || kit.busy(commandKey(cmd, param))) h += ' disabled';
+  if (o.name) h += ' aria-label="' + esc(o.name) + '"';
+  if (o.disabled) h += ' disabled';
+  else if (kit.busy(commandKey(cmd, param))) h += kit.busyMark;
   return h + '>' + esc(label) + '</button>';
 }
 
@@ -85,6 +95,10 @@ function register(kind, button) {
   for (var i = 0; i < form.fields.length; i++) {
     var key = form.fields[i], row = byId(kind + '_nameRow');
     body[key] = key === 'compName' && row && row.style.display === 'none' ? '' : byId(kind + '_' + key).value;
+  }
+  // Back in by the seat picked from the class list, when one is picked.
+  if (kind === 'relogin' && byId('relogin_company').value) {
+    body = { action: form.action, compId: byId('relogin_company').value, role: byId('relogin_role').value, pin: byId('relogin_pin').value };
   }
   // One key for all four forms: a second submit, from any form, waits for the first.
   kit.guard('register', button, function (settled) {

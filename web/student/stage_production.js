@@ -25,7 +25,7 @@ function recipeText(s, p) {
 
 function stage2HTML(c) {
   var r = c.r, me = c.me, free = n(me.totalCap) - n(me.usedCap), ps = products(c.book);
-  var h = '<h3>第 2 阶段 · 产研购排产</h3><div class="row">本期剩余产能 <b>' + free + '</b> / 总产能 ' + n(me.totalCap) + ' 件</div>';
+  var h = '<h3 tabindex="-1">第 2 阶段 · 产研购排产</h3><div class="row">本期剩余产能 <b>' + free + '</b> / 总产能 ' + n(me.totalCap) + ' 件</div>';
   var build = list(c.s.lineKinds).map(function (k) {
     return btn('build_line', (BUILD_LINE[k.kind] || '建' + k.label) + '(' + n(r[k.kind + 'Cost']) + '万/产' + n(k.capacity) + ')', { p: k.kind });
   });
@@ -36,9 +36,9 @@ function stage2HTML(c) {
     var l = lines[i], inst = n(l.installLeft) > 0;
     rows += '<tr><td>#' + n(l.id) + '</td><td>' + esc(lineName(c.s, l.kind)) + '</td><td>' +
       (inst ? '安装中(剩' + n(l.installLeft) + '期)' : '已投产') + '</td><td>原值 ' + n(l.origCost) + '万</td><td>净值 ' +
-      (n(l.origCost) - n(l.accumDeprec)) + '万</td><td>' + btn('sell_line', '变卖', { id: l.id }) + '</td></tr>';
+      (n(l.origCost) - n(l.accumDeprec)) + '万</td><td>' + btn('sell_line', '变卖', { id: l.id, name: '变卖 #' + n(l.id) + ' ' + lineName(c.s, l.kind) }) + '</td></tr>';
   }
-  h += '<table><tr><th>编号</th><th>类型</th><th>状态</th><th>原值</th><th>净值</th><th>操作</th></tr>' +
+  h += '<table><caption class="sr-only">生产线</caption>' + headRow(['编号', '类型', '状态', '原值', '净值', '操作']) +
     (rows || '<tr><td colspan="6" class="muted">暂无生产线</td></tr>') + '</table>';
   var dev = devItems(c), status = [], buttons = '';
   for (var j = 0; j < dev.length; j++) {
@@ -51,14 +51,14 @@ function stage2HTML(c) {
   if (c.classic) h += marketDevHTML(c);
   h += '<div class="row">原料单价：R1 ' + n(r.r1Price) + '万/份，R2 ' + n(r.r2Price) + '万/份' +
     (c.classic ? '（紧急采购每份加价 ' + n(r.urgentRawMarkup) + '万，即时入库）' : '') + '</div>';
-  h += '<div class="row">R1 数量 ' + numInput('f_r1', 4, 1, 99) + ' ' + btn('buy_raw', '采购 R1', { p: 'R1' }) +
+  h += '<div class="row">' + labelFor('f_r1', 'R1 数量 ') + numInput('f_r1', 4, 1, 99) + ' ' + btn('buy_raw', '采购 R1', { p: 'R1' }) +
     (c.classic ? btn('buy_raw_urgent', '紧急R1(即到)', { p: 'R1' }) : '') +
-    '　R2 数量 ' + numInput('f_r2', 4, 1, 99) + ' ' + btn('buy_raw', '采购 R2', { p: 'R2' }) +
+    '　' + labelFor('f_r2', 'R2 数量 ') + numInput('f_r2', 4, 1, 99) + ' ' + btn('buy_raw', '采购 R2', { p: 'R2' }) +
     (c.classic ? btn('buy_raw_urgent', '紧急R2(即到)', { p: 'R2' }) : '') + '</div>' +
-    '<div class="preview" id="pvBuy">' + esc(buyPreview(c.s)) + '</div>';
-  h += '<div class="row">投产数量 ' + numInput('f_prod', 2, 1, 99) + ' ' +
+    '<div class="preview" id="pvBuy" aria-live="polite">' + esc(buyPreview(c.s)) + '</div>';
+  h += '<div class="row">' + labelFor('f_prod', '投产数量 ') + numInput('f_prod', 2, 1, 99) + ' ' +
     ps.map(function (p) { return btn('produce', '投产 ' + p.code, { p: p.code }); }).join('') + '</div>' +
-    '<div class="preview" id="pvProd">' + esc(productionPreview(c.s)) + '</div>';
+    '<div class="preview" id="pvProd" aria-live="polite">' + esc(productionPreview(c.s)) + '</div>';
   h += '<div class="row muted">' + esc('生产配方：' + ps.map(function (p) { return recipeText(c.s, p); }).join('；')) + '</div>';
   return h + '<div class="row">' + btn('finish_stage2', '完成产研购，进入第 3 阶段【营销竞标】 →', { cls: 'primary' }) + '</div>';
 }

@@ -29,6 +29,10 @@ var REPORT_FIELDS = [['repRev', '营业收入'], ['repCogs', '营业成本（FIF
   ['repExp', '期间费用及折旧合计（研发认证/市场开拓/广告/固定及维护/租金/仓储/利息/贴息/折旧）'],
   ['repNonOp', '资产处置及营业外净收支'], ['repProfit', '税后净利润']];
 var BALANCE_FIELDS = [['repAssets', '资产总计'], ['repLiab', '负债合计'], ['repEquity', '所有者权益合计']];
+// Seats in the class list for logging back in.
+var SEAT_NAME = { CEO: 'CEO（总经理 / 法定代表人）', CFO: 'CFO（财务总监）', CMO: 'CMO（营销总监）' };
+// What a screen reader is told when the market changes phase.
+var PHASE_SAY = { draft: '市场开盘：进入【轮流挑单】环节', bidding: '进入【尾货自由竞价】环节，请提交尾货报价', closed: '市场已结算，进入财务编报' };
 var REGISTER_FORMS = {
   solo: { action: 'create_solo', fields: ['studentId', 'personName', 'compName', 'pin', 'motto'] },
   trio: { action: 'create_trio', fields: ['studentId', 'personName', 'role', 'compName', 'pin', 'motto'] },

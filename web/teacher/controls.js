@@ -18,6 +18,7 @@ on('rows', 'click', function (e) {
   var c = findCompany(id) || { id: id, name: '' };
   switch (act) {
     case 'detail': openDetail(id); break;
+    case 'draftTime': openDraftTime(id); break;
     case 'rollback': command(key, b, { cmd: 'rollback', compId: id, stage: stage }); break;
     case 'rescue': command(key, b, { cmd: 'rescue_bankrupt', compId: id }); break;
     case 'solo': command(key, b, { cmd: 'convert_solo', compId: id }); break;
@@ -111,6 +112,15 @@ on('resetClass', 'click', function () {
   if (!kit.busy('reset') && window.confirm('确定彻底清空并重置当前班级？所有企业数据将被清空！')) command('reset', this, { cmd: 'reset' });
 });
 on('search', 'input', renderTable);
+// A company's draft time: the buttons beside the current picker and those of its dialog.
+function onDraftTime(e) {
+  var b = e.target.closest ? e.target.closest('[data-dt]') : null;
+  if (!b || b.disabled || b.getAttribute('aria-disabled') === 'true') return;
+  var id = b.hasAttribute('data-id') ? Number(b.getAttribute('data-id')) : draftTimeFor;
+  draftTimeAction(b.getAttribute('data-dt'), findCompany(id), b);
+}
+on('draft', 'click', onDraftTime);
+on('dlgDraftTime', 'click', onDraftTime);
 each('[data-preset]', function (b) {
   b.addEventListener('click', function () { command('switch_preset', b, { cmd: 'switch_preset', preset: b.getAttribute('data-preset') }); });
 });

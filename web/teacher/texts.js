@@ -21,5 +21,5 @@ var RULE_FLAGS = [['easyWorkbook', '开启简单模式自动工作底稿（适�
   ['strictRoleLock', '开启小组严格分权锁（关闭时允许队友代操作并留痕，避免卡课）']];
 // The company figures charted per period in the detail dialog, and their colours.
 var TREND_FIGURES = [['equity', '净资产'], ['cash', '现金'], ['revenue', '营业收入'], ['netProfit', '净利润']];
-var TREND_COLOURS = ['#1765c1', '#1a8f4c', '#c2410c', '#7c3aed'];
+var TREND_COLOURS = ['#1765c1', '#157a40', '#c2410c', '#7c3aed'];
 var INT_MIN = -2147483648, INT_MAX = 2147483647;
