@@ -24,7 +24,7 @@ struct Station {
 
 Json teacherDoc(const Station& s, const Game& game, const OnlineCounts& online = {},
                 const std::vector<SaveSlot>& slots = {}, const std::vector<ClassMeta>& classes = {}) {
-  auto parsed = parseJSON(buildTeacherPayload(s.ctx, game, online, slots, classes));
+  auto parsed = parseJSON(buildTeacherPayload(s.ctx, game, online, {slots, "", classes, ""}));
   EXPECT_TRUE(parsed.ok());
   return parsed.ok() ? *parsed : Json();
 }
@@ -54,7 +54,7 @@ TEST(TeacherView, DocumentKeysAndProcessValues) {
                                       "className", "classes", "year", "half", "periodLabel", "groupMode",
                                       "marketPhase", "paused", "rules", "customEvents", "rosterCount", "forecast",
                                       "contracts", "draftOrder", "draftIdx", "timerLabel", "timerEndAt",
-                                      "stageCounts", "companies", "news", "marketLog", "urls", "slots", "screenView",
+                                      "stageCounts", "companies", "news", "marketLog", "urls", "slots", "slotsNote", "screenView",
                                       "version"}));
   EXPECT_EQ(doc["csrf"], s.ctx.teacherToken);
   EXPECT_EQ(doc["dataDir"], "/tmp/数据");
