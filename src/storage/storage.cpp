@@ -180,6 +180,9 @@ constexpr const char* kMsgFolderCannotBeMadeFormat = "数据目录中的 %s 文�
 constexpr const char* kMsgFolderMadeAgainFormat = "数据目录中的 %s 文件夹不见了，已重新创建";
 constexpr const char* kMsgDataFolderMadeFormat = "启动时无法创建的数据目录 %s 现已创建";
 
+// Notices of files kept aside that the console shows, the newest.
+constexpr size_t kNoticesKept = 10;
+
 // What a broken slots file means for the teacher.
 constexpr const char* kMsgSlotsKeptAsideFormat = "存档文件 %s 无法读取，原文件已另存为 %s，此前保存的存档都在其中。";
 constexpr const char* kMsgSlotsInBrokenFileFormat = "此前保存的存档在已损坏的文件 %s 中";
@@ -281,6 +284,7 @@ void announce(const ServerContext& ctx, const std::string& notice) {
   platform::writeConsoleWarning(platform::ConsoleStream::output, "  [!] " + notice + "\n");
   auto& notices = ctx.storage.get().notices;
   MutexLock guard(notices.mutex);
+  if (notices.texts.size() >= kNoticesKept) notices.texts.erase(notices.texts.begin());
   notices.texts.push_back(notice);
 }
 
