@@ -8,7 +8,10 @@
 #include "handlers/teacher_debrief.h"
 #include "handlers/teacher_detail.h"
 #include "handlers/teacher_frame.h"
+#include "http/local_request.h"
+#include "platform/paths.h"
 #include "sse/event_stream.h"
+#include "types/utf8_path.h"
 
 namespace qintara {
 namespace {
@@ -28,11 +31,14 @@ std::shared_ptr<http::Router> buildRouter(ServerContext& ctx) {
   router->add("/teacher", localOnly(ctx, [&ctx](const http::Incoming&) { return servePage(ctx, "teacher.html"); }));
   router->add("/teacher/debrief", localOnly(ctx, [&ctx](const http::Incoming&) { return servePage(ctx, "debrief.html"); }));
   router->add("/screen", localOnly(ctx, [](const http::Incoming&) { return serveHTML(builtinPage("screen.html")); }));
-  router->add("/api/health", [](const http::Incoming& in) {
+  // A second start on the teacher machine learns the data folder served here
+  // and hands over only when it is its own; other computers are not told it.
+  router->add("/api/health", [&ctx, folder = pathToUtf8(platform::canonicalFolder(ctx.dataDir))](const http::Incoming& in) {
     Json j = Json::object();
     j["ok"] = true;
     j["app"] = kAppName;
     j["version"] = kAppVersion;
+    if (http::isLocalRequest(in, ctx.ownAddresses)) j["dataDir"] = folder;
     return writeJSON(in, j);
   });
   // Everything that takes the state lock runs on the workers.

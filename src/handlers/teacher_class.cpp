@@ -148,7 +148,11 @@ FilePlan cmdLoadSlot(ServerContext& ctx, const TeacherCommand& c) {
   plan.replacement = [&ctx, name = c.text, classId = current.classId, className = current.className,
                       version = current.version]() {
     auto restored = readSlotGame(ctx, classId, name);
-    if (!restored) return Result<Replacement>::failure(kMsgSlotLoadFailed);
+    if (!restored) {
+      // Slots lost from view with a broken slots file are still in it.
+      const std::string note = brokenSlotsNote(ctx, classId);
+      return Result<Replacement>::failure(note.empty() ? kMsgSlotLoadFailed : kMsgSlotLoadFailed + ("：" + note));
+    }
     // Loading a slot never changes which class is played nor its file.
     restored->classId = classId;
     restored->className = className;

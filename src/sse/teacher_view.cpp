@@ -77,7 +77,7 @@ Json companyRow(const Company& c, const Game& game, const OnlineCounts& online, 
 }  // namespace
 
 Json teacherDocument(const ServerContext& ctx, const Game& game, const OnlineCounts& online,
-                     const std::vector<SaveSlot>& slots, const std::vector<ClassMeta>& classes) {
+                     const TeacherDiskParts& disk) {
   const EquityRange range = equityRange(game);
   Json companies = Json::array();
   for (const Company& c : game.companies) companies.push_back(companyRow(c, game, online, range));
@@ -90,10 +90,10 @@ Json teacherDocument(const ServerContext& ctx, const Game& game, const OnlineCou
   w("cDriveWarn", ctx.dataDirOnC);
   w("dataDir", pathToUtf8(ctx.dataDir));
   w("saveError", saveErrorText(ctx));
-  w("loadNotice", ctx.startupNotice);
+  w("loadNotice", disk.notice);
   w("classId", game.classId);
   w("className", game.className);
-  w("classes", classes);
+  w("classes", disk.classes);
   w("year", game.year);
   w("half", game.half);
   w("periodLabel", periodLabelFor(game.year, game.half, game.rules.periodsPerYear));
@@ -116,15 +116,16 @@ Json teacherDocument(const ServerContext& ctx, const Game& game, const OnlineCou
   w("news", lastEntries(game.news, kTeacherJournalLines));
   w("marketLog", lastEntries(game.marketLog, kTeacherJournalLines));
   w("urls", ctx.studentUrls);
-  w("slots", slots);
+  w("slots", disk.slots);
+  w("slotsNote", disk.slotsNote);
   w("screenView", game.screenView);
   w("version", game.version);
   return j;
 }
 
 std::string buildTeacherPayload(const ServerContext& ctx, const Game& game, const OnlineCounts& online,
-                                const std::vector<SaveSlot>& slots, const std::vector<ClassMeta>& classes) {
-  return toJSONText(teacherDocument(ctx, game, online, slots, classes));
+                                const TeacherDiskParts& disk) {
+  return toJSONText(teacherDocument(ctx, game, online, disk));
 }
 
 }  // namespace qintara

@@ -338,7 +338,7 @@ TEST(ClassFiles, ReplayingTheScriptSendsTheStoredDocuments) {
 
   expectStored("classic_student_view.json",
                buildStudentPayload(game, "tok-trio-cfo", online, board, range.highest, range.lowest));
-  expectStored("classic_teacher_view.json", buildTeacherPayload(ctx, game, online, slots, classes));
+  expectStored("classic_teacher_view.json", buildTeacherPayload(ctx, game, online, {slots, "", classes, ""}));
   expectStored("classic_screen_view.json", buildScreenPayload(ctx, game, board));
 }
 

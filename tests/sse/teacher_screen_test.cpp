@@ -25,7 +25,7 @@ struct Station {
 
 Json teacherDoc(const Station& s, const Game& game, const OnlineCounts& online = {},
                 const std::vector<SaveSlot>& slots = {}, const std::vector<ClassMeta>& classes = {}) {
-  auto parsed = parseJSON(buildTeacherPayload(s.ctx, game, online, slots, classes));
+  auto parsed = parseJSON(buildTeacherPayload(s.ctx, game, online, {slots, "", classes, ""}));
   EXPECT_TRUE(parsed.ok());
   return parsed.ok() ? *parsed : Json();
 }
@@ -56,7 +56,7 @@ TEST(TeacherView, DocumentKeysAndProcessValues) {
                                       "marketPhase", "paused", "rules", "ruleBook", "customEvents", "rosterCount",
                                       "forecast",
                                       "contracts", "draftOrder", "draftIdx", "timerLabel", "timerEndAt", "draftHeldRem",
-                                      "stageCounts", "companies", "news", "marketLog", "urls", "slots", "screenView",
+                                      "stageCounts", "companies", "news", "marketLog", "urls", "slots", "slotsNote", "screenView",
                                       "version"}));
   EXPECT_EQ(doc["csrf"], s.ctx.teacherToken);
   EXPECT_EQ(doc["dataDir"], "/tmp/数据");

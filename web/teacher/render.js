@@ -57,6 +57,9 @@ function render(d) {
   var slots = list(d.slots).map(function (s) { return [String(s.name), s.name + ' (' + (s.summary || '') + ')']; });
   if (!slots.length) slots = [['', '暂无存档']];
   fillSelect($('slotSel'), slots, slots[0][0]);
+  // Slots of a slots file that broke are still in the file it was kept as.
+  kit.setText($('slotsNote'), d.slotsNote || '');
+  kit.show($('slotsNote'), !!d.slotsNote);
 
   kit.setText($('compHead'), '在册企业实时监控（共 ' + companies.length + ' 家）');
   renderTable();
