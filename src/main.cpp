@@ -16,6 +16,7 @@
 #include "http/worker_pool.h"
 #include "platform/pin_hash.h"
 #include "platform/platform.h"
+#include "sse/attendance.h"
 #include "sse/broadcaster.h"
 #include "storage/storage.h"
 #include "types/logger.h"
@@ -181,6 +182,7 @@ int main(int argc, char** argv) {
   runEvery(background, std::chrono::seconds(5), [&ctx] { autosaveTick(*ctx); });
   runEvery(background, std::chrono::milliseconds(200), [&ctx] { broadcastTick(*ctx, ctx->events.get()); });
   runEvery(background, std::chrono::seconds(1), [&ctx] { timerWatcherTick(*ctx); });
+  runEvery(background, std::chrono::seconds(5), [&ctx] { attendanceTick(*ctx, ctx->events.get()); });
   std::thread backgroundThread([&background] { background.run(); });
 
   print(bannerText({ctx->port, ctx->studentUrls, pathToUtf8(ctx->dataDir), ctx->dataDirOnC}));

@@ -1,0 +1,64 @@
+#include "handlers/teacher_gradebook.h"
+
+#include "gradebook/grade_book.h"
+#include "gradebook/grade_book_xlsx.h"
+#include "handlers/http_common.h"
+#include "storage/storage.h"
+#include "types/logger.h"
+#include "types/text.h"
+
+namespace qintara {
+namespace {
+
+constexpr const char* kMsgGradeBookFailed = "生成成绩册失败：";
+
+GradeBook currentGradeBook(ServerContext& ctx, std::string& fileName) EXCLUDES(stateLock) {
+  GradeBookInput input;
+  {
+    StateLock locked(ctx.state);
+    const Game& game = ctx.state.game();
+    input = gatherGradeBook(game);
+    fileName = strf("Gradebook_%s_Y%d_P%d.xlsx", sanitizeFileID(game.classId).c_str(), game.year, game.half);
+  }
+  return computeGradeBook(input);
+}
+
+// Where the workbook is made: the system's temporary folder, or the data
+// folder when there is none.
+std::filesystem::path workFolder(const ServerContext& ctx) {
+  std::error_code ec;
+  std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+  return ec ? ctx.dataDir : temp;
+}
+
+}  // namespace
+
+http::Handler handleGradeBookXlsx(ServerContext& ctx) {
+  return [&ctx](const http::Incoming& in) {
+    std::string fileName;
+    const GradeBook book = currentGradeBook(ctx, fileName);
+    auto bytes = gradeBookXlsx(book, workFolder(ctx));
+    if (!bytes) {
+      logLine(kMsgGradeBookFailed + bytes.error());
+      return http::plainText(bhttp::status::internal_server_error, kMsgGradeBookFailed + bytes.error());
+    }
+    http::Response res{bhttp::status::ok, in.msg.version()};
+    res.set(bhttp::field::content_type, kXlsxContentType);
+    res.set(bhttp::field::content_disposition, "attachment; filename=\"" + fileName + "\"");
+    res.body() = std::move(*bytes);
+    res.prepare_payload();
+    return res;
+  };
+}
+
+http::Handler handleGrades(ServerContext& ctx) {
+  return [&ctx](const http::Incoming& in) {
+    std::string fileName;
+    const Json grades = gradesJSON(currentGradeBook(ctx, fileName));
+    Json body = envelope(true, "ok");
+    for (const auto& item : grades.items()) body[item.key()] = item.value();
+    return writeJSON(in, body);
+  };
+}
+
+}  // namespace qintara
