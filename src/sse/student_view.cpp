@@ -155,6 +155,7 @@ StudentDocuments::StudentDocuments(const Game& game, std::shared_ptr<const SeatT
   addHead("draftIdx", game.draftIdx);
   addHead("timerLabel", game.timerLabel);
   addHead("timerEndAt", game.timerEndAt);
+  addHead("peerRatingOpen", game.peerRatingOpen);
 }
 
 void StudentDocuments::request(std::string_view token) {

@@ -7,7 +7,8 @@ var page = {
   lastPopAt: 0,       // broadcastAt of the last pop-up shown
   panelKey: '',       // period and stage the stage panel's inputs were made for
   forecast: [],       // the last non-empty forecast
-  fullLog: null, logSig: ''
+  fullLog: null, logSig: '',
+  peer: null, peerKey: ''  // the stars this student gave each team mate, and for which team
 };
 
 // ---- markup helpers ----
@@ -41,6 +42,8 @@ function btn(cmd, label, o) {
   if (o.id !== undefined) { param = n(o.id); h += ' data-id="' + param + '"'; }
   if (o.n !== undefined) h += ' data-n="' + n(o.n) + '"';
   if (o.cls) h += ' class="' + o.cls + '"';
+  if (o.pressed !== undefined) h += ' aria-pressed="' + (o.pressed ? 'true' : 'false') + '"';
+  if (o.label) h += ' aria-label="' + esc(o.label) + '"';
   if (o.disabled || kit.busy(commandKey(cmd, param))) h += ' disabled';
   return h + '>' + esc(label) + '</button>';
 }

@@ -66,6 +66,7 @@ function render(d) {
     return '<div>' + esc(l) + '</div>';
   }).join('') || '<div class="muted">暂无动态</div>');
   renderEventList();
+  renderPeerSwitch(d);
   tick();
 }
 
