@@ -19,8 +19,9 @@ std::string attendanceKey(const CompanyState& company, const Member& member);
 
 // Notes today's lesson: the students of the game whose login token is in
 // `onlineTokens` (AI members never count) and, once the class has started,
-// the period in play. A day with nobody online and no period started is no
-// lesson. Returns whether the game changed.
+// the period in play. A day on which no student is online is no lesson (the
+// teacher alone, looking at last week's grades, holds none). Returns whether
+// the game changed.
 bool noteLesson(Game& game, std::string_view date, const std::unordered_set<std::string>& onlineTokens)
     REQUIRES(stateLock);
 
