@@ -178,7 +178,7 @@ void writeGrades(Sheet& s, const GradeBook& book, const Formats& f) {
   for (const auto& kind : kOperationKinds) titles.push_back(kind.label);
   for (const char* t : {"互评", "互评人数", "出勤", "总评"}) titles.push_back(t);
   for (size_t i = 0; i < book.lessonDates.size(); ++i)
-    titles.push_back(strf("第%zu次课 %s", i + 1, book.lessonDates[i].c_str()));
+    titles.push_back(strf("第%d次课 %s", static_cast<int>(i + 1), book.lessonDates[i].c_str()));
   s.header(titles);
   for (size_t i = 0; i < book.students.size(); ++i) {
     const GradeStudent& st = book.students[i];
@@ -217,7 +217,8 @@ void writeWeights(Sheet& s, const GradeBook& book, const Formats& f) {
     s.number(kOpsMaxRow - 1, 1, 0);
   } else {
     s.formula(kOpsMaxRow - 1, 1,
-              strf("=MAX('%s'!%s2:%s%zu)", kGradesSheet, opsColumn.c_str(), opsColumn.c_str(), book.students.size() + 1),
+              strf("=MAX('%s'!%s2:%s%d)", kGradesSheet, opsColumn.c_str(), opsColumn.c_str(),
+                   static_cast<int>(book.students.size() + 1)),
               book.opsMax, nullptr);
   }
   s.text(kOpsMaxRow - 1, 2, "由成绩表的操作次数算出");

@@ -14,7 +14,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,7 +48,8 @@ for ws in book.worksheets:
             t = type(v).__name__
             if isinstance(v, datetime.datetime):
                 v = v.isoformat(sep=' ')
-            cells.append({'v': v, 't': t, 'fmt': c.number_format, 'cached': cached[ws.title][c.coordinate].value})
+            cells.append({'v': v, 't': t, 'dt': c.data_type, 'fmt': c.number_format,
+                          'cached': cached[ws.title][c.coordinate].value})
         rows.append(cells)
     cols = {}
     for i in range(1, ws.max_column + 1):
@@ -73,13 +73,6 @@ for row, value in enumerate(json.loads(sys.argv[3]), start=2):
 book.save(sys.argv[2])
 print('{}')
 )PY";
-
-std::string readBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // A team's report that matches the books, from the company detail.
 Json correctReport(const Json& detail) {
@@ -116,7 +109,7 @@ class Course {
     qian = join("2024003", "钱七", "CFO", ceo.value("inviteCode", ""));
     wang = join("2024004", "王五", "CMO", ceo.value("inviteCode", ""));
     Json solo = server.post("/api/register", Json{{"action", "create_solo"}, {"personName", "张三"}, {"studentId", "2024001"},
-                                                  {"compName", "独行工作室"}}).json();
+                                                  {"compName", "=1+1工作室"}}).json();
     EXPECT_EQ(solo["ok"], true) << solo;
     zhang = {"2024001", "张三", solo.value("token", "")};
     EXPECT_EQ(server.teacher({{"cmd", "add_ai"}, {"n", 1}})["ok"], true);
@@ -350,6 +343,9 @@ TEST_F(GradeBookWorkbook, OpenpyxlReadsEverySheetWithItsHeadersTypesAndFigures) 
   }
   // The ranks follow equity: the better company's students come first.
   EXPECT_EQ(rows[1][5]["v"], 1);
+  // A name that begins like a formula is a text cell, never run as a formula.
+  EXPECT_EQ((*byId["2024001"])[2]["dt"], "s");
+  EXPECT_EQ((*byId["2024002"])[16]["dt"], "f") << "the overall grade is the formula";
 
   // 企业: each company in each year, with the figures of its history.
   const Json& periods = book["data"]["企业"]["rows"];
@@ -370,7 +366,7 @@ TEST_F(GradeBookWorkbook, OpenpyxlReadsEverySheetWithItsHeadersTypesAndFigures) 
     EXPECT_EQ(row[4]["v"], history[year]["netProfit"]);
     EXPECT_EQ(row[5]["t"], "int");
     EXPECT_EQ(row[6]["v"], static_cast<int>((r - 1) % 3 + 1)) << "ranked within the year";
-    const Json passed = name == "星光科技" ? Json("否") : name == "独行工作室" ? Json(year == 0 ? "是" : "否") : Json();
+    const Json passed = name == "星光科技" ? Json("否") : name == "=1+1工作室" ? Json(year == 0 ? "是" : "否") : Json();
     EXPECT_EQ(row[7]["v"], passed) << name << " year " << year + 1;
   }
 
@@ -380,8 +376,8 @@ TEST_F(GradeBookWorkbook, OpenpyxlReadsEverySheetWithItsHeadersTypesAndFigures) 
       {"星光科技", "李四", "第1年", "对", "对", "错", "对", "对", "对", 0},
       {"星光科技", "钱七", "第1年", "对", "对", "对", "对", "对", "对", 0},
       {"星光科技", "钱七", "第2年", "错", "对", "对", "对", "对", "对", 6},
-      {"独行工作室", "张三", "第1年", "对", "对", "对", "对", "对", "对", 0},
-      {"独行工作室", "张三", "第2年", "对", "对", "错", "对", "对", "对", 3},
+      {"=1+1工作室", "张三", "第1年", "对", "对", "对", "对", "对", "对", 0},
+      {"=1+1工作室", "张三", "第2年", "对", "对", "错", "对", "对", "对", 3},
   };
   ASSERT_EQ(reports.size(), wanted.size() + 1);
   for (size_t r = 0; r < wanted.size(); ++r) {
