@@ -4,13 +4,12 @@
 // taken under the state lock, the figures worked out after it, and the
 // workbook written by libxlsxwriter and read back.
 //   qintara_gradebook_bench [work folder] [rounds]
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
 
+#include "timing.h"
 #include "engine/new_game.h"
 #include "gradebook/grade_book.h"
 #include "gradebook/grade_book_xlsx.h"
@@ -19,19 +18,11 @@
 #include "types/text.h"
 
 using namespace qintara;
+using qintara::bench::msSince;
+using qintara::bench::percentile;
+using qintara::bench::Steady;
 
 namespace {
-
-using Steady = std::chrono::steady_clock;
-
-double msSince(Steady::time_point start) {
-  return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
-}
-
-double percentile(std::vector<double> v, int pct) {
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, v.size() * static_cast<size_t>(pct) / 100)];
-}
 
 constexpr int kTeams = 20;
 constexpr int kYears = 5;

@@ -5,12 +5,11 @@
 // saved, nothing changes.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
+#include "support/class_play.h"
 #include "support/live_server.h"
 #include "types/json.h"
 
@@ -20,18 +19,6 @@ namespace {
 std::string token(const Json& reply) {
   EXPECT_EQ(reply["ok"], true) << reply;
   return reply.value("token", "");
-}
-
-// One action, sent again when a busy machine answered it as too fast.
-Json act(const LiveServer& server, const std::string& from, Json request) {
-  request["token"] = from;
-  Json reply;
-  for (int tries = 0; tries < 5; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(130));
-    reply = server.act(request);
-    if (reply["msg"] != "操作太快，请稍候") break;
-  }
-  return reply;
 }
 
 struct Practice {
@@ -51,10 +38,10 @@ struct Practice {
     EXPECT_EQ(server.teacher({{"cmd", "add_ai"}, {"n", 1}})["ok"], true);
     // The practice: a period with a loan, a line, a rule edit kept by the class.
     EXPECT_EQ(server.teacher({{"cmd", "next_period"}, {"force", true}})["ok"], true);
-    EXPECT_EQ(act(server, cfo, {{"action", "borrow_short"}, {"n", 30}})["ok"], true);
-    EXPECT_EQ(act(server, cfo, {{"action", "finish_stage1"}})["ok"], true);
-    EXPECT_EQ(act(server, ceo, {{"action", "build_line"}, {"strParam", "semi"}})["ok"], true);
-    EXPECT_EQ(act(server, solo, {{"action", "borrow_short"}, {"n", 10}})["ok"], true);
+    EXPECT_EQ(actSpaced(server, cfo, {{"action", "borrow_short"}, {"n", 30}})["ok"], true);
+    EXPECT_EQ(actSpaced(server, cfo, {{"action", "finish_stage1"}})["ok"], true);
+    EXPECT_EQ(actSpaced(server, ceo, {{"action", "build_line"}, {"strParam", "semi"}})["ok"], true);
+    EXPECT_EQ(actSpaced(server, solo, {{"action", "borrow_short"}, {"n", 10}})["ok"], true);
   }
 
   Json detail(int id) const { return server.get("/api/teacher/company?id=" + std::to_string(id)).json(); }
@@ -116,8 +103,8 @@ TEST(FreshStart, PracticeIsKeptAsASlotAndEveryCompanyStartsAgainWithItsPeopleAnd
 
   // Tokens and PINs work on: the graded run starts and everyone acts.
   ASSERT_EQ(server.teacher({{"cmd", "next_period"}, {"force", true}})["ok"], true);
-  EXPECT_EQ(act(server, p.cfo, {{"action", "borrow_short"}, {"n", 20}})["ok"], true);
-  EXPECT_EQ(act(server, p.solo, {{"action", "finish_stage1"}})["ok"], true);
+  EXPECT_EQ(actSpaced(server, p.cfo, {{"action", "borrow_short"}, {"n", 20}})["ok"], true);
+  EXPECT_EQ(actSpaced(server, p.solo, {{"action", "finish_stage1"}})["ok"], true);
   Json relogin = server.post("/api/register", Json{{"action", "relogin"}, {"compName", "星光科技"}, {"personName", "李四"},
                                                    {"pin", "1357"}}).json();
   EXPECT_EQ(relogin["ok"], true) << relogin;
@@ -147,7 +134,7 @@ TEST(FreshStart, APracticeThatCannotBeSavedLeavesTheClassAsItWas) {
   EXPECT_EQ(after["stage"], before["stage"]);
   EXPECT_EQ(after["cash"], before["cash"]);
   EXPECT_EQ(after["loans"], before["loans"]);
-  EXPECT_EQ(act(p.server, p.cfo, {{"action", "finish_stage1"}})["msg"], "当前不在第 1 阶段") << "still in the practice";
+  EXPECT_EQ(actSpaced(p.server, p.cfo, {{"action", "finish_stage1"}})["msg"], "当前不在第 1 阶段") << "still in the practice";
 }
 
 }  // namespace

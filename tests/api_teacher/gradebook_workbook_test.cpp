@@ -16,9 +16,11 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "api_teacher/spreadsheet_readers.h"
+#include "support/class_play.h"
 #include "support/live_server.h"
 #include "types/json.h"
 
@@ -73,24 +75,6 @@ for row, value in enumerate(json.loads(sys.argv[3]), start=2):
 book.save(sys.argv[2])
 print('{}')
 )PY";
-
-// A team's report that matches the books, from the company detail.
-Json correctReport(const Json& detail) {
-  const Json& l = detail["ledger"];
-  int expenses = 0;
-  for (const char* key : {"rdAndIso", "marketDevCost", "adSpend", "fixedAndMaint", "factoryRent", "storage",
-                          "interest", "discountFee", "depreciation"})
-    expenses += l[key].get<int>();
-  return {{"action", "submit_report"},
-          {"repRev", l["revenue"]},
-          {"repCogs", l["cogs"]},
-          {"repExp", expenses},
-          {"repNonOp", l["nonOpIncome"].get<int>() + l["disposalGain"].get<int>() - l["nonOpExpense"].get<int>()},
-          {"repProfit", l["netProfit"]},
-          {"repAssets", detail["totalAssets"]},
-          {"repLiab", detail["totalLiab"]},
-          {"repEquity", detail["paidInCapital"].get<int>() + detail["retained"].get<int>()}};
-}
 
 struct Student {
   std::string id, name, token;
@@ -185,18 +169,7 @@ class Course {
     ADD_FAILURE() << "the lesson's register was never taken";
   }
 
-  // One action, spaced beyond the per-company limit; sent again when a busy
-  // machine answered it as too fast.
-  Json act(const Student& s, Json request) {
-    request["token"] = s.token;
-    Json reply;
-    for (int tries = 0; tries < 5; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(130));
-      reply = server.act(request);
-      if (reply["msg"] != "操作太快，请稍候") break;
-    }
-    return reply;
-  }
+  Json act(const Student& s, Json request) { return actSpaced(server, s.token, std::move(request)); }
 
   void playYear(int year) {
     SCOPED_TRACE("year " + std::to_string(year));

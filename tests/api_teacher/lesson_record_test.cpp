@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/class_play.h"
 #include "support/live_server.h"
 #include "types/json.h"
 
@@ -68,23 +69,6 @@ std::vector<const char*> falsified(int t, int p) {
 int64_t roundedDiv(int64_t num, int64_t den) {
   const int64_t q = (2 * (num < 0 ? -num : num) + den) / (2 * den);
   return num < 0 ? -q : q;
-}
-
-Json correctReport(const Json& detail) {
-  const Json& l = detail["ledger"];
-  int expenses = 0;
-  for (const char* key : {"rdAndIso", "marketDevCost", "adSpend", "fixedAndMaint", "factoryRent", "storage",
-                          "interest", "discountFee", "depreciation"})
-    expenses += l[key].get<int>();
-  return {{"action", "submit_report"},
-          {"repRev", l["revenue"]},
-          {"repCogs", l["cogs"]},
-          {"repExp", expenses},
-          {"repNonOp", l["nonOpIncome"].get<int>() + l["disposalGain"].get<int>() - l["nonOpExpense"].get<int>()},
-          {"repProfit", l["netProfit"]},
-          {"repAssets", detail["totalAssets"]},
-          {"repLiab", detail["totalLiab"]},
-          {"repEquity", detail["paidInCapital"].get<int>() + detail["retained"].get<int>()}};
 }
 
 class PlayedClass {
@@ -200,6 +184,9 @@ class PlayedClass {
     EXPECT_EQ(named, meant) << msg;
     EXPECT_EQ(reply["ok"] == true, fields.empty()) << msg;
     if (!wrong.empty()) check["wrong"] = wrong;
+    // Each check names the seat and member who filed it (a solo firm's CEO).
+    check["seat"] = "CEO";
+    check["actor"] = "同学" + std::to_string(t);
     expected[t].push_back(check);
   }
 };
