@@ -1,8 +1,11 @@
 #include "handlers/teacher_gradebook.h"
 
+#include <vector>
+
 #include "gradebook/grade_book.h"
 #include "gradebook/grade_book_xlsx.h"
 #include "handlers/http_common.h"
+#include "platform/platform.h"
 #include "storage/storage.h"
 #include "types/logger.h"
 #include "types/text.h"
@@ -23,12 +26,25 @@ GradeBook currentGradeBook(ServerContext& ctx, std::string& fileName) EXCLUDES(s
   return computeGradeBook(input);
 }
 
-// Where the workbook is made: the system's temporary folder, or the data
-// folder when there is none.
-std::filesystem::path workFolder(const ServerContext& ctx) {
+// Where the workbook may be made, in order: the system's temporary folder,
+// the data folder, the program's folder. libxlsxwriter opens files by a path
+// in the system's code page; a folder it cannot spell is passed over.
+std::vector<std::filesystem::path> workFolders(const ServerContext& ctx) {
+  std::vector<std::filesystem::path> folders;
   std::error_code ec;
-  std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
-  return ec ? ctx.dataDir : temp;
+  if (std::filesystem::path temp = std::filesystem::temp_directory_path(ec); !ec) folders.push_back(temp);
+  folders.push_back(ctx.dataDir);
+  if (auto exe = platform::executablePath()) folders.push_back(exe->parent_path());
+  return folders;
+}
+
+Result<std::string> writeWorkbook(const ServerContext& ctx, const GradeBook& book) {
+  Result<std::string> bytes = Result<std::string>::failure("没有可用的临时文件夹");
+  for (const std::filesystem::path& folder : workFolders(ctx)) {
+    bytes = gradeBookXlsx(book, folder);
+    if (bytes) break;
+  }
+  return bytes;
 }
 
 }  // namespace
@@ -37,7 +53,7 @@ http::Handler handleGradeBookXlsx(ServerContext& ctx) {
   return [&ctx](const http::Incoming& in) {
     std::string fileName;
     const GradeBook book = currentGradeBook(ctx, fileName);
-    auto bytes = gradeBookXlsx(book, workFolder(ctx));
+    auto bytes = writeWorkbook(ctx, book);
     if (!bytes) {
       logLine(kMsgGradeBookFailed + bytes.error());
       return http::plainText(bhttp::status::internal_server_error, kMsgGradeBookFailed + bytes.error());

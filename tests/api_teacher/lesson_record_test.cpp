@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/class_play.h"
@@ -102,18 +103,8 @@ class PlayedClass {
  private:
   static int pieces(int t) { return 1 + t % 3; }
 
-  // One action of team t, spaced beyond the per-company limit of one per
-  // 120 ms; an action refused by that limit on a busy machine is sent again.
-  Json act(int t, Json request) {
-    request["token"] = tokens[static_cast<size_t>(t - 1)];
-    Json reply;
-    for (int tries = 0; tries < 5; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(130));
-      reply = server.act(request);
-      if (reply["msg"] != "操作太快，请稍候") break;
-    }
-    return reply;
-  }
+  // One action of team t, spaced beyond the per-company limit.
+  Json act(int t, Json request) { return actSpaced(server, tokens[static_cast<size_t>(t - 1)], std::move(request)); }
   void ok(int t, Json request) {
     Json r = act(t, request);
     EXPECT_EQ(r["ok"], true) << request << r;
