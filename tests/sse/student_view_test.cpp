@@ -34,7 +34,7 @@ TEST(StudentView, NoSeatGivesClassWideKeysAndNullCompany) {
                                "appName",    "appVersion", "className",  "year",      "half",      "periodLabel",
                                "groupMode",  "marketPhase", "paused",    "rules",     "lineKinds", "demandP1",  "demandP2",
                                "demandP3",   "demandP4",   "forecast",   "contracts", "draftOrder", "draftIdx",
-                               "timerLabel", "timerEndAt", "broadcast",  "broadcastPop", "broadcastAt", "me",
+                               "timerLabel", "timerEndAt", "peerRatingOpen", "broadcast", "broadcastPop", "broadcastAt", "me",
                                "myRole",     "board",      "version"}))
         << token;
     EXPECT_TRUE(doc["me"].is_null());

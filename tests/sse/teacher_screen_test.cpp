@@ -55,6 +55,7 @@ TEST(TeacherView, DocumentKeysAndProcessValues) {
                                       "marketPhase", "paused", "rules", "customEvents", "rosterCount", "forecast",
                                       "contracts", "draftOrder", "draftIdx", "timerLabel", "timerEndAt",
                                       "stageCounts", "companies", "news", "marketLog", "urls", "slots", "screenView",
+                                      "peerRating", "gradeWeights",
                                       "version"}));
   EXPECT_EQ(doc["csrf"], s.ctx.teacherToken);
   EXPECT_EQ(doc["dataDir"], "/tmp/数据");
