@@ -17,6 +17,7 @@
 #include "platform/paths.h"
 #include "platform/pin_hash.h"
 #include "platform/platform.h"
+#include "sse/attendance.h"
 #include "sse/broadcaster.h"
 #include "storage/storage.h"
 #include "types/logger.h"
@@ -191,6 +192,7 @@ int main(int argc, char** argv) {
   runEvery(background, std::chrono::seconds(1), [&ctx] { timerWatcherTick(*ctx); });
   DisplayWhileScreens display;
   runEvery(background, std::chrono::seconds(1), [&ctx, &display] { display.follow(ctx->events.get().screenStreams()); });
+  runEvery(background, std::chrono::seconds(5), [&ctx] { attendanceTick(*ctx, ctx->events.get()); });
   std::thread backgroundThread([&background] { background.run(); });
 
   print(bannerText({ctx->port, ctx->studentUrls, pathToUtf8(ctx->dataDir), ctx->dataDirOnC}));

@@ -4,10 +4,12 @@
 #include "handlers/pages.h"
 #include "handlers/qr_route.h"
 #include "handlers/student_http.h"
+#include "handlers/student_peer.h"
 #include "handlers/teacher_csv.h"
 #include "handlers/teacher_debrief.h"
 #include "handlers/teacher_detail.h"
 #include "handlers/teacher_frame.h"
+#include "handlers/teacher_gradebook.h"
 #include "http/local_request.h"
 #include "platform/paths.h"
 #include "sse/event_stream.h"
@@ -47,10 +49,13 @@ std::shared_ptr<http::Router> buildRouter(ServerContext& ctx) {
   router->add("/api/seats", [&ctx](const http::Incoming& in) { return handleReloginSeats(ctx, in); }, Runs::onWorkers);
   router->add("/api/act", [&ctx](const http::Incoming& in) { return handleAct(ctx, in); }, Runs::onWorkers);
   router->add("/api/logs", [&ctx](const http::Incoming& in) { return handleStudentLogs(ctx, in); }, Runs::onWorkers);
+  router->add("/api/peer", [&ctx](const http::Incoming& in) { return handlePeerRating(ctx, in); }, Runs::onWorkers);
   router->add("/api/teacher", teacherAuth(ctx, handleTeacher(ctx)), Runs::onWorkers);
   router->add("/api/teacher/company", localOnly(ctx, handleTeacherCompanyDetail(ctx)), Runs::onWorkers);
   router->add("/api/export.csv", localOnly(ctx, handleExport(ctx)), Runs::onWorkers);
   router->add("/api/teacher/debrief", localOnly(ctx, handleTeacherDebrief(ctx)), Runs::onWorkers);
+  router->add("/api/teacher/gradebook.xlsx", localOnly(ctx, handleGradeBookXlsx(ctx)), Runs::onWorkers);
+  router->add("/api/teacher/grades", localOnly(ctx, handleGrades(ctx)), Runs::onWorkers);
   router->setBusy([](const http::Incoming& in) { return reply(in, false, kMsgServerBusy); });
   router->add("/api/qr.svg", [&ctx](const http::Incoming&) { return serveQRCode(ctx); });
   router->addStream("/events", eventStreamHandler(ctx, ctx.events.get()));

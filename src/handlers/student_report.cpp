@@ -97,7 +97,7 @@ Outcome submitReport(ActionContext& ctx) {
 
   if (wrong.empty()) {
     const bool firstTry = c.reportRetries == 0;
-    recordReportCheck(c, game, ReportVerdict::pass, 0, wrongItems);
+    recordReportCheck(c, game, ReportVerdict::pass, 0, wrongItems, ctx.seat, ctx.actor);
     closeReport(c);
     if (firstTry) addClamped(c.reportPassCnt, 1);
     applyNonOp(c, game, kReportReward,
@@ -110,7 +110,7 @@ Outcome submitReport(ActionContext& ctx) {
 
   if (game.year == 1 && game.half == 1 && c.reportRetries == 0) {
     c.reportRetries = 1;
-    recordReportCheck(c, game, ReportVerdict::warning, 0, wrongItems);
+    recordReportCheck(c, game, ReportVerdict::warning, 0, wrongItems, ctx.seat, ctx.actor);
     std::string msg = strf("【首违不罚提示】以下科目核算有误：%s。请结合经营流水重新核对后再提交（本次免予罚款）。",
                            join(wrong, &Mismatch::item, "、").c_str());
     ctx.log(msg);
@@ -122,7 +122,7 @@ Outcome submitReport(ActionContext& ctx) {
   const int32_t fine = serious ? kReportSeriousFine : kReportFine;
   const char* label = serious ? kSeriousLabel : kOrdinaryLabel;
   if (serious) c.creditPenalty = true;
-  recordReportCheck(c, game, ReportVerdict::fine, fine, wrongItems);
+  recordReportCheck(c, game, ReportVerdict::fine, fine, wrongItems, ctx.seat, ctx.actor);
   const std::string details = join(wrong, &Mismatch::detail, "；");
   ensureCashForMandatoryOutflow(c, game, fine);
   applyNonOp(c, game, -fine, strf("%s 扣除罚款 %d万（计入营业外支出）。核验明细：%s", label, fine, details.c_str()));

@@ -27,6 +27,7 @@ Result<TeacherCommand> decodeTeacherCommand(const Json& body) {
   keys.read("rules", c.rules);
   keys.read("event", c.event);
   keys.read("csvText", c.csvText);
+  keys.read("weights", c.weights);
   if (!keys.ok()) return Result<TeacherCommand>::failure("key " + keys.failedKey() + ": wrong type");
   return c;
 }

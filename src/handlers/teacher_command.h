@@ -32,6 +32,7 @@ struct TeacherCommand {
   std::optional<Rules> rules;         // null or missing: none sent
   std::optional<CustomEvent> event;   // null or missing: none sent
   std::string csvText;
+  std::optional<GradeWeights> weights;  // null or missing: none sent (set_grade_weights)
 
   // Not decoded: the rows of csvText with their PINs hashed, made by the
   // frame before it takes the state lock (import_roster).

@@ -51,6 +51,13 @@ Outcome cmdImportRoster(ServerContext& ctx, const TeacherCommand& c) REQUIRES(st
 FilePlan cmdSaveSlot(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
 FilePlan cmdLoadSlot(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
 
+// The course (teacher_course.cpp): a clean start after a practice run (a
+// file command: the practice is kept as a save slot first), peer ratings
+// inside companies, the grade book's weights.
+FilePlan cmdRestartCompanies(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+Outcome cmdSetPeerRating(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+Outcome cmdSetGradeWeights(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+
 // Flow control (teacher_flow.cpp).
 Outcome cmdNextPeriod(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
 Outcome cmdStartMarket(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);

@@ -8,6 +8,7 @@
 #include "handlers/teacher_roster.h"
 #include "platform/platform.h"
 #include "storage/storage.h"
+#include "types/journal.h"
 
 namespace qintara {
 namespace {
@@ -65,6 +66,9 @@ constexpr CommandEntry kCommands[] = {
     {"run_event", cmdRunEvent},
     {"save_custom_event", cmdSaveCustomEvent},
     {"delete_custom_event", cmdDeleteCustomEvent},
+    {"restart_companies", cmdRestartCompanies, Ending::kMarkAndSave},
+    {"set_peer_rating", cmdSetPeerRating},
+    {"set_grade_weights", cmdSetGradeWeights},
     {"export_login_docx", cmdExportLoginDocx, Ending::kReplyOnly},
     {"export_launcher_html", cmdExportLauncherHTML, Ending::kReplyOnly},
 };
@@ -118,11 +122,17 @@ Status writeAndSettle(ServerContext& ctx, const PendingSave& pending) EXCLUDES(s
   return written;
 }
 
+// A command that changed the class goes into its timeline with its reply.
+void noteInTimeline(ServerContext& ctx, const Outcome& out) REQUIRES(stateLock) {
+  addTimeline(ctx.state.game(), *ctx.clock, out.msg);
+}
+
 // The common success ending: the game is marked changed and saved at once.
 Outcome markAndSave(ServerContext& ctx, Outcome out, LoadStats::Duration& held) EXCLUDES(stateLock) {
   std::optional<PendingSave> pending;
   {
     CommandLock locked(ctx.state, held);
+    noteInTimeline(ctx, out);
     markChanged(ctx.state);
     pending = prepareSave(ctx);
   }
@@ -137,6 +147,7 @@ Outcome runInMemory(ServerContext& ctx, const CommandEntry& entry, const Teacher
     CommandLock locked(ctx.state, held);
     out = entry.run(ctx, command);
     if (!out.ok) return out;
+    noteInTimeline(ctx, out);
     markChanged(ctx.state);
     pending = prepareSave(ctx);
   }
@@ -174,6 +185,7 @@ Outcome runReplacement(ServerContext& ctx, const CommandEntry& entry, const Teac
       replaced = std::exchange(ctx.state.game(), std::move(next->game));
       // The registration limits belong to the game they were counted in.
       ctx.registrationLimits.clear();
+      addTimeline(ctx.state.game(), *ctx.clock, next->msg);
       markChanged(ctx.state);
       pending = prepareSave(ctx);
     }

@@ -114,6 +114,12 @@ bool isFileHeldOpen(const std::filesystem::path& path);
 // Opens a file for appending (created when missing); nullptr on failure.
 std::FILE* openForAppend(const std::filesystem::path& path);
 
+// The path as a C library that opens files with fopen() takes it: the bytes
+// of the path here; on Windows its form in the system's code page (GBK on
+// Chinese Windows), or its short 8.3 form when the code page cannot spell
+// it. Nothing when neither spells it.
+std::optional<std::string> pathForCLibrary(const std::filesystem::path& path);
+
 // An exclusive lock on a file, held until the process ends (the operating
 // system releases it when the process dies, however it dies). The file also
 // carries a short text (the listening port) that other processes can read.

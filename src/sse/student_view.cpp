@@ -171,6 +171,7 @@ StudentDocuments::StudentDocuments(const Game& game, std::shared_ptr<const SeatT
   addHead("timerLabel", game.timerLabel);
   addHead("timerEndAt", game.timerEndAt);
   addHead("draftHeldRem", heldDraftSeconds(game));
+  addHead("peerRatingOpen", game.peerRatingOpen);
 }
 
 void StudentDocuments::request(std::string_view token) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 #include "accounting/balance_sheet.h"
 #include "engine/draft_clock.h"
@@ -74,6 +75,25 @@ Json companyRow(const Company& c, const Game& game, const OnlineCounts& online, 
   return j;
 }
 
+// Peer ratings given, of those the seated team mates can give one another.
+Json peerRatingProgress(const Game& game) {
+  int64_t expected = 0, given = 0;
+  std::unordered_map<int32_t, const Company*> teams;
+  for (const Company& c : game.companies) {
+    if (c.mode != CompanyMode::kTrio) continue;
+    const int64_t seated = static_cast<int64_t>(c.members.size());
+    expected += seated * (seated - 1);
+    teams.emplace(c.id, &c);
+  }
+  for (const PeerRating& r : game.peerRatings) {
+    auto team = teams.find(r.companyId);
+    if (team == teams.end() || r.rater == r.rated) continue;
+    const auto& members = team->second->members;
+    if (members.count(r.rater) && members.count(r.rated)) ++given;
+  }
+  return {{"open", game.peerRatingOpen}, {"given", given}, {"expected", expected}};
+}
+
 }  // namespace
 
 Json teacherDocument(const ServerContext& ctx, const Game& game, const OnlineCounts& online,
@@ -119,6 +139,8 @@ Json teacherDocument(const ServerContext& ctx, const Game& game, const OnlineCou
   w("slots", disk.slots);
   w("slotsNote", disk.slotsNote);
   w("screenView", game.screenView);
+  w("peerRating", peerRatingProgress(game));
+  w("gradeWeights", weightsInForce(game.gradeWeights));
   w("version", game.version);
   return j;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "types/catalog.h"
+#include "types/course.h"
 #include "types/shared_list.h"
 #include "types/stages.h"
 
@@ -78,6 +79,10 @@ struct Member {
   std::string pin;        // salted hash of the re-login PIN (four digits: plain, older files); omitted when empty
   std::string token;      // current login token; omitted when empty
   int32_t ops = 0;        // student actions accepted from this member
+  // The same by kind of operation (OperationKind codes); omitted when empty.
+  // Kept as counts because the audit trail holds only a company's last 300
+  // entries, less than a course of one busy team.
+  std::map<std::string, int32_t> opsByKind;
 
   bool operator==(const Member&) const = default;
 };
@@ -230,6 +235,8 @@ struct ReportCheck {
   std::string outcome;             // "pass", "warning" or "fine"
   int32_t fine = 0;                // omitted when empty
   std::vector<std::string> wrong;  // keys of the wrong items; omitted when empty
+  std::string seat;                // seat of the member who filed it; omitted when empty (older files)
+  std::string actor;               // that member's name; omitted when empty
 
   bool operator==(const ReportCheck&) const = default;
 };
@@ -374,6 +381,12 @@ struct Game {
   // What the classroom screen shows: "" chooses by the market phase, "race"
   // always the equity race, "board" always the live feed. Omitted when empty.
   std::string screenView;
+  // The course (types/course.h), each omitted while empty.
+  bool peerRatingOpen = false;          // members may rate their team mates
+  std::vector<PeerRating> peerRatings;  // one per rater and team mate
+  GradeWeights gradeWeights;            // all zero: the defaults
+  std::vector<Lesson> lessons;          // oldest first
+  SharedList<ClassEvent> timeline;      // oldest first, at most kTimelineCap entries
 
   // The company with this id, or nullptr.
   Company* findCompany(int32_t companyId);

@@ -8,28 +8,11 @@
 #include <thread>
 #include <vector>
 
+#include "support/class_play.h"
 #include "support/live_server.h"
 
 namespace qintara::testing {
 namespace {
-
-// The report the books call for, from the teacher's view of the company.
-Json correctReport(const Json& detail) {
-  const Json& l = detail["ledger"];
-  int expenses = 0;
-  for (const char* key : {"rdAndIso", "marketDevCost", "adSpend", "fixedAndMaint", "factoryRent", "storage",
-                          "interest", "discountFee", "depreciation"})
-    expenses += l[key].get<int>();
-  return {{"action", "submit_report"},
-          {"repRev", l["revenue"]},
-          {"repCogs", l["cogs"]},
-          {"repExp", expenses},
-          {"repNonOp", l["nonOpIncome"].get<int>() + l["disposalGain"].get<int>() - l["nonOpExpense"].get<int>()},
-          {"repProfit", l["netProfit"]},
-          {"repAssets", detail["totalAssets"]},
-          {"repLiab", detail["totalLiab"]},
-          {"repEquity", detail["paidInCapital"].get<int>() + detail["retained"].get<int>()}};
-}
 
 TEST(StudentPeriod, ATeamWorksThroughAWholePeriod) {
   LiveServer server;

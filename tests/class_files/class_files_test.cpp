@@ -311,6 +311,21 @@ TEST(ClassFiles, StoredFilesReadBackAndWriteOutByteForByte) {
   }
 }
 
+// Class files written before members counted their operations by kind,
+// report checks named who filed them and classes kept their course: the
+// new fields are omitted while empty, so such a file reads back and is
+// written out byte for byte.
+TEST(ClassFiles, FilesFromBeforeTheCourseRecordsReadBackByteForByte) {
+  for (const char* name : {"older_simple_class.json", "older_classic_class.json"}) {
+    auto stored = readText(kStoredDir / name);
+    ASSERT_TRUE(stored) << name;
+    auto game = decodeRecordText<Game>(*stored);
+    ASSERT_TRUE(game.ok()) << game.error();
+    EXPECT_TRUE(toIndentedJSONText(*game) == *stored) << name << ": " << firstDifference(*stored, toIndentedJSONText(*game));
+    EXPECT_TRUE(game->lessons.empty() && game->timeline.empty() && game->peerRatings.empty()) << name;
+  }
+}
+
 TEST(ClassFiles, ReplayingTheScriptWritesTheStoredBytes) {
   for (const Scenario& s : kScenarios) {
     ScriptedClass scripted(s.preset);

@@ -36,7 +36,8 @@ TEST(StudentView, NoSeatGivesClassWideKeysAndNullCompany) {
                                "groupMode",  "marketPhase", "paused",    "rules",     "lineKinds", "ruleBook",
                                "demandP1",   "demandP2",   "demandP3",   "demandP4",  "forecast",  "contracts",
                                "draftOrder", "draftIdx",
-                               "timerLabel", "timerEndAt", "draftHeldRem", "broadcast",  "broadcastPop", "broadcastAt", "me",
+                               "timerLabel", "timerEndAt", "draftHeldRem", "peerRatingOpen", "broadcast",  "broadcastPop",
+                               "broadcastAt", "me",
                                "myRole",     "board",      "version"}))
         << token;
     EXPECT_TRUE(doc["me"].is_null());

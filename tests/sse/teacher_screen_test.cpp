@@ -57,6 +57,7 @@ TEST(TeacherView, DocumentKeysAndProcessValues) {
                                       "forecast",
                                       "contracts", "draftOrder", "draftIdx", "timerLabel", "timerEndAt", "draftHeldRem",
                                       "stageCounts", "companies", "news", "marketLog", "urls", "slots", "slotsNote", "screenView",
+                                      "peerRating", "gradeWeights",
                                       "version"}));
   EXPECT_EQ(doc["csrf"], s.ctx.teacherToken);
   EXPECT_EQ(doc["dataDir"], "/tmp/数据");

@@ -6,7 +6,7 @@
 #     trailing backslash-quote followed by more options, a class made by the
 #     Linux build is found and the options after the folder count: its student
 #     logs in with a PIN hashed on Linux; pages, a registration, the event
-#     stream and a clean Ctrl+C save follow;
+#     stream, a grade book that reads in openpyxl and a clean Ctrl+C save follow;
 #   - with all eleven ports taken the start fails and says why;
 #   - another web program on the start port is not handed over to;
 #   - a login sheet held open by another program is refused without a leftover;
@@ -59,6 +59,8 @@ check() {  # check DESCRIPTION COMMAND...: one counted expectation
 }
 contains() { grep -qF -- "$2" "$1" 2>/dev/null; }
 json() { python3 -c "import json,sys; d=json.load(sys.stdin); print($1)"; }
+# The Python that has openpyxl (Debian's python3-openpyxl): the one on PATH or the system's.
+openpyxl_python=$(python3 -c 'import openpyxl' 2>/dev/null && echo python3 || echo /usr/bin/python3)
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 health_of() { curl -s -m 2 "http://127.0.0.1:$1/api/health"; }
 wait_health() {
@@ -200,6 +202,19 @@ for arch in "${arches[@]}"; do
   stream=$(curl -s -N -m 3 "$base/events?token=$token")
   check "$arch: event stream retry line" grep -q '^retry: 2000' <<<"$stream"
   check "$arch: event stream message" grep -q '^data: {' <<<"$stream"
+  # The grade book the Windows program writes reads in openpyxl.
+  curl -s -o "$work/grades-$arch.xlsx" "$base/api/teacher/gradebook.xlsx"
+  check "$arch: the grade book reads in openpyxl" "$openpyxl_python" - "$work/grades-$arch.xlsx" "李四$arch" "$company" <<'PY'
+import sys
+import openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+assert book.sheetnames == ['成绩', '企业', '报表核验', '课堂记录', '总评权重'], book.sheetnames
+rows = list(book['成绩'].iter_rows(values_only=True))
+assert rows[0][:5] == ('学号', '姓名', '企业', '角色', '综合得分'), rows[0]
+mine = [r for r in rows[1:] if r[1] == sys.argv[2] and r[2] == sys.argv[3]]
+assert len(mine) == 1 and isinstance(mine[0][4], int), rows
+assert str(book['成绩']['Q2'].value).startswith('=IF('), book['成绩']['Q2'].value
+PY
   check "$arch: ends on Ctrl+C" interrupt_and_wait "$server"
   check "$arch: save message on Ctrl+C" contains "$out" "正在保存课堂存档并安全退出"
   check "$arch: the class file holds every company" python3 - "$data" "${companies[@]}" <<'PY'

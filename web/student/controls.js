@@ -111,6 +111,7 @@ var COMMANDS = {
   loadLogs: function (b) { loadLogs(b); },
   loadSeats: function (b) { loadSeats(b); },
   foldLogs: function () { page.fullLog = null; redrawLog(); },
+  rate_peer: ratePeer,
   borrow_short: function (b) { act(b, 'borrow_short', { n: field('f_amt') }); },
   borrow_long: function (b) { act(b, 'borrow_long', { n: field('f_amt'), term: field('f_term') }); },
   discount_ar: simple('discount_ar'),

@@ -58,6 +58,7 @@ function renderCompany(s, me) {
   kit.update(byId('coTiles'), tilesHTML(c));
   kit.update(panel, panelHTML(c));
   kit.update(byId('coBoard'), boardHTML(s, me));
+  renderPeer(s, me);
   var sig = JSON.stringify(me.log || []);
   if (page.fullLog && sig !== page.logSig) loadLogs(null);
   page.logSig = sig;

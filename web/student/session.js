@@ -8,7 +8,8 @@ var page = {
   panelKey: '',       // period and stage the stage panel's inputs were made for
   forecast: [],       // the last non-empty forecast
   fullLog: null, logSig: '',
-  seats: {}           // the class list for logging back in: company id -> seated roles
+  seats: {},          // the class list for logging back in: company id -> seated roles
+  peer: null, peerKey: ''  // the stars this student gave each team mate, and for which team
 };
 
 // ---- markup helpers ----
@@ -61,6 +62,7 @@ function btn(cmd, label, o) {
   if (o.id !== undefined) { param = n(o.id); h += ' data-id="' + param + '"'; }
   if (o.n !== undefined) h += ' data-n="' + n(o.n) + '"';
   if (o.cls) h += ' class="' + o.cls + '"';
+  if (o.pressed !== undefined) h += ' aria-pressed="' + (o.pressed ? 'true' : 'false') + '"';
   if (o.name) h += ' aria-label="' + esc(o.name) + '"';
   if (o.disabled) h += ' disabled';
   else if (kit.busy(commandKey(cmd, param))) h += kit.busyMark;

@@ -108,6 +108,13 @@ on('loadSlot', 'click', function () {
   if (!name) return kit.notice('暂无可读取的存档', true);
   if (!kit.busy('load_slot') && window.confirm('确定读取存档「' + name + '」？当前未保存的进度将被覆盖。')) command('load_slot', this, { cmd: 'load_slot', text: name });
 });
+on('restartCompanies', 'click', function () {
+  if (!kit.busy('restart_companies') && window.confirm('确定保留全部企业与成员重新开始？\n当前进度会先自动存为「练习局」存档；各企业回到创立时的状态，企业名称、成员、角色、口令和已登录的页面都不变。'))
+    command('restart_companies', this, { cmd: 'restart_companies' });
+});
+on('openGrades', 'click', openGrades);
+on('saveWeights', 'click', function () { saveWeights(this); });
+on('peerToggle', 'click', function () { togglePeer(this); });
 on('resetClass', 'click', function () {
   if (!kit.busy('reset') && window.confirm('确定彻底清空并重置当前班级？所有企业数据将被清空！')) command('reset', this, { cmd: 'reset' });
 });

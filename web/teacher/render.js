@@ -69,6 +69,7 @@ function render(d) {
   }).join('') || '<div class="muted">暂无动态</div>');
   renderEventList();
   renderDraftTime();
+  renderPeerSwitch(d);
   tick();
 }
 

@@ -332,6 +332,8 @@ bool isFileHeldOpen(const fs::path&) { return false; }
 
 std::FILE* openForAppend(const fs::path& path) { return std::fopen(path.c_str(), "ab"); }
 
+std::optional<std::string> pathForCLibrary(const fs::path& path) { return path.string(); }
+
 std::vector<std::string> lanIPv4Addresses() {
   std::vector<std::string> out;
   ifaddrs* list = nullptr;

@@ -370,6 +370,37 @@ bool isFileHeldOpen(const fs::path& path) {
 
 std::FILE* openForAppend(const fs::path& path) { return _wfopen(path.c_str(), L"ab"); }
 
+namespace {
+
+// The text in the system's code page, when every character has a form there.
+std::optional<std::string> inCodePage(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  BOOL lossy = FALSE;
+  const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), static_cast<int>(text.size()), nullptr,
+                                    0, nullptr, &lossy);
+  if (n <= 0 || lossy) return std::nullopt;
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), static_cast<int>(text.size()), out.data(), n,
+                      nullptr, &lossy);
+  if (lossy) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> pathForCLibrary(const fs::path& path) {
+  if (auto spelled = inCodePage(path.wstring())) return spelled;
+  // The short form names only what exists: the folder, then the file in it.
+  const fs::path folder = path.parent_path();
+  const DWORD size = GetShortPathNameW(folder.c_str(), nullptr, 0);
+  if (size == 0) return std::nullopt;
+  std::wstring shortFolder(size, L'\0');
+  const DWORD written = GetShortPathNameW(folder.c_str(), shortFolder.data(), size);
+  if (written == 0 || written >= size) return std::nullopt;
+  shortFolder.resize(written);
+  return inCodePage((fs::path(shortFolder) / path.filename()).wstring());
+}
+
 std::vector<std::string> lanIPv4Addresses() {
   std::vector<std::string> out;
   ULONG size = 16 * 1024;
