@@ -85,10 +85,18 @@ async function noticeAfter(page, before) {
   }, before);
   return page.locator('#notice').innerText();
 }
+// The server takes one action per company per 120 ms: a quick hand on the
+// keyboard reaches the next button sooner, so each action waits that long
+// from the answer to the one before.
+let lastAnswer = 0;
 async function act(page, label, expected) {
   const before = await page.locator('#notice').innerText();
-  await press(page, label);
+  await tabToButton(page, label);
+  const wait = lastAnswer + 150 - Date.now();
+  if (wait > 0) await new Promise((r) => setTimeout(r, wait));
+  await page.keyboard.press('Enter');
   const notice = await noticeAfter(page, before);
+  lastAnswer = Date.now();
   assert.match(notice, expected, `${label}: ${notice}`);
 }
 const stageIs = (page, title) => page.waitForFunction((t) => {

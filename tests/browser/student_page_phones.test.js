@@ -45,6 +45,8 @@ async function overflowAtPhoneWidths(page, state) {
       Array.prototype.forEach.call(document.querySelectorAll('body *'), (el) => {
         const r = el.getBoundingClientRect();
         if (r.width === 0 && r.height === 0) return;
+        // Text for screen readers only, and the skip link until it takes the focus, sit off screen on purpose.
+        if (el.closest('.sr-only, .skip')) return;
         if (r.left < -0.5 || r.right > right + 0.5) {
           wide.push(`${el.tagName.toLowerCase()}${el.id ? '#' + el.id : ''}${el.className ? '.' + String(el.className).replace(/ /g, '.') : ''}` +
             ` [${Math.round(r.left)}, ${Math.round(r.right)}]`);
