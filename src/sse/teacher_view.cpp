@@ -5,6 +5,7 @@
 #include "accounting/balance_sheet.h"
 #include "engine/score.h"
 #include "sse/object_writer.h"
+#include "sse/registration_waits.h"
 #include "storage/storage.h"
 #include "types/journal.h"
 #include "types/records_json.h"
@@ -107,6 +108,7 @@ Json teacherDocument(const ServerContext& ctx, const Game& game, const OnlineCou
   w("urls", ctx.studentUrls);
   w("slots", slots);
   w("screenView", game.screenView);
+  w("waits", registrationWaitsJSON(ctx.registrationLimits, game, ctx.clock->unixNanos()));
   w("version", game.version);
   return j;
 }

@@ -150,9 +150,11 @@ function renderEventList() {
   }).join(''));
 }
 
-// Countdown badge, refreshed on its own clock without a redraw.
+// Countdowns, refreshed on their own clock without a redraw: the timer badge
+// and the waits of the registration desk.
 function tick() {
   var el = $('cd'), d = stream ? stream.view() : doc, left = d ? kit.secondsLeft(d.timerEndAt) : 0;
   kit.setText(el, left ? (d.timerLabel || '倒计时') + ' ' + kit.clock(left) : '');
   kit.show(el, left > 0);
+  renderWaits(doc);
 }
