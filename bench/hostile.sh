@@ -43,15 +43,16 @@ if [ "$(id -u)" = 0 ] && command -v ip >/dev/null && ip netns add "$ns" 2>/dev/n
 fi
 
 : > "$work/rows.txt"
-# Each attack: its name in the table, the tool's arguments, and whether it
-# comes from the other computers.
-for attack in "200 big bodies|--big-bodies 200|" "3,000 slow-loris connections|--slow-loris 3000|" \
-              "half-sent bodies from 40 addresses, 128 each|--short-bodies 5120 --host $server_ip --sources $sources --probe-source $probe|remote"; do
-  IFS='|' read -r name args where <<< "$attack"
+# Each attack: its name in the table, the tool's arguments, whether it comes
+# from the other computers, and the most the server may grow by (MB; none:
+# no target).
+for attack in "200 big bodies|--big-bodies 200||" "3,000 slow-loris connections|--slow-loris 3000||" \
+              "half-sent bodies from 40 addresses, 128 each|--short-bodies 5120 --host $server_ip --sources $sources --probe-source $probe|remote|100"; do
+  IFS='|' read -r name args where target <<< "$attack"
   runner=""
   if [ "$where" = remote ]; then
     if ! $netns_ready; then
-      echo "| $name | skipped: network namespaces need root and iproute2 | | | | |" >> "$work/rows.txt"
+      echo "| $name | | skipped: network namespaces need root and iproute2 | | | | | |" >> "$work/rows.txt"
       continue
     fi
     runner="$in_ns"
@@ -65,15 +66,20 @@ for attack in "200 big bodies|--big-bodies 200|" "3,000 slow-loris connections|-
   # shellcheck disable=SC2086
   $runner "$tool" --port "$port" $args --seconds "$seconds" > "$work/result.json"
   peak_kb=$(awk '/VmHWM/{print $2}' /proc/$spid/status)
+  load=$(cut -d' ' -f1 /proc/loadavg)
   kill -INT "$spid"; wait "$spid" || true
-  python3 - "$work/result.json" "$name" "$idle_kb" "$peak_kb" >> "$work/rows.txt" <<'PY'
+  python3 - "$work/result.json" "$name" "$idle_kb" "$peak_kb" "$load" "$target" >> "$work/rows.txt" <<'PY'
 import json, sys
 r = json.load(open(sys.argv[1]))
-name, idle, peak = sys.argv[2], int(sys.argv[3]) / 1024, int(sys.argv[4]) / 1024
-print("| {name} | {conn} | {idle:.0f} | {peak:.0f} (+{grew:.0f}) | {closed} of {conn} (the last after {last:.0f} s) | {hp50:.1f} / {hmax:.1f} ({hfail} of {hn} failed) |".format(
-    name=name, conn=r["connections"], idle=idle, peak=peak, grew=peak - idle, closed=r["closedByServer"],
+name, idle, peak, load, target = sys.argv[2], int(sys.argv[3]) / 1024, int(sys.argv[4]) / 1024, sys.argv[5], sys.argv[6]
+verdicts = []
+if target:
+    verdicts.append("growth under {} MB: {}".format(target, "met" if peak - idle < float(target) else "missed"))
+verdicts.append("health throughout: " + ("met" if r["healthFailed"] == 0 else "missed"))
+print("| {name} | {load} | {conn} | {idle:.0f} | {peak:.0f} (+{grew:.0f}) | {closed} of {conn} (the last after {last:.0f} s) | {hp50:.1f} / {hmax:.1f} ({hfail} of {hn} failed) | {verdict} |".format(
+    name=name, load=load, conn=r["connections"], idle=idle, peak=peak, grew=peak - idle, closed=r["closedByServer"],
     last=r["lastClosedAfterS"], hp50=r["healthP50Ms"], hmax=r["healthMaxMs"], hfail=r["healthFailed"],
-    hn=r["healthRequests"]))
+    hn=r["healthRequests"], verdict="; ".join(verdicts)))
 PY
 done
 
@@ -89,14 +95,16 @@ done
   echo "unfinished bodies they would hold 1.3 GB). Slow loris: the start of a request head, then one more header"
   echo "line a second. Memory: resident set of the server just started, and its peak under the attack (growth in"
   echo "brackets). Health: a fresh connection (for the third attack from one more address) asking"
-  echo "\`/api/health\` every 200 ms during the attack, ms to the answer."
+  echo "\`/api/health\` every 200 ms during the attack, ms to the answer (5 s without one: failed). Load: the"
+  echo "machine's one-minute load average at the end of the attack (other builds share it)."
   echo
-  echo "| attack | connections | idle RSS MB | peak RSS MB | closed by the server | health p50 / max |"
-  echo "|---|---|---|---|---|---|"
+  echo "| attack | load | connections | idle RSS MB | peak RSS MB | closed by the server | health p50 / max | targets |"
+  echo "|---|---|---|---|---|---|---|---|"
   cat "$work/rows.txt"
   echo
-  echo "Targets: under 100 MB for 100 big bodies (the robustness test asserts it); half-sent bodies from 40"
-  echo "addresses under 100 MB above idle (the body budget is 48 MiB); health answering throughout."
+  echo "Targets: health answering throughout every attack; half-sent bodies from 40 addresses under 100 MB above"
+  echo "idle (the body budget for unfinished bodies is 32 MiB); under 100 MB for 100 big bodies from this machine"
+  echo "(the robustness test asserts it)."
 } > "$work/section.md"
 
 # Replace the section when present (up to the next "## " heading), else append it.

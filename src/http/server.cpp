@@ -13,6 +13,10 @@ constexpr auto kAcceptRetry = std::chrono::milliseconds(50);
 constexpr auto kDrainAfterRefusal = std::chrono::seconds(2);
 // The first read of a kept-alive connection's next request.
 constexpr size_t kFirstReadBytes = 2048;
+// The read buffer of a body that does not arrive at once: each read takes
+// what fills it (reads into a buffer the parser keeps emptying would
+// otherwise be 512 bytes each, a thousand for a body of the largest size).
+constexpr size_t kBodyReadBytes = 16 * 1024;
 
 asio::ip::address normalizePeer(const asio::ip::address& address) {
   if (address.is_v6() && address.to_v6().is_v4_mapped())
@@ -99,6 +103,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // when the budget dropped this very body to stay within it.
   bool claimBody() {
     if (!claim_) {
+      buffer_.reserve(kBodyReadBytes);
       ++bodiesSeen_;
       claim_ = bodies_->open(peer_.is_loopback(), [weak = weak_from_this(), executor = stream_.get_executor(),
                                                    body = bodiesSeen_] {

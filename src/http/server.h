@@ -97,8 +97,9 @@ struct ServerLimits {
   std::chrono::milliseconds idleTimeout{60'000};
   ConnectionLimits connections;
   // The memory all unfinished request bodies may hold together
-  // (http/body_budget.h): 192 bodies of the largest size.
-  size_t bodyBudgetBytes = 48u << 20;
+  // (http/body_budget.h): some 120 bodies of the largest size with their
+  // read buffers, where a classroom's bodies are a few hundred bytes each.
+  size_t bodyBudgetBytes = 32u << 20;
 };
 
 class WorkerPool;
