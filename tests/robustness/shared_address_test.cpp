@@ -57,7 +57,9 @@ class SharedAddress : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!remote.ready()) GTEST_SKIP() << "network namespaces not available (needs root and iproute2)";
-    server.emplace();
+    // Connections wait a minute for their request here, so that those of a
+    // flood the server keeps stay while the test counts them.
+    server.emplace(LiveServer::Config{{}, {{"QINTARA_REQUEST_TIMEOUT_MS", "60000"}}, std::nullopt});
     ASSERT_EQ(server->teacher({{"cmd", "set_group_mode"}, {"groupMode", "mixed"}})["ok"], true);
   }
 
