@@ -129,7 +129,6 @@ int main(int argc, char** argv) {
   platform::onInterrupt(saveAndExit);
 
   auto ctx = std::make_unique<ServerContext>();
-  ctx->clock = std::make_unique<SystemClock>();
   ctx->random = std::make_unique<platform::SystemRandom>();
   ctx->defaultPin = defaultPinSetting();
   ctx->loadStats = LoadStats::fromEnvironment();

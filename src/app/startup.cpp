@@ -67,6 +67,8 @@ http::ServerLimits serverLimits(std::optional<long> openFileLimit) {
   if (auto ms = positiveSetting("QINTARA_IDLE_TIMEOUT_MS")) limits.idleTimeout = std::chrono::milliseconds(*ms);
   if (auto total = positiveSetting("QINTARA_MAX_CONNECTIONS"))
     limits.connections.total = static_cast<int>(std::min(*total, long{limits.connections.total}));
+  if (auto kib = positiveSetting("QINTARA_BODY_BUDGET_KB"))
+    limits.bodyBudgetBytes = std::min(static_cast<size_t>(*kib), limits.bodyBudgetBytes / 1024) * 1024;
   return limits;
 }
 

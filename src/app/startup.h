@@ -90,7 +90,8 @@ void runEvery(asio::io_context& io, std::chrono::milliseconds interval, std::fun
 // kept below the process's open-file limit (room stays for class files, the
 // log and the teacher machine's reserve). Tests shorten or lower them with
 // the environment variables QINTARA_REQUEST_TIMEOUT_MS,
-// QINTARA_IDLE_TIMEOUT_MS and QINTARA_MAX_CONNECTIONS (whole numbers above 0).
+// QINTARA_IDLE_TIMEOUT_MS, QINTARA_MAX_CONNECTIONS and QINTARA_BODY_BUDGET_KB
+// (whole numbers above 0; the last two can only lower).
 http::ServerLimits serverLimits(std::optional<long> openFileLimit);
 
 struct BannerInfo {

@@ -31,7 +31,6 @@ constexpr const char* kMsgSeatLocked = "该席位口令输错次数过多，已�
 constexpr const char* kMsgPickSeat = "请在名单中选择本公司和自己的席位，并填写 4 位数字口令";
 constexpr const char* kMsgNoSuchSeat = "未找到该席位，请刷新名单后重新选择";
 constexpr size_t kTokenBytes = 12;
-constexpr int64_t kNanosPerSecond = 1'000'000'000;
 
 // The request after the common preparation: cleaned texts and the PIN to use.
 struct Prepared {
@@ -112,18 +111,17 @@ long long wholeUnits(int64_t nanos, int64_t unitNanos) {
 // A refusal when the sender must still wait before founding another company.
 std::optional<Outcome> foundingRefusal(const RegistrationEnv& env) {
   if (env.teacherMachine) return std::nullopt;
-  const int64_t wait = env.limits.foundings.waitLeft(env.peer, env.clock.unixNanos());
+  const int64_t wait = env.limits.foundingWait(env.peer, env.clock.unixNanos());
   if (wait <= 0) return std::nullopt;
   return Outcome::refuse(strf(kMsgFoundingWait, wholeUnits(wait, kNanosPerSecond)));
 }
 
 void countFounding(const RegistrationEnv& env) {
-  if (!env.teacherMachine) env.limits.foundings.count(env.peer, env.clock.unixNanos());
+  if (!env.teacherMachine) env.limits.countFounding(env.peer, env.clock.unixNanos());
 }
 
-// A refusal when the sender must still wait after too many wrong guesses.
-std::optional<Outcome> guessRefusal(const AttemptLimiter& guesses, const char* message, const RegistrationEnv& env) {
-  const int64_t wait = guesses.waitLeft(env.peer, env.clock.unixNanos());
+// A refusal that names the minutes left of a wait, when there is one.
+std::optional<Outcome> waitRefusal(int64_t wait, const char* message) {
   if (wait <= 0) return std::nullopt;
   return Outcome::refuse(strf(message, wholeUnits(wait, kNanosPerMinute)));
 }
@@ -207,8 +205,9 @@ Outcome createTrio(Game& game, const Prepared& p, const RegistrationEnv& env) RE
 }
 
 Outcome joinTrio(Game& game, const Prepared& p, const RegistrationEnv& env) REQUIRES(stateLock) {
-  if (auto refusal = guessRefusal(env.limits.codeGuesses, kMsgCodeWait, env)) return *refusal;
   if (p.personName.empty() || p.inviteCode.empty()) return Outcome::refuse("请填写你的姓名和 4 位邀请码");
+  const int64_t now = env.clock.unixNanos();
+  if (auto refusal = waitRefusal(env.limits.codeWait(env.peer, p.personName, now), kMsgCodeWait)) return *refusal;
   if (!p.pinWellFormed) return Outcome::refuse(kMsgPinShort);
   if (!isBoardRole(p.role)) return Outcome::refuse(kMsgPickRole);
   Company* company = nullptr;
@@ -219,7 +218,7 @@ Outcome joinTrio(Game& game, const Prepared& p, const RegistrationEnv& env) REQU
     }
   }
   if (!company) {
-    env.limits.codeGuesses.count(env.peer, env.clock.unixNanos());
+    env.limits.countWrongCode(env.peer, p.personName, now);
     return Outcome::refuse("找不到该邀请码对应的公司，请核对");
   }
   if (auto seat = company->members.find(p.role); seat != company->members.end())
@@ -247,17 +246,20 @@ Outcome joinTrio(Game& game, const Prepared& p, const RegistrationEnv& env) REQU
 }
 
 // Logs the member of a seat in again when the PIN matches: a new token
-// replaces the old one. A wrong PIN counts against the sender and the seat.
+// replaces the old one. Wrong PINs count against the seat and the address
+// together, so a student who mistypes waits alone; the address as a whole
+// waits only after very many (unless the teacher has just reset this seat's
+// PIN), and the seat alone after very many from all addresses.
 Outcome admitToSeat(const Company& c, const std::string& seat, Member& member, const Prepared& p,
                     const RegistrationEnv& env) {
   const int64_t now = env.clock.unixNanos();
-  const std::string seatKey = RegistrationLimits::seatKey(c.id, seat);
-  if (env.limits.seatPinFailures.waitLeft(seatKey, now) > 0) return Outcome::refuse(kMsgSeatLocked);
+  if (env.limits.seatLocked(c.id, seat, now)) return Outcome::refuse(kMsgSeatLocked);
+  if (auto refusal = waitRefusal(env.limits.pinWait(c.id, seat, env.peer, now), kMsgPinWait)) return *refusal;
   if (member.pin.empty() || !pinMatches(p.pin, member.pin)) {
-    env.limits.pinGuesses.count(env.peer, now);
-    env.limits.seatPinFailures.count(seatKey, now, env.peer);
+    env.limits.countWrongPin(c.id, seat, env.peer, now);
     return Outcome::refuse("4 位登录口令不正确，如忘记请联系老师重置");
   }
+  env.limits.loggedIn(c.id, seat);
   member.token = randHex(env.random, kTokenBytes);
   return tokenReply("身份验证通过，已恢复企业数据", member.token);
 }
@@ -286,7 +288,6 @@ Outcome reloginToSeat(Game& game, const RegisterRequest& req, const Prepared& p,
 }
 
 Outcome relogin(Game& game, const RegisterRequest& req, const Prepared& p, const RegistrationEnv& env) {
-  if (auto refusal = guessRefusal(env.limits.pinGuesses, kMsgPinWait, env)) return *refusal;
   if (!req.compId.empty()) return reloginToSeat(game, req, p, env);
   if (p.compName.empty() || p.personName.empty() || !p.pinWellFormed)
     return Outcome::refuse("请填写公司名称、本人姓名和 4 位数字口令");

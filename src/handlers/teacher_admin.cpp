@@ -1,6 +1,7 @@
 // Administration of one company: rolling it back to the start of a stage,
 // resetting a member's PIN, adjusting its cash, turning it into a one-person
-// company and rescuing it from bankruptcy.
+// company and rescuing it from bankruptcy; and lifting a wait of the
+// registration desk.
 #include <algorithm>
 #include <cstdint>
 
@@ -25,6 +26,8 @@ constexpr const char* kMsgNoSnapshot = "该公司本期尚未到达「%s」";
 constexpr const char* kMsgRolledBack = "已将「%s」回档至%s";
 constexpr const char* kMsgNoSuchSeat = "未找到该席位成员";
 constexpr const char* kMsgPinReset = "已重置 %s(%s) 的重登口令为 %s";
+constexpr const char* kMsgWaitLifted = "已解除该等待";
+constexpr const char* kMsgNoSuchWait = "该等待已结束";
 constexpr const char* kMsgBadAdjustment = "调整金额需在 -500～+500 万之间且非 0";
 constexpr const char* kMsgNeedReason = "请填写行政调整理由（将计入营业外收支）";
 constexpr const char* kLogAdjustment = "老师行政资金调整 %+d万（理由：%s，计入营业外收支）";
@@ -66,6 +69,11 @@ Outcome cmdResetPin(ServerContext& ctx, const TeacherCommand& c) {
   seat->second.pin = hashPin(pin, *ctx.random);
   ctx.registrationLimits.liftSeat(co->id, c.role);
   return Outcome::success(strf(kMsgPinReset, co->name.c_str(), c.role.c_str(), pin.c_str()));
+}
+
+Outcome cmdLiftWait(ServerContext& ctx, const TeacherCommand& c) {
+  if (!ctx.registrationLimits.lift(c.text)) return Outcome::refuse(kMsgNoSuchWait);
+  return Outcome::success(kMsgWaitLifted);
 }
 
 Outcome cmdAdjustCash(ServerContext& ctx, const TeacherCommand& c) {

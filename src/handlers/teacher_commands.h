@@ -89,6 +89,9 @@ Outcome cmdResetPin(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateL
 Outcome cmdAdjustCash(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
 Outcome cmdConvertSolo(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
 Outcome cmdRescueBankrupt(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+// Lifts the wait of the registration desk whose id is `text` (the `waits` of
+// the teacher's view); the game does not change.
+Outcome cmdLiftWait(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
 
 // Macro events (teacher_events.cpp).
 Outcome cmdRunEvent(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);

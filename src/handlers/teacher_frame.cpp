@@ -16,9 +16,10 @@ namespace {
 using CommandFn = Outcome (*)(ServerContext&, const TeacherCommand&);
 using FileCommandFn = FilePlan (*)(ServerContext&, const TeacherCommand&);
 
-// Whether a successful command changed the game (and so is marked and saved)
-// or only wrote a file elsewhere.
-enum class Ending { kMarkAndSave, kReplyOnly };
+// Whether a successful command changed the game (and so is marked and saved),
+// only changed what the teacher's view shows besides the game (which is sent
+// again), or only wrote a file elsewhere.
+enum class Ending { kMarkAndSave, kRedrawOnly, kReplyOnly };
 
 struct CommandEntry {
   std::string_view name;
@@ -26,8 +27,8 @@ struct CommandEntry {
   FileCommandFn plan;     // or a command whose point is a file
   Ending ending;
 
-  constexpr CommandEntry(std::string_view name, CommandFn run)
-      : name(name), run(run), plan(nullptr), ending(Ending::kMarkAndSave) {}
+  constexpr CommandEntry(std::string_view name, CommandFn run, Ending ending = Ending::kMarkAndSave)
+      : name(name), run(run), plan(nullptr), ending(ending) {}
   constexpr CommandEntry(std::string_view name, FileCommandFn plan, Ending ending)
       : name(name), run(nullptr), plan(plan), ending(ending) {}
 };
@@ -62,6 +63,7 @@ constexpr CommandEntry kCommands[] = {
     {"adjust_cash", cmdAdjustCash},
     {"convert_solo", cmdConvertSolo},
     {"rescue_bankrupt", cmdRescueBankrupt},
+    {"lift_wait", cmdLiftWait, Ending::kRedrawOnly},
     {"demo_setup", cmdDemoSetup},
     {"run_event", cmdRunEvent},
     {"save_custom_event", cmdSaveCustomEvent},
@@ -147,6 +149,10 @@ Outcome runInMemory(ServerContext& ctx, const CommandEntry& entry, const Teacher
     CommandLock locked(ctx.state, held);
     out = entry.run(ctx, command);
     if (!out.ok) return out;
+    if (entry.ending == Ending::kRedrawOnly) {
+      ctx.state.broadcastPending = true;
+      return out;
+    }
     noteInTimeline(ctx, out);
     markChanged(ctx.state);
     pending = prepareSave(ctx);

@@ -59,6 +59,8 @@ class StudentViews {
   // that held no seat then (it may hold one now) or whose company's view was
   // not gathered. An empty token is always covered.
   std::optional<ViewText> coveredView(std::string_view token) const;
+  // Whether the token held a seat at that moment.
+  bool holdsSeat(std::string_view token) const { return seats_->find(token) != nullptr; }
 
  private:
   friend class StudentDocuments;

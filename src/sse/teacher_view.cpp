@@ -8,6 +8,7 @@
 #include "engine/draft_clock.h"
 #include "engine/score.h"
 #include "sse/object_writer.h"
+#include "sse/registration_waits.h"
 #include "sse/rule_book.h"
 #include "storage/storage.h"
 #include "types/journal.h"
@@ -141,6 +142,7 @@ Json teacherDocument(const ServerContext& ctx, const Game& game, const OnlineCou
   w("screenView", game.screenView);
   w("peerRating", peerRatingProgress(game));
   w("gradeWeights", weightsInForce(game.gradeWeights));
+  w("waits", registrationWaitsJSON(ctx.registrationLimits, game, ctx.clock->unixNanos()));
   w("version", game.version);
   return j;
 }

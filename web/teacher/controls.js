@@ -135,6 +135,12 @@ on('saveEvent', 'click', function () {
   command('save_custom_event', this, { cmd: 'save_custom_event', event: { name: $('evName').value, kind: $('evKind').value,
     delta: Math.trunc(num($('evDelta').value)) } }, function (r) { if (r && r.ok) $('evName').value = ''; });
 });
+on('waits', 'click', function (e) {
+  var b = e.target.closest ? e.target.closest('button[data-lift]') : null;
+  if (!b || b.disabled) return;
+  var id = b.getAttribute('data-lift');
+  command('lift_wait:' + id, b, { cmd: 'lift_wait', text: id });
+});
 on('evList', 'click', function (e) {
   var b = e.target, id = b.getAttribute && b.getAttribute('data-delev');
   if (id !== null && id !== undefined && !b.disabled) command('delete_custom_event:' + id, b, { cmd: 'delete_custom_event', text: id });

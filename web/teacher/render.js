@@ -161,11 +161,13 @@ function renderEventList() {
   }).join(''));
 }
 
-// Countdown badge, refreshed on its own clock without a redraw; a draft turn
-// whose countdown is held shows the time it keeps.
+// Countdowns, refreshed on their own clock without a redraw: the timer badge
+// (a draft turn whose countdown is held shows the time it keeps) and the
+// waits of the registration desk.
 function tick() {
   var el = $('cd'), d = stream ? stream.view() : doc, left = d ? kit.secondsLeft(d.timerEndAt) : 0;
   var held = d && !left ? num(d.draftHeldRem) : 0;
   kit.setText(el, left ? (d.timerLabel || '倒计时') + ' ' + kit.clock(left) : held ? (d.timerLabel || '倒计时') + ' 已暂停 ' + kit.clock(held) : '');
   kit.show(el, left > 0 || held > 0);
+  renderWaits(doc);
 }
