@@ -95,10 +95,14 @@ fuzz: deps-fuzz
 
 # The Windows programs, cross-compiled with MinGW-w64: build-windows/x64/qintara.exe
 # (64-bit) and build-windows/x86/qintara.exe (32-bit). $(1): folder, $(2): toolchain.
+# libxlsxwriter is cross-compiled from its Debian source package first, once
+# (build-windows/xlsxwriter-$(1)).
 define windows_build
+	@JOBS=$(JOBS) bash scripts/build-xlsxwriter.sh $(2) $(CURDIR)/build-windows/xlsxwriter-$(1)
 	$(call configure,build-windows/$(1),build-windows-$(1).log,-DCMAKE_BUILD_TYPE=Release -DQINTARA_TESTS=OFF \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-$(2).cmake \
-	  -DQINTARA_HEADER_LIBS=$(CURDIR)/build-windows/header-libs $(CMAKE_FLAGS))
+	  -DQINTARA_HEADER_LIBS=$(CURDIR)/build-windows/header-libs \
+	  -DQINTARA_XLSXWRITER_ROOT=$(CURDIR)/build-windows/xlsxwriter-$(1) $(CMAKE_FLAGS))
 	@cmake --build build-windows/$(1) -j $(JOBS) --target qintara
 endef
 

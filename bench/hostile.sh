@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The server's peak memory under hostile clients, written as the section
 # "Hostile clients" of bench/RESULTS.md (the rest of the file is left as is):
-# 200 connections holding big request bodies they never finish, and 3,000
-# slow-loris connections whose request heads never end.
+# 200 connections holding big request bodies they never finish, 3,000
+# slow-loris connections whose request heads never end, and 40 other
+# computers (addresses of a network namespace joined to this machine by a
+# veth pair; needs root and iproute2, else the row says it was skipped) each
+# holding as many half-sent bodies of the largest size as it may.
 #   bench/hostile.sh        (part of make bench)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,12 +17,46 @@ cmake --build "$root/build" -j "$(nproc)" --target qintara qintara_hostile >/dev
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 
 work=$(mktemp -d /tmp/qintara-hostile.XXXXXX)
-trap 'kill -9 $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+# The other computers: 40 attacking addresses and one more that asks for
+# health, in a /26 of the benchmarking range.
+ns="qbench$$"
+hostif="qbh$$"
+netns_ready=false
+cleanup() {
+  kill -9 $(jobs -p) 2>/dev/null || true
+  if $netns_ready; then ip link del "$hostif" 2>/dev/null || true; ip netns del "$ns" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+server_ip=198.19.255.193
+sources=$(seq -s, -f '198.19.255.%g' 194 233)
+probe=198.19.255.234
+if [ "$(id -u)" = 0 ] && command -v ip >/dev/null && ip netns add "$ns" 2>/dev/null; then
+  netns_ready=true
+  in_ns="ip netns exec $ns"
+  ip link add "$hostif" type veth peer name "qbp$$" netns "$ns"
+  ip addr add "$server_ip/26" dev "$hostif"
+  ip link set "$hostif" up
+  $in_ns ip link set "qbp$$" up
+  $in_ns ip link set lo up
+  for a in ${sources//,/ } "$probe"; do $in_ns ip addr add "$a/26" dev "qbp$$"; done
+fi
 
 : > "$work/rows.txt"
-# Each attack: its name in the table and the tool's arguments.
-for attack in "200 big bodies|--big-bodies 200" "3,000 slow-loris connections|--slow-loris 3000"; do
-  IFS='|' read -r name args <<< "$attack"
+# Each attack: its name in the table, the tool's arguments, whether it comes
+# from the other computers, and the most the server may grow by (MB; none:
+# no target).
+for attack in "200 big bodies|--big-bodies 200||" "3,000 slow-loris connections|--slow-loris 3000||" \
+              "half-sent bodies from 40 addresses, 128 each|--short-bodies 5120 --host $server_ip --sources $sources --probe-source $probe|remote|100"; do
+  IFS='|' read -r name args where target <<< "$attack"
+  runner=""
+  if [ "$where" = remote ]; then
+    if ! $netns_ready; then
+      echo "| $name | | skipped: network namespaces need root and iproute2 | | | | | |" >> "$work/rows.txt"
+      continue
+    fi
+    runner="$in_ns"
+  fi
   port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
   rm -rf "$work/data"
   "$bin" -no-browser -port "$port" -data "$work/data" > "$work/server.out" 2>&1 &
@@ -27,16 +64,22 @@ for attack in "200 big bodies|--big-bodies 200" "3,000 slow-loris connections|--
   for _ in $(seq 1 100); do curl -s -m 1 "http://127.0.0.1:$port/api/health" >/dev/null && break; sleep 0.1; done
   idle_kb=$(awk '/VmRSS/{print $2}' /proc/$spid/status)
   # shellcheck disable=SC2086
-  "$tool" --port "$port" $args --seconds "$seconds" > "$work/result.json"
+  $runner "$tool" --port "$port" $args --seconds "$seconds" > "$work/result.json"
   peak_kb=$(awk '/VmHWM/{print $2}' /proc/$spid/status)
+  load=$(cut -d' ' -f1 /proc/loadavg)
   kill -INT "$spid"; wait "$spid" || true
-  python3 - "$work/result.json" "$name" "$idle_kb" "$peak_kb" >> "$work/rows.txt" <<'PY'
+  python3 - "$work/result.json" "$name" "$idle_kb" "$peak_kb" "$load" "$target" >> "$work/rows.txt" <<'PY'
 import json, sys
 r = json.load(open(sys.argv[1]))
-name, idle, peak = sys.argv[2], int(sys.argv[3]) / 1024, int(sys.argv[4]) / 1024
-print("| {name} | {conn} | {idle:.0f} | {peak:.0f} | {closed} of {conn} (the last after {last:.0f} s) | {hp50:.1f} / {hmax:.1f} ({hfail} of {hn} failed) |".format(
-    name=name, conn=r["connections"], idle=idle, peak=peak, closed=r["closedByServer"], last=r["lastClosedAfterS"],
-    hp50=r["healthP50Ms"], hmax=r["healthMaxMs"], hfail=r["healthFailed"], hn=r["healthRequests"]))
+name, idle, peak, load, target = sys.argv[2], int(sys.argv[3]) / 1024, int(sys.argv[4]) / 1024, sys.argv[5], sys.argv[6]
+verdicts = []
+if target:
+    verdicts.append("growth under {} MB: {}".format(target, "met" if peak - idle < float(target) else "missed"))
+verdicts.append("health throughout: " + ("met" if r["healthFailed"] == 0 else "missed"))
+print("| {name} | {load} | {conn} | {idle:.0f} | {peak:.0f} (+{grew:.0f}) | {closed} of {conn} (the last after {last:.0f} s) | {hp50:.1f} / {hmax:.1f} ({hfail} of {hn} failed) | {verdict} |".format(
+    name=name, load=load, conn=r["connections"], idle=idle, peak=peak, grew=peak - idle, closed=r["closedByServer"],
+    last=r["lastClosedAfterS"], hp50=r["healthP50Ms"], hmax=r["healthMaxMs"], hfail=r["healthFailed"],
+    hn=r["healthRequests"], verdict="; ".join(verdicts)))
 PY
 done
 
@@ -44,17 +87,24 @@ done
   echo "## Hostile clients"
   echo
   echo "Generated by \`bench/hostile.sh\` (part of \`make bench\`) on $(date -u +%Y-%m-%d) on a machine with $(nproc) cores."
-  echo "Each attack comes from this machine (which the per-address connection limit exempts) and is held ${seconds} s;"
-  echo "the server's request timeout is 10 s. Big bodies: by turns a declared 8 MiB body, 8 MiB of chunks, and a"
-  echo "declared 256 KiB body one byte short, none of them finished. Slow loris: the start of a request head, then"
-  echo "one more header line a second. Memory: resident set of the server just started, and its peak under the attack."
-  echo "Health: a fresh connection asking \`/api/health\` every 200 ms during the attack, ms to the answer."
+  echo "The first two attacks come from this machine (which the per-address connection limit exempts), the third"
+  echo "from 40 other computers (addresses of a network namespace), each opening the 128 anonymous connections an"
+  echo "address may hold; each is held ${seconds} s and the server's request timeout is 10 s. Big bodies: by turns a"
+  echo "declared 8 MiB body, 8 MiB of chunks, and a declared 256 KiB body one byte short, none of them finished."
+  echo "Half-sent bodies: a declared 256 KiB body one byte short on every connection (without the shared budget for"
+  echo "unfinished bodies they would hold 1.3 GB). Slow loris: the start of a request head, then one more header"
+  echo "line a second. Memory: resident set of the server just started, and its peak under the attack (growth in"
+  echo "brackets). Health: a fresh connection (for the third attack from one more address) asking"
+  echo "\`/api/health\` every 200 ms during the attack, ms to the answer (5 s without one: failed). Load: the"
+  echo "machine's one-minute load average at the end of the attack (other builds share it)."
   echo
-  echo "| attack | connections | idle RSS MB | peak RSS MB | closed by the server | health p50 / max |"
-  echo "|---|---|---|---|---|---|"
+  echo "| attack | load | connections | idle RSS MB | peak RSS MB | closed by the server | health p50 / max | targets |"
+  echo "|---|---|---|---|---|---|---|---|"
   cat "$work/rows.txt"
   echo
-  echo "Targets: under 100 MB for 100 big bodies (the robustness test asserts it); health answering throughout."
+  echo "Targets: health answering throughout every attack; half-sent bodies from 40 addresses under 100 MB above"
+  echo "idle (the body budget for unfinished bodies is 32 MiB); under 100 MB for 100 big bodies from this machine"
+  echo "(the robustness test asserts it)."
 } > "$work/section.md"
 
 # Replace the section when present (up to the next "## " heading), else append it.

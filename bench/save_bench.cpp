@@ -3,12 +3,11 @@
 // and the text and durable write after it (temporary file, flush, rename),
 // beside the whole text written from scratch for comparison.
 //   qintara_save_bench <data folder> [companies] [rounds]
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "timing.h"
 #include "engine/new_game.h"
 #include "platform/platform.h"
 #include "storage/storage.h"
@@ -17,21 +16,9 @@
 #include "types/text.h"
 
 using namespace qintara;
-
-namespace {
-
-using Steady = std::chrono::steady_clock;
-
-double msSince(Steady::time_point start) {
-  return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
-}
-
-double percentile(std::vector<double> v, int pct) {
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, v.size() * static_cast<size_t>(pct) / 100)];
-}
-
-}  // namespace
+using qintara::bench::msSince;
+using qintara::bench::percentile;
+using qintara::bench::Steady;
 
 int main(int argc, char** argv) {
   if (argc < 2) {

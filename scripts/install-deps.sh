@@ -13,9 +13,12 @@ set -euo pipefail
 # fonts-wqy-microhei: a Chinese font for the pages drawn in headless Chromium,
 # so that their layout checks and screenshots see real text widths.
 packages=(g++ cmake ninja-build make pkg-config libboost-dev nlohmann-json3-dev libssl-dev zlib1g-dev
-          libgtest-dev python3 chromium fonts-wqy-microhei zbar-tools librsvg2-bin curl iproute2 python3-docx)
+          libgtest-dev python3 chromium fonts-wqy-microhei zbar-tools librsvg2-bin curl iproute2 python3-docx
+          libxlsxwriter-dev python3-openpyxl libreoffice-calc-nogui)
+# dpkg-dev unpacks the libxlsxwriter source package that the Windows builds
+# cross-compile (scripts/build-xlsxwriter.sh).
 if [ "${1:-}" = windows ]; then
-  packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev wine wine64 unzip)
+  packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev wine wine64 unzip dpkg-dev)
 fi
 if [ "${1:-}" = fuzz ] || [ "${1:-}" = thread-safety ]; then
   packages+=(clang libclang-rt-14-dev)

@@ -14,8 +14,10 @@
 #include "docx/desktop_file.h"
 #include "handlers/routes.h"
 #include "http/worker_pool.h"
+#include "platform/paths.h"
 #include "platform/pin_hash.h"
 #include "platform/platform.h"
+#include "sse/attendance.h"
 #include "sse/broadcaster.h"
 #include "storage/storage.h"
 #include "types/logger.h"
@@ -75,7 +77,7 @@ void saveAndExit() {
 }
 
 std::filesystem::path chooseDataDir(const std::string& option) {
-  if (!option.empty()) return pathFromUtf8(option);
+  if (!option.empty()) return platform::withoutTrailingSeparator(pathFromUtf8(option));
   if (auto exe = platform::executablePath()) return exe->parent_path() / "data";
   return "data";
 }
@@ -101,7 +103,7 @@ std::optional<int> portOfHolder(const std::filesystem::path& lockFile) {
   while (std::chrono::steady_clock::now() < deadline) {
     const std::string text = platform::readLockText(lockFile);
     int port = 0;
-    if (std::sscanf(text.c_str(), "%d", &port) == 1 && probePort(port, kProbeLimit) == PortAnswer::thisProgram)
+    if (std::sscanf(text.c_str(), "%d", &port) == 1 && probePort(port, kProbeLimit).answer == PortAnswer::thisProgram)
       return port;
     std::this_thread::sleep_for(kHandoverPoll);
   }
@@ -127,7 +129,6 @@ int main(int argc, char** argv) {
   platform::onInterrupt(saveAndExit);
 
   auto ctx = std::make_unique<ServerContext>();
-  ctx->clock = std::make_unique<SystemClock>();
   ctx->random = std::make_unique<platform::SystemRandom>();
   ctx->defaultPin = defaultPinSetting();
   ctx->loadStats = LoadStats::fromEnvironment();
@@ -153,7 +154,7 @@ int main(int argc, char** argv) {
   asio::io_context io;
   http::WorkerPool workers(kWorkerThreads, kWorkerQueue);
   http::Server server(io, buildRouter(*ctx), workers, serverLimits(platform::openFileLimit()));
-  const PortClaim claim = claimPort(server, options.port, kProbeLimit);
+  const PortClaim claim = claimPort(server, options.port, kProbeLimit, ctx->dataDir);
   if (claim.kind == PortClaim::Kind::runningInstance) {
     print(strf("检测到服务已在端口 %d 运行，正在打开教师控制台...\n", claim.port));
     if (!options.noBrowser) openTeacherConsole(claim.port);
@@ -165,6 +166,13 @@ int main(int argc, char** argv) {
   {
     StartupClass startup = loadActiveClass(*ctx, options.preset);
     ctx->startupNotice = std::move(startup.notice);
+    // A start with -data beside a program on another folder says that this
+    // one is a second program, with its own port and class.
+    if (!claim.others.empty()) {
+      const std::string note = otherFolderNote(claim.others.front(), ctx->port, pathToUtf8(ctx->dataDir));
+      logLine(note);
+      ctx->startupNotice += note;
+    }
     StateLock locked(ctx->state);
     ctx->state.setGame(std::move(startup.game));
     refreshSeats(ctx->state);
@@ -181,6 +189,9 @@ int main(int argc, char** argv) {
   runEvery(background, std::chrono::seconds(5), [&ctx] { autosaveTick(*ctx); });
   runEvery(background, std::chrono::milliseconds(200), [&ctx] { broadcastTick(*ctx, ctx->events.get()); });
   runEvery(background, std::chrono::seconds(1), [&ctx] { timerWatcherTick(*ctx); });
+  DisplayWhileScreens display;
+  runEvery(background, std::chrono::seconds(1), [&ctx, &display] { display.follow(ctx->events.get().screenStreams()); });
+  runEvery(background, std::chrono::seconds(5), [&ctx] { attendanceTick(*ctx, ctx->events.get()); });
   std::thread backgroundThread([&background] { background.run(); });
 
   print(bannerText({ctx->port, ctx->studentUrls, pathToUtf8(ctx->dataDir), ctx->dataDirOnC}));

@@ -1,7 +1,8 @@
 // The page kit shared by the built-in pages, as the global QintaraKit:
 // text and number helpers, element updates that leave alone what the user is
-// typing, the notice box, the colour theme, JSON requests, guards for command
-// buttons, the countdown clock and the live view kept from the event stream.
+// typing, the market names of a view's rule book, the notice box, the colour
+// theme, JSON requests, guards for command buttons, the countdown clock and
+// the live view kept from the event stream.
 // The pages run on old lab browsers: ES2015 syntax at most, and only what
 // Chrome 49 offers.
 //
@@ -11,7 +12,9 @@
 // with kit.update / kit.setText / kit.show into elements that stay; it sends
 // commands inside kit.guard(key, button, task), draws the buttons of a key
 // that kit.busy reports as disabled and redraws on kit.onRelease; kit.notice
-// writes into its element #notice.
+// writes into its element #notice and says it to screen readers, as
+// kit.announce does for anything else the page tells; kit.openDialog and
+// kit.closeDialog move the keyboard focus into a dialog and back.
 var QintaraKit = (function () {
   'use strict';
   var kit = {};
@@ -120,6 +123,16 @@ var QintaraKit = (function () {
     }
   }
 
+  // ---- the rule book of a view (its key "ruleBook") ----
+  // A market's short name for a contract's market key: "通用" for a contract
+  // without one (the simple rules), the key itself for a market not listed.
+  kit.marketName = function (book, code) {
+    if (!code) return '通用';
+    var markets = kit.list(book && book.markets);
+    for (var i = 0; i < markets.length; i++) if (markets[i].code === code) return kit.str(markets[i].shortLabel);
+    return kit.str(code);
+  };
+
   // ---- local storage (absent or blocked storage lasts for this visit only) ----
   kit.storeGet = function (key) { try { return window.localStorage.getItem(key) || ''; } catch (e) { return ''; } };
   kit.storeSet = function (key, v) { try { window.localStorage.setItem(key, v); } catch (e) { /* kept in memory only */ } };
@@ -133,6 +146,33 @@ var QintaraKit = (function () {
     kit.storeSet('erp_theme', dark ? 'dark' : 'light');
   };
 
+  // ---- what a screen reader says: two live regions that stay in the page ----
+  // What a sighted user sees change (a notice, a turn, a broadcast, a
+  // countdown's last seconds) is written into one of two hidden live regions,
+  // polite or urgent. They exist from the start, since a region added with its
+  // text is not read out; the text is set a moment after it is cleared, so the
+  // same words twice are read twice.
+  var regions = {};
+  function liveRegion(urgent) {
+    var key = urgent ? 'urgent' : 'polite';
+    if (regions[key] && regions[key].parentNode) return regions[key];
+    var el = document.createElement('div');
+    el.className = 'sr-only';
+    el.id = urgent ? 'liveAlert' : 'liveStatus';
+    el.setAttribute('role', urgent ? 'alert' : 'status');
+    el.setAttribute('aria-live', urgent ? 'assertive' : 'polite');
+    el.setAttribute('aria-atomic', 'true');
+    document.body.appendChild(el);
+    regions[key] = el;
+    return el;
+  }
+  kit.announce = function (text, urgent) {
+    var el = liveRegion(!!urgent), t = kit.str(text);
+    el.textContent = '';
+    setTimeout(function () { el.textContent = t; }, 80);
+  };
+  if (document.body) { liveRegion(false); liveRegion(true); }
+
   // ---- notice box (#notice): the newest message for a few seconds ----
   var noticeTimer = 0;
   kit.noticeMillis = 5000;
@@ -141,9 +181,56 @@ var QintaraKit = (function () {
     box.textContent = kit.str(msg);
     box.className = 'notice' + (isError ? ' err' : '');
     kit.show(box, true);
+    kit.announce(msg, isError);
     clearTimeout(noticeTimer);
     noticeTimer = setTimeout(function () { kit.show(box, false); }, kit.noticeMillis);
   };
+
+  // ---- dialogs ----
+  // An open dialog takes the keyboard focus (its [data-autofocus] element, or
+  // the dialog itself), keeps it (Tab and Shift+Tab wrap around inside it),
+  // closes on Esc through its own close function, and gives the focus back to
+  // where it was when it closes.
+  var dialogs = [];
+  var FOCUSABLE = 'a[href], button:not([disabled]), input:not([disabled]), select:not([disabled]), ' +
+    'textarea:not([disabled]), summary, [tabindex]:not([tabindex="-1"])';
+
+  function focusables(el) {
+    return Array.prototype.filter.call(el.querySelectorAll(FOCUSABLE), function (f) { return f.offsetWidth > 0 || f.offsetHeight > 0; });
+  }
+  function topDialog() { return dialogs.length ? dialogs[dialogs.length - 1] : null; }
+
+  // Shows the dialog element and moves the focus into it; close() is what Esc does.
+  kit.openDialog = function (el, close) {
+    var open = null;
+    for (var i = 0; i < dialogs.length; i++) if (dialogs[i].el === el) open = dialogs[i];
+    if (!open) dialogs.push({ el: el, back: document.activeElement, close: close });
+    kit.show(el, true);
+    var box = el.querySelector('[role="dialog"]') || el, first = el.querySelector('[data-autofocus]') || box;
+    if (!first.hasAttribute('tabindex') && first === box) box.setAttribute('tabindex', '-1');
+    first.focus();
+  };
+  kit.closeDialog = function (el) {
+    kit.show(el, false);
+    for (var i = dialogs.length - 1; i >= 0; i--) {
+      if (dialogs[i].el !== el) continue;
+      var back = dialogs[i].back;
+      dialogs.splice(i, 1);
+      if (back && back.focus && document.documentElement.contains(back)) back.focus();
+    }
+  };
+  document.addEventListener('keydown', function (e) {
+    var top = topDialog();
+    if (!top) return;
+    if (e.keyCode === 27) { e.preventDefault(); top.close(); return; }
+    if (e.keyCode !== 9) return;
+    var list = focusables(top.el);
+    if (!list.length) { e.preventDefault(); return; }
+    var first = list[0], last = list[list.length - 1], at = document.activeElement;
+    var inside = top.el.contains(at);
+    if (e.shiftKey && (at === first || !inside)) { e.preventDefault(); last.focus(); }
+    else if (!e.shiftKey && (at === last || !inside)) { e.preventDefault(); first.focus(); }
+  }, false);
 
   // ---- requests ----
   // Sends a request with a JSON body (none when body is null) and calls
@@ -172,6 +259,13 @@ var QintaraKit = (function () {
   // reply has been rendered, or one second has passed: a double click or an
   // impatient second click sends nothing more. Pages draw the buttons of a
   // key held here as disabled (kit.busy) and redraw when a key is released.
+  // However fast the reply and the next view come, the key is held for at
+  // least the longest double click (Windows allows 500 ms between its clicks),
+  // so the second click of a double click never finds the button free again.
+  var DOUBLE_CLICK_MS = 600;
+  // A button in flight is marked aria-disabled, not disabled, so that the
+  // keyboard focus stays on it; other controls (a selector) are disabled and
+  // get the focus back when they are released.
   var inFlight = {}, renderedVersion = null, releaseHooks = [];
   kit.busy = function (key) { return kit.has(inFlight, key); };
   kit.onRelease = function (fn) { releaseHooks.push(fn); };
@@ -181,9 +275,10 @@ var QintaraKit = (function () {
   // when given, is disabled at once. Returns whether the task was started.
   kit.guard = function (key, el, task) {
     if (kit.busy(key)) return false;
-    var entry = { el: el || null, replied: false, after: null, timer: 0 };
+    var entry = { el: el || null, replied: false, after: null, timer: 0, since: Date.now(),
+                  focused: !!el && el === document.activeElement };
     inFlight[key] = entry;
-    if (entry.el) entry.el.disabled = true;
+    holdElement(entry.el, true);
     task(function settled() {
       if (inFlight[key] !== entry || entry.replied) return;
       entry.replied = true;
@@ -196,10 +291,28 @@ var QintaraKit = (function () {
   function release(key) {
     var entry = inFlight[key];
     if (!entry) return;
+    var early = entry.since + DOUBLE_CLICK_MS - Date.now();
     clearTimeout(entry.timer);
+    if (early > 0) {
+      entry.timer = setTimeout(function () { release(key); }, early);
+      return;
+    }
     delete inFlight[key];
-    if (entry.el) entry.el.disabled = false;
+    holdElement(entry.el, false);
     for (var i = 0; i < releaseHooks.length; i++) releaseHooks[i]();
+    var lost = !document.activeElement || document.activeElement === document.body;
+    if (entry.focused && lost && entry.el && document.documentElement.contains(entry.el) && !entry.el.disabled) entry.el.focus();
+  }
+
+  // The mark of a control whose command is in flight (kit.busyMark for markup).
+  kit.busyMark = ' aria-disabled="true"';
+  function holdElement(el, on) {
+    if (!el) return;
+    if (el.nodeName === 'BUTTON' || el.nodeName === 'A') {
+      if (on) el.setAttribute('aria-disabled', 'true'); else el.removeAttribute('aria-disabled');
+    } else {
+      el.disabled = on;
+    }
   }
 
   function noteRendered(version) {
@@ -229,12 +342,18 @@ var QintaraKit = (function () {
   // to remove listed under "$drop". The first message of every connection is
   // whole; a patch that finds no whole view of its own connection is ignored,
   // so a view is never patched across a reconnect. Rendering is throttled.
+  //
+  // A connection counts as up once its first whole view has arrived, not when
+  // the stream opens: what the server gives a page for talking back to it
+  // (the console's token, new after a restart) comes with that view.
   var current = null;
+  // Callers waiting at most for a connection to come up.
+  var MAX_WAITING = 32;
 
   // Opens the stream at url; options: delay (ms between renders), render(view)
-  // and connection(isUp). Returns { view(), close() }.
+  // and connection(isUp). Returns { view(), whenUp(fn, waitMs), close() }.
   kit.liveView = function (url, options) {
-    var es = null, view = null, whole = false, closed = false, reopenTimer = 0;
+    var es = null, view = null, whole = false, closed = false, reopenTimer = 0, waiting = [];
     var scheduleRender = kit.throttle(function () {
       if (closed || !view) return;
       options.render(view);
@@ -249,10 +368,26 @@ var QintaraKit = (function () {
         if (!whole || !view) return;
         applyPatch(view, doc);
       } else {
+        var first = !whole;
         view = doc;
         whole = true;
+        if (first) {
+          options.connection(true);
+          settleWaiting(view);
+        }
       }
       scheduleRender();
+    }
+
+    // Hands every waiting caller the view (null: none came in time, or the
+    // stream was closed).
+    function settleWaiting(v) {
+      var callers = waiting;
+      waiting = [];
+      for (var i = 0; i < callers.length; i++) {
+        clearTimeout(callers[i].timer);
+        callers[i].fn(v);
+      }
     }
 
     function open() {
@@ -261,7 +396,6 @@ var QintaraKit = (function () {
       source.onopen = function () {
         if (es !== source) return;
         whole = false;
-        options.connection(true);
       };
       source.onerror = function () {
         if (es !== source) return;
@@ -279,12 +413,27 @@ var QintaraKit = (function () {
 
     var handle = {
       view: function () { return view; },
+      // Calls fn(view) with the newest view once the connection is up: at
+      // once when it is, else when the first view of the next connection
+      // arrives; fn(null) when none has come within waitMs.
+      whenUp: function (fn, waitMs) {
+        if (!closed && whole && view) { fn(view); return; }
+        if (closed || waiting.length >= MAX_WAITING) { fn(null); return; }
+        var caller = { fn: fn, timer: 0 };
+        caller.timer = setTimeout(function () {
+          var i = waiting.indexOf(caller);
+          if (i >= 0) waiting.splice(i, 1);
+          fn(null);
+        }, waitMs);
+        waiting.push(caller);
+      },
       close: function () {
         closed = true;
         clearTimeout(reopenTimer);
         if (es) es.close();
         es = null;
         if (current === handle) current = null;
+        settleWaiting(null);
       }
     };
     current = handle;

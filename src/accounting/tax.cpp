@@ -3,20 +3,14 @@
 #include <algorithm>
 
 #include "accounting/money.h"
+#include "rules/fixed_terms.h"
 
 namespace qintara {
-
-namespace {
-
-// A loss may be offset against the profits of the five following years.
-constexpr int64_t kCarryYears = 5;
-
-}  // namespace
 
 int32_t calcAnnualTax(Company& c, int32_t taxableProfit, int32_t year, int32_t taxRatePct) {
   std::vector<LossCarry> kept;
   for (const auto& carry : c.lossCarries)
-    if (carry.amount > 0 && int64_t{year} - carry.year <= kCarryYears) kept.push_back(carry);
+    if (carry.amount > 0 && int64_t{year} - carry.year <= kTaxLossCarryYears) kept.push_back(carry);
   c.lossCarries = std::move(kept);
 
   int32_t profit = taxableProfit;

@@ -1,4 +1,5 @@
-// Annual income tax with a five-year loss carry-forward.
+// Annual income tax with a loss carry-forward of kTaxLossCarryYears
+// (rules/fixed_terms.h).
 #pragma once
 
 #include <cstdint>
@@ -9,9 +10,9 @@
 namespace qintara {
 
 // Tax on the year's taxable profit after offsetting the carried losses of the
-// last five years, oldest first; a loss is added to the carries. Updates
-// lossCarries and returns the tax (rate x profit / 100, rounded half away from
-// zero).
+// last kTaxLossCarryYears years, oldest first; a loss is added to the carries.
+// Updates lossCarries and returns the tax (rate x profit / 100, rounded half
+// away from zero).
 int32_t calcAnnualTax(Company& c, int32_t taxableProfit, int32_t year, int32_t taxRatePct) REQUIRES(stateLock);
 
 }  // namespace qintara

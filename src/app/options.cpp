@@ -63,9 +63,6 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     if (name == "port") {
       if (!parseInt(value, o.port)) return fail("invalid value \"" + value + "\" for flag -port: parse error");
     } else if (name == "data") {
-      // A shortcut line "-data "D:\erp data\"" reaches the program as
-      // D:\erp data" (Windows reads \" as a quote); no folder name ends in one.
-      if (!value.empty() && value.back() == '"') value.pop_back();
       o.dataDir = value;
     } else {
       o.preset = value;

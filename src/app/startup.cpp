@@ -10,6 +10,7 @@
 #include "types/logger.h"
 #include "types/server_context.h"
 #include "types/text.h"
+#include "types/utf8_path.h"
 
 namespace qintara {
 
@@ -19,15 +20,24 @@ namespace {
 constexpr uint64_t kProbeBodyLimit = 16 * 1024;
 constexpr int kPortRange = 10;  // the start port and the next ten
 
-bool namesThisProgram(const std::string& body) {
+// A health answer of this program and version, with the data folder it
+// names; nothing for any other answer.
+std::optional<std::string> folderOfThisProgram(const std::string& body) {
   auto json = parseJSON(body);
-  if (!json || !json->is_object()) return false;
-  std::string app, version;
+  if (!json || !json->is_object()) return std::nullopt;
+  std::string app, version, dataDir;
   OptionalKeys keys(*json);
   keys.read("app", app);
   keys.read("version", version);
-  return keys.ok() && app == kAppName && version == kAppVersion;
+  keys.read("dataDir", dataDir);
+  if (!keys.ok() || app != kAppName || version != kAppVersion) return std::nullopt;
+  return dataDir;
 }
+
+constexpr const char* kMsgOtherFolderFormat =
+    "端口 %d 上已有另一个 Qintara 程序在使用数据目录 %s，本程序改用端口 %d 和自己的数据目录 %s。";
+constexpr const char* kMsgDisplayKeptOn = "课堂大屏已连接：保持显示器常亮";
+constexpr const char* kMsgDisplayReleased = "课堂大屏均已断开：显示器可按系统设置关闭";
 
 // Descriptors the process needs beside its connections: the listening socket,
 // the event loop's own, class and slot files being written, the log.
@@ -57,11 +67,13 @@ http::ServerLimits serverLimits(std::optional<long> openFileLimit) {
   if (auto ms = positiveSetting("QINTARA_IDLE_TIMEOUT_MS")) limits.idleTimeout = std::chrono::milliseconds(*ms);
   if (auto total = positiveSetting("QINTARA_MAX_CONNECTIONS"))
     limits.connections.total = static_cast<int>(std::min(*total, long{limits.connections.total}));
+  if (auto kib = positiveSetting("QINTARA_BODY_BUDGET_KB"))
+    limits.bodyBudgetBytes = std::min(static_cast<size_t>(*kib), limits.bodyBudgetBytes / 1024) * 1024;
   return limits;
 }
 
-PortAnswer probePort(int port, std::chrono::milliseconds limit) {
-  if (port < 1 || port > 65535) return PortAnswer::nothing;
+PortProbe probePort(int port, std::chrono::milliseconds limit) {
+  if (port < 1 || port > 65535) return {};
   asio::io_context io;
   beast::tcp_stream stream(io);
   bhttp::request<bhttp::empty_body> req{bhttp::verb::get, "/api/health", 11};
@@ -83,33 +95,62 @@ PortAnswer probePort(int port, std::chrono::milliseconds limit) {
   });
   io.run();
   // Any HTTP answer counts as a program on the port, whatever its status.
-  if (!parser.is_header_done()) return PortAnswer::nothing;
-  if (complete && namesThisProgram(parser.get().body())) return PortAnswer::thisProgram;
-  return PortAnswer::otherProgram;
+  if (!parser.is_header_done()) return {};
+  if (auto folder = complete ? folderOfThisProgram(parser.get().body()) : std::nullopt)
+    return {PortAnswer::thisProgram, std::move(*folder)};
+  return {PortAnswer::otherProgram, {}};
 }
 
-PortClaim claimPort(http::Server& server, int startPort, std::chrono::milliseconds probeLimit) {
+PortClaim claimPort(http::Server& server, int startPort, std::chrono::milliseconds probeLimit,
+                    const std::filesystem::path& dataDir) {
+  PortClaim claim;
   // 64-bit so that a start port near the top of int cannot overflow.
   for (int64_t port = startPort; port <= int64_t{startPort} + kPortRange; ++port) {
     if (port < 0 || port > 65535) continue;
     const int p = static_cast<int>(port);
-    switch (probePort(p, probeLimit)) {
+    PortProbe probe = probePort(p, probeLimit);
+    switch (probe.answer) {
       case PortAnswer::thisProgram:
-        return {PortClaim::Kind::runningInstance, p};
+        if (!probe.dataDir.empty() && platform::sameFolder(pathFromUtf8(probe.dataDir), dataDir)) {
+          claim.kind = PortClaim::Kind::runningInstance;
+          claim.port = p;
+          return claim;
+        }
+        logLine(strf("端口 %d 上的 Qintara 程序使用另一个数据目录（%s），尝试下一个端口", p,
+                     probe.dataDir.empty() ? "未说明" : probe.dataDir.c_str()));
+        claim.others.push_back({p, std::move(probe.dataDir)});
+        continue;
       case PortAnswer::otherProgram:
         logLine(strf("端口 %d 已被其他程序使用，尝试下一个端口", p));
         continue;
       case PortAnswer::nothing:
         break;
     }
-    if (auto bound = server.listen(p)) return {PortClaim::Kind::listening, *bound};
+    if (auto bound = server.listen(p)) {
+      claim.kind = PortClaim::Kind::listening;
+      claim.port = *bound;
+      return claim;
+    }
   }
-  return {PortClaim::Kind::allTaken, 0};
+  claim.kind = PortClaim::Kind::allTaken;
+  return claim;
 }
 
 std::string allPortsTakenMessage(int startPort) {
   return strf("端口 %lld～%lld 均被占用", static_cast<long long>(startPort),
               static_cast<long long>(startPort) + kPortRange);
+}
+
+std::string otherFolderNote(const OtherFolder& other, int port, std::string_view dataDir) {
+  return strf(kMsgOtherFolderFormat, other.port, other.dataDir.empty() ? "（未知）" : other.dataDir.c_str(), port,
+              std::string(dataDir).c_str());
+}
+
+void DisplayWhileScreens::follow(int screenStreams) {
+  const bool wanted = screenStreams > 0;
+  if (wanted == on_) return;
+  on_ = wanted;
+  if (platform::keepDisplayOn(wanted)) logLine(wanted ? kMsgDisplayKeptOn : kMsgDisplayReleased);
 }
 
 int endStart(int status, std::string_view text) {

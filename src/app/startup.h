@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,24 +19,59 @@ namespace qintara {
 // What answers HTTP on a loopback port.
 enum class PortAnswer { nothing, thisProgram, otherProgram };
 
+struct PortProbe {
+  PortAnswer answer = PortAnswer::nothing;
+  // thisProgram: the data folder it serves, as its health answer names it
+  // (empty when it does not say).
+  std::string dataDir;
+};
+
 // Asks http://127.0.0.1:<port>/api/health within the time limit (the whole
 // request). thisProgram only when the answer names this program and version;
 // any other HTTP answer is otherProgram.
-PortAnswer probePort(int port, std::chrono::milliseconds limit);
+PortProbe probePort(int port, std::chrono::milliseconds limit);
+
+// This program found on a port, serving another data folder.
+struct OtherFolder {
+  int port = 0;
+  std::string dataDir;
+};
 
 struct PortClaim {
   enum class Kind { listening, runningInstance, allTaken } kind = Kind::allTaken;
   int port = 0;  // listening: the port bound; runningInstance: the port it serves
+  // Ports passed over because this program serves another data folder there.
+  std::vector<OtherFolder> others;
 };
 
 // Takes the first usable port of startPort .. startPort+10. Each port is
-// probed first: a running instance of this program there is handed over to,
-// and a port where another program answers HTTP is passed over as taken
-// (Windows may even let a second server bind beside it). Otherwise the server
-// listens on the port if it is free.
-PortClaim claimPort(http::Server& server, int startPort, std::chrono::milliseconds probeLimit);
+// probed first: a running instance of this program that serves `dataDir` (the
+// same folder, compared as platform::sameFolder does) is handed over to; one
+// that serves another folder, or does not say which, is passed over, so that
+// the teacher never gets another class's console; a port where another
+// program answers HTTP is passed over too (Windows may even let a second
+// server bind beside it). Otherwise the server listens on the port if it is
+// free.
+PortClaim claimPort(http::Server& server, int startPort, std::chrono::milliseconds probeLimit,
+                    const std::filesystem::path& dataDir);
 // "端口 %d～%d 均被占用" for the range of startPort.
 std::string allPortsTakenMessage(int startPort);
+// What the console says after passing over this program on another folder:
+// that this one runs on its own port with its own folder.
+std::string otherFolderNote(const OtherFolder& other, int port, std::string_view dataDir);
+
+// Keeps the teacher PC's display on while a classroom screen page is
+// connected, so that the projected page does not go dark mid-lesson, and
+// lets it switch off again once the last one closed; each change is logged
+// where the system took it. Call from one thread only: the display request
+// belongs to the calling thread.
+class DisplayWhileScreens {
+ public:
+  void follow(int screenStreams);
+
+ private:
+  bool on_ = false;
+};
 
 // Shown by a console window that would close with the process before it waits.
 inline constexpr const char* kPressEnterToExit = "按回车键退出";
@@ -54,7 +90,8 @@ void runEvery(asio::io_context& io, std::chrono::milliseconds interval, std::fun
 // kept below the process's open-file limit (room stays for class files, the
 // log and the teacher machine's reserve). Tests shorten or lower them with
 // the environment variables QINTARA_REQUEST_TIMEOUT_MS,
-// QINTARA_IDLE_TIMEOUT_MS and QINTARA_MAX_CONNECTIONS (whole numbers above 0).
+// QINTARA_IDLE_TIMEOUT_MS, QINTARA_MAX_CONNECTIONS and QINTARA_BODY_BUDGET_KB
+// (whole numbers above 0; the last two can only lower).
 http::ServerLimits serverLimits(std::optional<long> openFileLimit);
 
 struct BannerInfo {

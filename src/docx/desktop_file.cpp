@@ -7,6 +7,7 @@
 #include "docx/launcher.h"
 #include "docx/login_sheet.h"
 #include "platform/platform.h"
+#include "types/logger.h"
 #include "types/text.h"
 #include "types/utf8_path.h"
 
@@ -31,6 +32,7 @@ Result<std::string> writeToDesktop(const ServerContext& ctx, const DesktopDocume
     fs::path target = fs::absolute(folder / pathFromUtf8(document.fileName), ec);
     if (ec) target = folder / pathFromUtf8(document.fileName);
     if (const Status written = platform::replaceFileDurably(target, document.content); !written) {
+      logLine("桌面文件写入失败：" + written.logText());
       if (platform::isFileHeldOpen(target)) return R::failure(kMsgFileInUse);
       return R::failure(written.error());
     }

@@ -144,13 +144,18 @@ void runAITurnsBeforeMarket(Game& g, const Clock& clock) {
 }
 
 void runAIDraftIfCurrent(Game& g, const Clock& clock) {
-  for (;;) {
+  for (bool played = false;; played = true) {
     if (g.marketPhase != MarketPhase::kDraft || !draftTurnOpen(g)) {
       resetDraftTimer(g, clock);
       return;
     }
     Company* c = g.findCompany(g.draftOrder[static_cast<size_t>(g.draftIdx)]);
-    if (!c || !c->isAi) return;
+    if (!c || !c->isAi) {
+      // The AI turns took no time; the company now on turn gets a countdown
+      // of its own seconds, not the one started for the first AI turn.
+      if (played) resetDraftTimer(g, clock);
+      return;
+    }
     playDraftTurn(*c, g);
 
     // The next turn, passing silently over companies removed, bankrupted or

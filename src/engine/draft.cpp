@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/ai.h"
+#include "engine/draft_clock.h"
 #include "engine/engine_common.h"
 #include "engine/snapshots.h"
 #include "rules/market_gen.h"
@@ -30,6 +31,7 @@ struct RankItem {
 }  // namespace
 
 void startMarketPhase(Game& g, const Clock& clock) {
+  endDraftHolds(g);
   std::vector<RankItem> ranking;
   for (Company& c : g.companies) {
     if (!inOpenPeriod(c)) continue;
@@ -65,7 +67,7 @@ void resetDraftTimer(Game& g, const Clock& clock) {
   if (g.marketPhase == MarketPhase::kDraft) {
     if (g.rules.draftTimeoutSec > 0 && draftTurnOpen(g)) {
       g.timerLabel = kDraftTimerLabel;
-      g.timerEndAt = clock.unixSeconds() + g.rules.draftTimeoutSec;
+      startDraftTurnClock(g, clock);
     }
     return;
   }
@@ -76,6 +78,7 @@ void resetDraftTimer(Game& g, const Clock& clock) {
 }
 
 void advanceDraftTurn(Game& g, const Clock& clock) {
+  endDraftTurnHold(g);
   // In 64 bits: a stored index may sit anywhere in the int32 range.
   int64_t idx = std::max<int64_t>(int64_t{g.draftIdx} + 1, 0);
   const int64_t size = static_cast<int64_t>(g.draftOrder.size());

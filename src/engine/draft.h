@@ -18,11 +18,13 @@ inline constexpr const char* kDraftTimerLabel = "挑单倒计时";
 // The caller marks the game changed.
 void startMarketPhase(Game& game, const Clock& clock) REQUIRES(stateLock);
 
-// Starts the draft countdown for the current turn, keeps it when the draft has
-// no turn left, or clears a draft countdown outside the draft.
+// Starts the draft countdown for the current turn (in the seconds of its
+// company, held when the teacher holds it: engine/draft_clock.h), keeps it
+// when the draft has no turn left, or clears a draft countdown outside the
+// draft.
 void resetDraftTimer(Game& game, const Clock& clock) REQUIRES(stateLock);
 
-// Ends the current draft turn: moves to the next company in the order that is
+// Ends the current draft turn (and its company's hold): moves to the next company in the order that is
 // still in the period (playing AI turns at once) or ends the draft and opens
 // the free bidding.
 // The caller marks the game changed.

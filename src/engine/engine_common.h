@@ -22,6 +22,16 @@ inline bool inOpenPeriod(const Company& c) {
   return isActive(c) && periodOpen(c.stage);
 }
 
+// A company on the register at stage 5 of a started class with no history
+// row for the open period: it took no part in it. It was founded, seated or
+// rescued once the period's market had opened, or it went bankrupt in an
+// earlier period; it joins at the next period advance. Whatever its ledger
+// and period figures hold belong to an earlier period (or to none).
+inline bool sitsOutOpenPeriod(const Game& g, const CompanyState& c) {
+  if (g.year <= 0 || !c.registered || c.stage != kStageDone) return false;
+  return c.history.empty() || c.history.back().year != g.year || c.history.back().half != g.half;
+}
+
 // Whether draftIdx points at an entry of draftOrder.
 inline bool draftTurnOpen(const Game& g) {
   return g.draftIdx >= 0 && static_cast<size_t>(g.draftIdx) < g.draftOrder.size();

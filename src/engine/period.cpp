@@ -121,13 +121,7 @@ void carryUnsettledResult(Company& c, const Game& g) {
 
 void resetStage(Company& c) REQUIRES(stateLock) {
   c.stage = kStageFinancing;
-  c.usedCap = 0;
-  c.adSpend = 0;
-  c.adLocked = false;
-  c.adAt = 0;
-  c.bids.clear();
-  c.bidSubmitted = false;
-  c.ledger = PeriodLedger{};
+  clearPeriodFigures(c);
   c.reportRetries = 0;
   c.reportDone = false;
   c.snapshots.clear();
@@ -142,6 +136,16 @@ void presetDemands(Game& g, int64_t n) {
 }
 
 }  // namespace
+
+void clearPeriodFigures(CompanyState& c) {
+  c.usedCap = 0;
+  c.adSpend = 0;
+  c.adLocked = false;
+  c.adAt = 0;
+  c.bids.clear();
+  c.bidSubmitted = false;
+  c.ledger = PeriodLedger{};
+}
 
 void startNextPeriod(Game& g, const Clock& clock) {
   const int32_t perYear = effectivePeriodsPerYear(g.rules);

@@ -12,6 +12,11 @@
 
 namespace qintara {
 
+// The figures of a period not begun: no capacity used, no advertising, no
+// bids and an empty ledger. The period advance starts every company from them;
+// the views of a company that sits out the open period show them.
+void clearPeriodFigures(CompanyState& c);
+
 // Moves the game to its next period (from preparation to year 1, half 1).
 // The caller marks the game changed.
 void startNextPeriod(Game& game, const Clock& clock) REQUIRES(stateLock);

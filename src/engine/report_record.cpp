@@ -52,13 +52,15 @@ std::optional<ReportItem> reportItemByKey(std::string_view key) {
 }
 
 void recordReportCheck(Company& c, const Game& game, ReportVerdict verdict, int32_t fine,
-                       const std::vector<ReportItem>& wrong) {
+                       const std::vector<ReportItem>& wrong, std::string_view seat, std::string_view actor) {
   ReportCheck check;
   check.year = game.year;
   check.half = game.half;
   check.outcome = outcomeKey(verdict);
   check.fine = fine;
   for (ReportItem item : wrong) check.wrong.push_back(reportItemInfo(item).key);
+  check.seat = seat;
+  check.actor = actor;
   c.reportChecks.push_back(std::move(check));
 }
 

@@ -30,8 +30,7 @@ EquityRange equityRange(const Game& game) {
   return range;
 }
 
-int32_t computeCompanyScore(const CompanyState& c, int32_t highestEquity, int32_t lowestEquity,
-                            const Rules& rules) {
+int32_t scoreOfFigures(const ScoreFigures& f, EquityRange range, const Rules& rules) {
   double we = rules.scoreWeightEq;
   double wa = rules.scoreWeightAcc;
   double wp = rules.scoreWeightPart;
@@ -42,17 +41,23 @@ int32_t computeCompanyScore(const CompanyState& c, int32_t highestEquity, int32_
   }
 
   double equityPart = kEqualEquityPart;
-  if (c.bankrupt) {
+  if (f.bankrupt) {
     equityPart = kBankruptEquityPart;
-  } else if (lowestEquity < highestEquity) {
-    equityPart = 60 + 40 * (static_cast<double>(equity(c)) - lowestEquity) /
-                          (static_cast<double>(highestEquity) - lowestEquity);
+  } else if (range.lowest < range.highest) {
+    equityPart = 60 + 40 * (static_cast<double>(f.equity) - range.lowest) /
+                          (static_cast<double>(range.highest) - range.lowest);
   }
-  double accuracyPart = c.reportTotalCnt <= 0 ? 100 : 100.0 * c.reportPassCnt / c.reportTotalCnt;
-  double participationPart = 60 + std::min(40.0, 2.0 * c.ops);
+  double accuracyPart = f.reportsClosed <= 0 ? 100 : 100.0 * f.reportPasses / f.reportsClosed;
+  double participationPart = 60 + std::min(40.0, 2.0 * f.ops);
 
   double weighted = equityPart * we + accuracyPart * wa + participationPart * wp;
   return roundToInt32(weighted / (we + wa + wp));
+}
+
+int32_t computeCompanyScore(const CompanyState& c, int32_t highestEquity, int32_t lowestEquity,
+                            const Rules& rules) {
+  const ScoreFigures f{equity(c), c.bankrupt, c.reportPassCnt, c.reportTotalCnt, c.ops};
+  return scoreOfFigures(f, EquityRange{highestEquity, lowestEquity}, rules);
 }
 
 }  // namespace qintara

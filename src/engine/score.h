@@ -18,6 +18,18 @@ struct EquityRange {
 // ones included); both 0 when none is registered.
 EquityRange equityRange(const Game& game) REQUIRES(stateLock);
 
+// What a score is made of.
+struct ScoreFigures {
+  int32_t equity = 0;
+  bool bankrupt = false;
+  int32_t reportPasses = 0;  // reports passed at the first try
+  int32_t reportsClosed = 0;
+  int32_t ops = 0;           // student actions accepted
+};
+
+// The score of those figures against an equity range: as computeCompanyScore.
+int32_t scoreOfFigures(const ScoreFigures& f, EquityRange range, const Rules& rules);
+
 // The company's score against the class's equity range, weighted by the rules'
 // score weights (50/30/20 when they add up to 0 or less). Not clamped: equity
 // outside the range passed in scores outside 0 to 100.

@@ -12,6 +12,7 @@
 #include "accounting/tax.h"
 #include "engine/engine_common.h"
 #include "engine/snapshots.h"
+#include "rules/fixed_terms.h"
 #include "types/journal.h"
 #include "types/stages.h"
 #include "types/text.h"
@@ -19,7 +20,6 @@
 namespace qintara {
 namespace {
 
-constexpr int64_t kCreditSurchargePct = 3;
 constexpr int32_t kFactoryDeprecPerYear = 2;
 constexpr int32_t kFactoryFloorValue = 4;
 
@@ -150,7 +150,7 @@ void closePeriod(Company& c, Game& g, const Clock& clock, bool yearEnd) REQUIRES
   const int64_t stock = piecesHeld(c);
   ledger.fixedAndMaint = clampToInt32(int64_t{lineMaint(c)} + rules.fixedCost);
   ledger.factoryRent = rules.enableClassic && !c.factoryOwned ? rules.factoryRentCost : 0;
-  const int64_t surcharge = c.creditPenalty ? kCreditSurchargePct : 0;
+  const int64_t surcharge = c.creditPenalty ? kCreditPenaltyRatePoints : 0;
   c.creditPenalty = false;
   const LoanCharges loans = ageLoans(c, surcharge);
   ledger.storage = clampToInt32(int64_t{rules.storageFee} * stock);

@@ -4,11 +4,16 @@
 #include "handlers/pages.h"
 #include "handlers/qr_route.h"
 #include "handlers/student_http.h"
+#include "handlers/student_peer.h"
 #include "handlers/teacher_csv.h"
 #include "handlers/teacher_debrief.h"
 #include "handlers/teacher_detail.h"
 #include "handlers/teacher_frame.h"
+#include "handlers/teacher_gradebook.h"
+#include "http/local_request.h"
+#include "platform/paths.h"
 #include "sse/event_stream.h"
+#include "types/utf8_path.h"
 
 namespace qintara {
 namespace {
@@ -28,22 +33,29 @@ std::shared_ptr<http::Router> buildRouter(ServerContext& ctx) {
   router->add("/teacher", localOnly(ctx, [&ctx](const http::Incoming&) { return servePage(ctx, "teacher.html"); }));
   router->add("/teacher/debrief", localOnly(ctx, [&ctx](const http::Incoming&) { return servePage(ctx, "debrief.html"); }));
   router->add("/screen", localOnly(ctx, [](const http::Incoming&) { return serveHTML(builtinPage("screen.html")); }));
-  router->add("/api/health", [](const http::Incoming& in) {
+  // A second start on the teacher machine learns the data folder served here
+  // and hands over only when it is its own; other computers are not told it.
+  router->add("/api/health", [&ctx, folder = pathToUtf8(platform::canonicalFolder(ctx.dataDir))](const http::Incoming& in) {
     Json j = Json::object();
     j["ok"] = true;
     j["app"] = kAppName;
     j["version"] = kAppVersion;
+    if (http::isLocalRequest(in, ctx.ownAddresses)) j["dataDir"] = folder;
     return writeJSON(in, j);
   });
   // Everything that takes the state lock runs on the workers.
   using http::Runs;
   router->add("/api/register", [&ctx](const http::Incoming& in) { return handleRegister(ctx, in); }, Runs::onWorkers);
+  router->add("/api/seats", [&ctx](const http::Incoming& in) { return handleReloginSeats(ctx, in); }, Runs::onWorkers);
   router->add("/api/act", [&ctx](const http::Incoming& in) { return handleAct(ctx, in); }, Runs::onWorkers);
   router->add("/api/logs", [&ctx](const http::Incoming& in) { return handleStudentLogs(ctx, in); }, Runs::onWorkers);
+  router->add("/api/peer", [&ctx](const http::Incoming& in) { return handlePeerRating(ctx, in); }, Runs::onWorkers);
   router->add("/api/teacher", teacherAuth(ctx, handleTeacher(ctx)), Runs::onWorkers);
   router->add("/api/teacher/company", localOnly(ctx, handleTeacherCompanyDetail(ctx)), Runs::onWorkers);
   router->add("/api/export.csv", localOnly(ctx, handleExport(ctx)), Runs::onWorkers);
   router->add("/api/teacher/debrief", localOnly(ctx, handleTeacherDebrief(ctx)), Runs::onWorkers);
+  router->add("/api/teacher/gradebook.xlsx", localOnly(ctx, handleGradeBookXlsx(ctx)), Runs::onWorkers);
+  router->add("/api/teacher/grades", localOnly(ctx, handleGrades(ctx)), Runs::onWorkers);
   router->setBusy([](const http::Incoming& in) { return reply(in, false, kMsgServerBusy); });
   router->add("/api/qr.svg", [&ctx](const http::Incoming&) { return serveQRCode(ctx); });
   router->addStream("/events", eventStreamHandler(ctx, ctx.events.get()));

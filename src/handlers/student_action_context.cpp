@@ -18,8 +18,12 @@ Outcome ActionContext::roleRefusal(const std::string& role) {
 void ActionContext::audit(std::string_view action, std::string_view detail) {
   // The counters only count; at the top of the range they stay put.
   if (fitsInt32(int64_t{company.ops} + 1)) company.ops += 1;
-  if (auto it = company.members.find(seat); it != company.members.end() && fitsInt32(int64_t{it->second.ops} + 1))
-    it->second.ops += 1;
+  if (auto it = company.members.find(seat); it != company.members.end()) {
+    Member& m = it->second;
+    if (fitsInt32(int64_t{m.ops} + 1)) m.ops += 1;
+    int32_t& ofKind = m.opsByKind[operationKindCode(kind)];
+    if (fitsInt32(int64_t{ofKind} + 1)) ofKind += 1;
+  }
   addAudit(company, game, clock, seat, actor, action, detail);
   audited = true;
 }

@@ -24,6 +24,7 @@ struct ActionContext {
   const ActionRequest& request;
   const Clock& clock;
   int periodsPerYear = 1;
+  OperationKind kind = OperationKind::kFinance;  // what the action counts as in the member's operations
   bool audited = false;  // the action changed the company and wrote its audit entry
 
   // Whether the requesting member may take an action owned by `role`: always
@@ -33,8 +34,8 @@ struct ActionContext {
   // The refusal of the role check, naming the role's title.
   static Outcome roleRefusal(const std::string& role);
 
-  // Counts the operation for the company and the member and adds the audit
-  // entry under the seat and the member's name.
+  // Counts the operation for the company and the member (in all and by its
+  // kind) and adds the audit entry under the seat and the member's name.
   void audit(std::string_view action, std::string_view detail) REQUIRES(stateLock);
   // A line in the company log.
   void log(std::string_view sentence) REQUIRES(stateLock);

@@ -7,6 +7,7 @@
 #include "accounting/balance_sheet.h"
 #include "handlers/student_actions.h"
 #include "handlers/student_bookings.h"
+#include "rules/fixed_terms.h"
 #include "types/text.h"
 
 namespace qintara {
@@ -16,11 +17,11 @@ constexpr int32_t kMaxLoanAmount = 1000;
 constexpr int32_t kMaxRepayAmount = 10000;
 
 // The loan term in periods: a short loan runs one year; a long loan the
-// requested 2 to 5 years, or 2 years for any other request.
+// requested years within its terms, or the shortest for any other request.
 int32_t loanTermPeriods(bool isShort, int32_t termYears, int periodsPerYear) {
   if (isShort) return periodsPerYear;
-  if (termYears >= 2 && termYears <= 5) return termYears * periodsPerYear;
-  return 2 * periodsPerYear;
+  if (termYears >= kLongLoanShortestYears && termYears <= kLongLoanLongestYears) return termYears * periodsPerYear;
+  return kLongLoanShortestYears * periodsPerYear;
 }
 
 }  // namespace
@@ -37,7 +38,7 @@ Outcome borrowLoan(ActionContext& ctx) {
   const int32_t term = loanTermPeriods(isShort, ctx.request.term, ctx.periodsPerYear);
   const int64_t existing = isShort ? loanShortTotal(c) : loanLongTotal(c);
   int64_t limit = isShort ? rules.shortLoanLimit : rules.longLoanLimit;
-  if (c.creditPenalty) limit /= 2;  // rounds toward zero
+  if (c.creditPenalty) limit /= kCreditPenaltyLimitDivisor;  // rounds toward zero
   if (limit < existing + n)
     return Outcome::refuse(strf("%s额度不足！当前上限 %lld万，最多还可贷 %lld万", label,
                                 static_cast<long long>(limit), static_cast<long long>(limit - existing)));

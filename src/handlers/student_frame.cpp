@@ -30,6 +30,18 @@ struct Gate {
 constexpr Gate inStage(int stage) { return Gate{stage, std::nullopt}; }
 constexpr Gate inPhase(MarketPhase phase) { return Gate{kStageUnregistered, phase}; }
 
+// What an action counts as in its member's operations: the work of the stage
+// it belongs to; the market actions are marketing.
+OperationKind kindOf(const Gate& gate) {
+  if (gate.phase) return OperationKind::kMarketing;
+  switch (gate.stage) {
+    case kStageFinancing: return OperationKind::kFinance;
+    case kStageProduction: return OperationKind::kProduction;
+    case kStageMarketing: return OperationKind::kMarketing;
+    default: return OperationKind::kReport;
+  }
+}
+
 struct ActionSpec {
   const char* name;
   const char* classicRefusal;  // the refusal when the action needs the classic rules, else null
@@ -115,6 +127,7 @@ ActionResult runStudentAction(Game& game, const SeatTable& seats, const ActionRe
                     effectivePeriodsPerYear(game.rules)};
   const ActionSpec* spec = findAction(request.action);
   if (!spec) return refused("未知操作指令");
+  ctx.kind = kindOf(spec->gate);
   if (spec->classicRefusal && !game.rules.enableClassic) return refused(spec->classicRefusal);
   const Gate& gate = spec->gate;
   const bool gateOpen = gate.phase ? game.marketPhase == *gate.phase : company.stage == gate.stage;

@@ -28,8 +28,9 @@ constexpr const char* kMsgFoundingWait = "本机注册企业过于频繁，请 %
 constexpr const char* kMsgCodeWait = "邀请码输错次数过多，请 %lld 分钟后再试";
 constexpr const char* kMsgPinWait = "口令输错次数过多，请 %lld 分钟后再试，或请老师重置口令";
 constexpr const char* kMsgSeatLocked = "该席位口令输错次数过多，已暂停重登，请联系老师重置口令";
+constexpr const char* kMsgPickSeat = "请在名单中选择本公司和自己的席位，并填写 4 位数字口令";
+constexpr const char* kMsgNoSuchSeat = "未找到该席位，请刷新名单后重新选择";
 constexpr size_t kTokenBytes = 12;
-constexpr int64_t kNanosPerSecond = 1'000'000'000;
 
 // The request after the common preparation: cleaned texts and the PIN to use.
 struct Prepared {
@@ -110,18 +111,17 @@ long long wholeUnits(int64_t nanos, int64_t unitNanos) {
 // A refusal when the sender must still wait before founding another company.
 std::optional<Outcome> foundingRefusal(const RegistrationEnv& env) {
   if (env.teacherMachine) return std::nullopt;
-  const int64_t wait = env.limits.foundings.waitLeft(env.peer, env.clock.unixNanos());
+  const int64_t wait = env.limits.foundingWait(env.peer, env.clock.unixNanos());
   if (wait <= 0) return std::nullopt;
   return Outcome::refuse(strf(kMsgFoundingWait, wholeUnits(wait, kNanosPerSecond)));
 }
 
 void countFounding(const RegistrationEnv& env) {
-  if (!env.teacherMachine) env.limits.foundings.count(env.peer, env.clock.unixNanos());
+  if (!env.teacherMachine) env.limits.countFounding(env.peer, env.clock.unixNanos());
 }
 
-// A refusal when the sender must still wait after too many wrong guesses.
-std::optional<Outcome> guessRefusal(const AttemptLimiter& guesses, const char* message, const RegistrationEnv& env) {
-  const int64_t wait = guesses.waitLeft(env.peer, env.clock.unixNanos());
+// A refusal that names the minutes left of a wait, when there is one.
+std::optional<Outcome> waitRefusal(int64_t wait, const char* message) {
   if (wait <= 0) return std::nullopt;
   return Outcome::refuse(strf(message, wholeUnits(wait, kNanosPerMinute)));
 }
@@ -205,8 +205,9 @@ Outcome createTrio(Game& game, const Prepared& p, const RegistrationEnv& env) RE
 }
 
 Outcome joinTrio(Game& game, const Prepared& p, const RegistrationEnv& env) REQUIRES(stateLock) {
-  if (auto refusal = guessRefusal(env.limits.codeGuesses, kMsgCodeWait, env)) return *refusal;
   if (p.personName.empty() || p.inviteCode.empty()) return Outcome::refuse("请填写你的姓名和 4 位邀请码");
+  const int64_t now = env.clock.unixNanos();
+  if (auto refusal = waitRefusal(env.limits.codeWait(env.peer, p.personName, now), kMsgCodeWait)) return *refusal;
   if (!p.pinWellFormed) return Outcome::refuse(kMsgPinShort);
   if (!isBoardRole(p.role)) return Outcome::refuse(kMsgPickRole);
   Company* company = nullptr;
@@ -217,7 +218,7 @@ Outcome joinTrio(Game& game, const Prepared& p, const RegistrationEnv& env) REQU
     }
   }
   if (!company) {
-    env.limits.codeGuesses.count(env.peer, env.clock.unixNanos());
+    env.limits.countWrongCode(env.peer, p.personName, now);
     return Outcome::refuse("找不到该邀请码对应的公司，请核对");
   }
   if (auto seat = company->members.find(p.role); seat != company->members.end())
@@ -244,25 +245,56 @@ Outcome joinTrio(Game& game, const Prepared& p, const RegistrationEnv& env) REQU
   return tokenReply("加入团队成功", token);
 }
 
-Outcome relogin(Game& game, const Prepared& p, const RegistrationEnv& env) {
-  if (auto refusal = guessRefusal(env.limits.pinGuesses, kMsgPinWait, env)) return *refusal;
+// Logs the member of a seat in again when the PIN matches: a new token
+// replaces the old one. Wrong PINs count against the seat and the address
+// together, so a student who mistypes waits alone; the address as a whole
+// waits only after very many (unless the teacher has just reset this seat's
+// PIN), and the seat alone after very many from all addresses.
+Outcome admitToSeat(const Company& c, const std::string& seat, Member& member, const Prepared& p,
+                    const RegistrationEnv& env) {
+  const int64_t now = env.clock.unixNanos();
+  if (env.limits.seatLocked(c.id, seat, now)) return Outcome::refuse(kMsgSeatLocked);
+  if (auto refusal = waitRefusal(env.limits.pinWait(c.id, seat, env.peer, now), kMsgPinWait)) return *refusal;
+  if (member.pin.empty() || !pinMatches(p.pin, member.pin)) {
+    env.limits.countWrongPin(c.id, seat, env.peer, now);
+    return Outcome::refuse("4 位登录口令不正确，如忘记请联系老师重置");
+  }
+  env.limits.loggedIn(c.id, seat);
+  member.token = randHex(env.random, kTokenBytes);
+  return tokenReply("身份验证通过，已恢复企业数据", member.token);
+}
+
+// The company id of a seat picked from the class list: digits only, in range.
+std::optional<int32_t> companyIdOf(std::string_view text) {
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  int64_t id = 0;
+  for (char ch : text) {
+    if (ch < '0' || ch > '9') return std::nullopt;
+    id = id * 10 + (ch - '0');
+  }
+  if (id <= 0 || id > std::numeric_limits<int32_t>::max()) return std::nullopt;
+  return static_cast<int32_t>(id);
+}
+
+// Back in by the seat picked from the class list (company and role) and the PIN.
+Outcome reloginToSeat(Game& game, const RegisterRequest& req, const Prepared& p, const RegistrationEnv& env) {
+  const std::optional<int32_t> id = companyIdOf(trimUnicodeSpace(req.compId));
+  if (!id || !isBoardRole(p.role) || !p.pinWellFormed) return Outcome::refuse(kMsgPickSeat);
+  Company* c = game.findCompany(*id);
+  if (!c) return Outcome::refuse(kMsgNoSuchSeat);
+  auto seat = c->members.find(p.role);
+  if (seat == c->members.end()) return Outcome::refuse(kMsgNoSuchSeat);
+  return admitToSeat(*c, seat->first, seat->second, p, env);
+}
+
+Outcome relogin(Game& game, const RegisterRequest& req, const Prepared& p, const RegistrationEnv& env) {
+  if (!req.compId.empty()) return reloginToSeat(game, req, p, env);
   if (p.compName.empty() || p.personName.empty() || !p.pinWellFormed)
     return Outcome::refuse("请填写公司名称、本人姓名和 4 位数字口令");
-  const int64_t now = env.clock.unixNanos();
   for (Company& c : game.companies) {
     if (c.name != p.compName) continue;
-    for (auto& [seat, member] : c.members) {
-      if (member.name != p.personName) continue;
-      const std::string seatKey = RegistrationLimits::seatKey(c.id, seat);
-      if (env.limits.seatPinFailures.waitLeft(seatKey, now) > 0) return Outcome::refuse(kMsgSeatLocked);
-      if (member.pin.empty() || !pinMatches(p.pin, member.pin)) {
-        env.limits.pinGuesses.count(env.peer, now);
-        env.limits.seatPinFailures.count(seatKey, now, env.peer);
-        return Outcome::refuse("4 位登录口令不正确，如忘记请联系老师重置");
-      }
-      member.token = randHex(env.random, kTokenBytes);
-      return tokenReply("身份验证通过，已恢复企业数据", member.token);
-    }
+    for (auto& [seat, member] : c.members)
+      if (member.name == p.personName) return admitToSeat(c, seat, member, p, env);
   }
   return Outcome::refuse("未找到匹配的公司与姓名，请核对后重试");
 }
@@ -274,8 +306,27 @@ Outcome registerStudent(Game& game, const RegisterRequest& request, const Regist
   if (request.action == "create_solo") return createSolo(game, p, env);
   if (request.action == "create_trio") return createTrio(game, p, env);
   if (request.action == "join_trio") return joinTrio(game, p, env);
-  if (request.action == "relogin") return relogin(game, p, env);
+  if (request.action == "relogin") return relogin(game, request, p, env);
   return Outcome::refuse(kMsgUnknownAction);
+}
+
+Json reloginSeats(const Game& game) {
+  Json list = Json::array();
+  for (const Company& c : game.companies) {
+    Json seats = Json::array();
+    for (const char* role : kRoles) {
+      // A one-person company has the one seat of its legal representative.
+      if (c.mode == CompanyMode::kSolo && std::string_view(role) != "CEO") continue;
+      if (c.members.count(role)) seats.push_back(role);
+    }
+    if (seats.empty()) continue;
+    Json entry = Json::object();
+    entry["id"] = c.id;
+    entry["name"] = c.name;
+    entry["seats"] = std::move(seats);
+    list.push_back(std::move(entry));
+  }
+  return list;
 }
 
 }  // namespace qintara

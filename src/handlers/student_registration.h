@@ -1,5 +1,6 @@
 // Founding companies, joining a group company by its invitation code, and
-// logging in again with company name, person name and PIN.
+// logging in again with company name, person name and PIN, or with the seat
+// picked from the class list and the PIN.
 #pragma once
 
 #include <string_view>
@@ -32,5 +33,11 @@ struct RegistrationEnv {
 // changed the game; a refusal has changed nothing in the game. Wrong codes
 // and PINs, and companies founded, are counted in the limits.
 Outcome registerStudent(Game& game, const RegisterRequest& request, const RegistrationEnv& env) REQUIRES(stateLock);
+
+// The class list a student picks the seat to log back in from: for each
+// company with a seated member, its id, its name and the board roles seated
+// ("seats", in board order). Only what the class may know: no tokens, PINs,
+// person names or student numbers.
+Json reloginSeats(const Game& game) REQUIRES(stateLock);
 
 }  // namespace qintara

@@ -9,6 +9,7 @@
 #include "accounting/non_operating.h"
 #include "engine/report_record.h"
 #include "handlers/student_actions.h"
+#include "rules/fixed_terms.h"
 #include "types/journal.h"
 #include "types/stages.h"
 #include "types/text.h"
@@ -16,9 +17,6 @@
 namespace qintara {
 namespace {
 
-constexpr int32_t kReward = 2;
-constexpr int32_t kSeriousFine = 6;
-constexpr int32_t kOrdinaryFine = 3;
 constexpr const char* kSeriousLabel = "【税务稽查偷漏税/严重不平重罚】";
 constexpr const char* kOrdinaryLabel = "【税务一般核算误差罚款】";
 
@@ -99,19 +97,20 @@ Outcome submitReport(ActionContext& ctx) {
 
   if (wrong.empty()) {
     const bool firstTry = c.reportRetries == 0;
-    recordReportCheck(c, game, ReportVerdict::pass, 0, wrongItems);
+    recordReportCheck(c, game, ReportVerdict::pass, 0, wrongItems, ctx.seat, ctx.actor);
     closeReport(c);
     if (firstTry) addClamped(c.reportPassCnt, 1);
-    applyNonOp(c, game, kReward, "财务报表账实相符，通过税务核验！获得财务规范奖励 +2万（计入营业外收入）");
+    applyNonOp(c, game, kReportReward,
+               strf("财务报表账实相符，通过税务核验！获得财务规范奖励 +%d万（计入营业外收入）", kReportReward));
     refreshHistoryRow(c);
     addNews(game, ctx.clock, strf("「%s」财务编报一次平账通过，获评财务规范企业", c.name.c_str()));
-    ctx.audit("submit_report", "平账通过(+2万)");
-    return Outcome::success("账实相符，审计与税务核验通过！（规范奖励 +2万，已计入营业外收入）");
+    ctx.audit("submit_report", strf("平账通过(+%d万)", kReportReward));
+    return Outcome::success(strf("账实相符，审计与税务核验通过！（规范奖励 +%d万，已计入营业外收入）", kReportReward));
   }
 
   if (game.year == 1 && game.half == 1 && c.reportRetries == 0) {
     c.reportRetries = 1;
-    recordReportCheck(c, game, ReportVerdict::warning, 0, wrongItems);
+    recordReportCheck(c, game, ReportVerdict::warning, 0, wrongItems, ctx.seat, ctx.actor);
     std::string msg = strf("【首违不罚提示】以下科目核算有误：%s。请结合经营流水重新核对后再提交（本次免予罚款）。",
                            join(wrong, &Mismatch::item, "、").c_str());
     ctx.log(msg);
@@ -120,10 +119,10 @@ Outcome submitReport(ActionContext& ctx) {
   }
 
   const bool serious = balanceWrong || r.repRev < l.revenue || r.repCogs > l.cogs;
-  const int32_t fine = serious ? kSeriousFine : kOrdinaryFine;
+  const int32_t fine = serious ? kReportSeriousFine : kReportFine;
   const char* label = serious ? kSeriousLabel : kOrdinaryLabel;
   if (serious) c.creditPenalty = true;
-  recordReportCheck(c, game, ReportVerdict::fine, fine, wrongItems);
+  recordReportCheck(c, game, ReportVerdict::fine, fine, wrongItems, ctx.seat, ctx.actor);
   const std::string details = join(wrong, &Mismatch::detail, "；");
   ensureCashForMandatoryOutflow(c, game, fine);
   applyNonOp(c, game, -fine, strf("%s 扣除罚款 %d万（计入营业外支出）。核验明细：%s", label, fine, details.c_str()));

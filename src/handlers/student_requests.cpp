@@ -23,6 +23,11 @@ Result<RegisterRequest> decodeRegisterRequest(const Json& body) {
   keys.read("motto", r.motto);
   keys.read("inviteCode", r.inviteCode);
   keys.read("role", r.role);
+  if (auto id = body.find("compId"); id != body.end() && id->is_number_integer()) {
+    r.compId = id->dump();
+  } else {
+    keys.read("compId", r.compId);
+  }
   if (!keys.ok()) return Result<RegisterRequest>::failure("wrong value type");
   return r;
 }

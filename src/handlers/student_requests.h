@@ -23,6 +23,7 @@ struct RegisterRequest {
   std::string motto;
   std::string inviteCode;
   std::string role;
+  std::string compId;  // relogin by seat: the company's id (a whole number is read as its digits)
 };
 
 // Body of /api/act. Every key is optional; a missing key is zero or empty.

@@ -1,6 +1,8 @@
 // Administration of one company: rolling it back to the start of a stage,
 // resetting a member's PIN, adjusting its cash, turning it into a one-person
-// company and rescuing it from bankruptcy.
+// company and rescuing it from bankruptcy; and lifting a wait of the
+// registration desk.
+#include <algorithm>
 #include <cstdint>
 
 #include "accounting/balance_sheet.h"
@@ -23,6 +25,8 @@ constexpr const char* kMsgNoSnapshot = "该公司本期尚未到达「%s」";
 constexpr const char* kMsgRolledBack = "已将「%s」回档至%s";
 constexpr const char* kMsgNoSuchSeat = "未找到该席位成员";
 constexpr const char* kMsgPinReset = "已重置 %s(%s) 的重登口令为 %s";
+constexpr const char* kMsgWaitLifted = "已解除该等待";
+constexpr const char* kMsgNoSuchWait = "该等待已结束";
 constexpr const char* kMsgBadAdjustment = "调整金额需在 -500～+500 万之间且非 0";
 constexpr const char* kMsgNeedReason = "请填写行政调整理由（将计入营业外收支）";
 constexpr const char* kLogAdjustment = "老师行政资金调整 %+d万（理由：%s，计入营业外收支）";
@@ -33,6 +37,9 @@ constexpr const char* kMsgNotBankrupt = "该公司未处于破产状态";
 constexpr const char* kLogRescued = "获得政府/老师纾困注资 +%d万（增加实收资本），解除破产保护！";
 constexpr const char* kNewsRescued = "「%s」获得注资 +%d万，恢复经营";
 constexpr const char* kMsgRescued = "已为「%s」注资 %d万并解除破产";
+constexpr const char* kLogReleased = "所有者权益已达 %d万，无需注资，解除破产保护！";
+constexpr const char* kNewsReleased = "「%s」解除破产保护，恢复经营";
+constexpr const char* kMsgReleased = "「%s」所有者权益已达 %d万，无需注资，已解除破产";
 
 constexpr int32_t kMaxAdjustment = 500;
 constexpr int kReasonLimit = 40;
@@ -61,6 +68,11 @@ Outcome cmdResetPin(ServerContext& ctx, const TeacherCommand& c) {
   seat->second.pin = hashPin(pin, *ctx.random);
   ctx.registrationLimits.liftSeat(co->id, c.role);
   return Outcome::success(strf(kMsgPinReset, co->name.c_str(), c.role.c_str(), pin.c_str()));
+}
+
+Outcome cmdLiftWait(ServerContext& ctx, const TeacherCommand& c) {
+  if (!ctx.registrationLimits.lift(c.text)) return Outcome::refuse(kMsgNoSuchWait);
+  return Outcome::success(kMsgWaitLifted);
 }
 
 Outcome cmdAdjustCash(ServerContext& ctx, const TeacherCommand& c) {
@@ -99,12 +111,20 @@ Outcome cmdRescueBankrupt(ServerContext& ctx, const TeacherCommand& c) {
   Game& g = ctx.state.game();
   Company* co = g.findCompany(c.compId);
   if (!co || !co->bankrupt) return Outcome::refuse(kMsgNotBankrupt);
-  // Without an amount the injection lifts equity to exactly 30.
-  const int32_t injection = c.n >= 1 ? c.n : clampToInt32(kRescueEquity - equity(*co));
-  addClamped(co->cash, injection);
-  addClamped(co->paidInCapital, injection);
   co->bankrupt = false;
   co->stage = kStageDone;
+  // A rescue only ever adds: without an amount (or with one below 1) it lifts
+  // equity to 30, and a company already there, say after a subsidy, is
+  // released without an injection.
+  const int32_t injection = c.n >= 1 ? c.n : clampToInt32(std::max<int64_t>(0, kRescueEquity - equity(*co)));
+  if (injection == 0) {
+    const int32_t held = equity(*co);
+    addLog(*co, g, strf(kLogReleased, held));
+    addNews(g, *ctx.clock, strf(kNewsReleased, co->name.c_str()));
+    return Outcome::success(strf(kMsgReleased, co->name.c_str(), held));
+  }
+  addClamped(co->cash, injection);
+  addClamped(co->paidInCapital, injection);
   addLog(*co, g, strf(kLogRescued, injection));
   addNews(g, *ctx.clock, strf(kNewsRescued, co->name.c_str(), injection));
   return Outcome::success(strf(kMsgRescued, co->name.c_str(), injection));

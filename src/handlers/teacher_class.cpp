@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "accounting/lines.h"
+#include "engine/lessons.h"
 #include "engine/new_game.h"
 #include "handlers/http_common.h"
 #include "handlers/teacher_commands.h"
@@ -98,6 +99,7 @@ FilePlan cmdReset(ServerContext& ctx, const TeacherCommand&) {
   fresh.groupMode = old.groupMode;
   fresh.roster = old.roster;
   fresh.customEvents = old.customEvents;
+  carryCourse(old, fresh);
   FilePlan plan;
   plan.replacement = [fresh = std::move(fresh)]() mutable {
     return Result<Replacement>(Replacement{std::move(fresh), kMsgResetDone});
@@ -144,10 +146,19 @@ FilePlan cmdSaveSlot(ServerContext& ctx, const TeacherCommand& c) {
 FilePlan cmdLoadSlot(ServerContext& ctx, const TeacherCommand& c) {
   const Game& current = ctx.state.game();
   FilePlan plan;
+  // The course goes on whatever game is loaded: its lessons and timeline
+  // are those of the class, not of the slot.
+  Game course;
+  carryCourse(current, course);
   plan.replacement = [&ctx, name = c.text, classId = current.classId, className = current.className,
-                      version = current.version]() {
+                      version = current.version, course = std::move(course)]() {
     auto restored = readSlotGame(ctx, classId, name);
-    if (!restored) return Result<Replacement>::failure(kMsgSlotLoadFailed);
+    if (!restored) {
+      // Slots lost from view with a broken slots file are still in it.
+      const std::string note = brokenSlotsNote(ctx, classId);
+      return Result<Replacement>::failure(note.empty() ? kMsgSlotLoadFailed : kMsgSlotLoadFailed + ("：" + note));
+    }
+    carryCourse(course, *restored);
     // Loading a slot never changes which class is played nor its file.
     restored->classId = classId;
     restored->className = className;

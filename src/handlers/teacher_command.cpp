@@ -14,6 +14,7 @@ Result<TeacherCommand> decodeTeacherCommand(const Json& body) {
   keys.read("compId", c.compId);
   keys.read("stage", c.stage);
   keys.read("n", c.n);
+  keys.read("factor", c.factor);
   keys.read("text", c.text);
   keys.read("reason", c.reason);
   keys.read("role", c.role);
@@ -26,6 +27,7 @@ Result<TeacherCommand> decodeTeacherCommand(const Json& body) {
   keys.read("rules", c.rules);
   keys.read("event", c.event);
   keys.read("csvText", c.csvText);
+  keys.read("weights", c.weights);
   if (!keys.ok()) return Result<TeacherCommand>::failure("key " + keys.failedKey() + ": wrong type");
   return c;
 }

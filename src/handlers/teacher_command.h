@@ -19,6 +19,7 @@ struct TeacherCommand {
   int32_t compId = 0;
   int32_t stage = 0;
   int32_t n = 0;
+  int32_t factor = 0;  // set_draft_time: the multiple of the class's seconds per draft turn
   std::string text;
   std::string reason;
   std::string role;
@@ -31,6 +32,7 @@ struct TeacherCommand {
   std::optional<Rules> rules;         // null or missing: none sent
   std::optional<CustomEvent> event;   // null or missing: none sent
   std::string csvText;
+  std::optional<GradeWeights> weights;  // null or missing: none sent (set_grade_weights)
 
   // Not decoded: the rows of csvText with their PINs hashed, made by the
   // frame before it takes the state lock (import_roster).

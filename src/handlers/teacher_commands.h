@@ -55,6 +55,13 @@ Outcome cmdImportRoster(ServerContext& ctx, const TeacherCommand& c) REQUIRES(st
 FilePlan cmdSaveSlot(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
 FilePlan cmdLoadSlot(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
 
+// The course (teacher_course.cpp): a clean start after a practice run (a
+// file command: the practice is kept as a save slot first), peer ratings
+// inside companies, the grade book's weights.
+FilePlan cmdRestartCompanies(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+Outcome cmdSetPeerRating(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+Outcome cmdSetGradeWeights(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+
 // Flow control (teacher_flow.cpp).
 Outcome cmdNextPeriod(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
 Outcome cmdStartMarket(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
@@ -64,6 +71,12 @@ Outcome cmdSettleMarket(ServerContext& ctx, const TeacherCommand& c) REQUIRES(st
 Outcome cmdPause(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
 Outcome cmdSetTimer(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
 Outcome cmdBroadcast(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+
+// A company's time in the contract draft: more seconds for each of its turns,
+// and a hold on its turn's countdown (teacher_draft_time.cpp).
+Outcome cmdSetDraftTime(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+Outcome cmdHoldDraftClock(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+Outcome cmdResumeDraftClock(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
 
 // What the classroom screen shows (teacher_screen.cpp).
 Outcome cmdSetScreenView(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
@@ -80,6 +93,9 @@ Outcome cmdResetPin(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateL
 Outcome cmdAdjustCash(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
 Outcome cmdConvertSolo(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
 Outcome cmdRescueBankrupt(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+// Lifts the wait of the registration desk whose id is `text` (the `waits` of
+// the teacher's view); the game does not change.
+Outcome cmdLiftWait(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
 
 // Macro events (teacher_events.cpp).
 Outcome cmdRunEvent(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);

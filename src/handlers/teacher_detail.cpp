@@ -1,9 +1,12 @@
 #include "handlers/teacher_detail.h"
 
 #include <charconv>
+#include <optional>
 
 #include "accounting/balance_sheet.h"
 #include "accounting/ratios.h"
+#include "engine/engine_common.h"
+#include "engine/period.h"
 #include "engine/report_record.h"
 #include "engine/score.h"
 #include "handlers/http_common.h"
@@ -45,12 +48,19 @@ Json companyDetailReply(const Game& game, int32_t companyId) {
   const Company* co = game.findCompany(companyId);
   if (!co) return envelope(false, kMsgNoCompany);
   const EquityRange range = equityRange(game);
+  // A company that sits out the open period has no figures of it: what its
+  // ledger holds is of an earlier period, and shows in its history.
+  const bool waiting = sitsOutOpenPeriod(game, *co);
+  std::optional<CompanyState> notBegun;
+  if (waiting) clearPeriodFigures(notBegun.emplace(*co));
+  const CompanyState& shown = notBegun ? *notBegun : static_cast<const CompanyState&>(*co);
   Json j = envelope(true, "ok");
   j["id"] = co->id;
   j["name"] = co->name;
   j["mode"] = co->mode;
   j["bankrupt"] = co->bankrupt;
   j["stage"] = co->stage;
+  j["waiting"] = waiting;
   j["paidInCapital"] = co->paidInCapital;
   j["retained"] = co->retained;
   j["cash"] = co->cash;
@@ -61,10 +71,10 @@ Json companyDetailReply(const Game& game, int32_t companyId) {
   j["totalLiab"] = totalLiabilities(*co);
   j["equity"] = equity(*co);
   j["score"] = computeCompanyScore(*co, range.highest, range.lowest, game.rules);
-  j["ratios"] = calcRatios(*co);
+  j["ratios"] = calcRatios(shown);
   j["lines"] = co->lines;
   j["loans"] = co->loans;
-  j["ledger"] = co->ledger;
+  j["ledger"] = shown.ledger;
   j["history"] = co->history;
   j["reportRecord"] = reportRecordJson(*co, game.rules);
   j["log"] = co->log;

@@ -8,6 +8,7 @@
 #include "handlers/teacher_roster.h"
 #include "platform/platform.h"
 #include "storage/storage.h"
+#include "types/journal.h"
 
 namespace qintara {
 namespace {
@@ -15,9 +16,10 @@ namespace {
 using CommandFn = Outcome (*)(ServerContext&, const TeacherCommand&);
 using FileCommandFn = FilePlan (*)(ServerContext&, const TeacherCommand&);
 
-// Whether a successful command changed the game (and so is marked and saved)
-// or only wrote a file elsewhere.
-enum class Ending { kMarkAndSave, kReplyOnly };
+// Whether a successful command changed the game (and so is marked and saved),
+// only changed what the teacher's view shows besides the game (which is sent
+// again), or only wrote a file elsewhere.
+enum class Ending { kMarkAndSave, kRedrawOnly, kReplyOnly };
 
 struct CommandEntry {
   std::string_view name;
@@ -25,8 +27,8 @@ struct CommandEntry {
   FileCommandFn plan;     // or a command whose point is a file
   Ending ending;
 
-  constexpr CommandEntry(std::string_view name, CommandFn run)
-      : name(name), run(run), plan(nullptr), ending(Ending::kMarkAndSave) {}
+  constexpr CommandEntry(std::string_view name, CommandFn run, Ending ending = Ending::kMarkAndSave)
+      : name(name), run(run), plan(nullptr), ending(ending) {}
   constexpr CommandEntry(std::string_view name, FileCommandFn plan, Ending ending)
       : name(name), run(nullptr), plan(plan), ending(ending) {}
 };
@@ -50,6 +52,9 @@ constexpr CommandEntry kCommands[] = {
     {"pause", cmdPause},
     {"set_timer", cmdSetTimer},
     {"broadcast", cmdBroadcast},
+    {"set_draft_time", cmdSetDraftTime},
+    {"hold_draft_clock", cmdHoldDraftClock},
+    {"resume_draft_clock", cmdResumeDraftClock},
     {"set_screen_view", cmdSetScreenView},
     {"kick", cmdKick},
     {"add_ai", cmdAddAI},
@@ -58,10 +63,14 @@ constexpr CommandEntry kCommands[] = {
     {"adjust_cash", cmdAdjustCash},
     {"convert_solo", cmdConvertSolo},
     {"rescue_bankrupt", cmdRescueBankrupt},
+    {"lift_wait", cmdLiftWait, Ending::kRedrawOnly},
     {"demo_setup", cmdDemoSetup},
     {"run_event", cmdRunEvent},
     {"save_custom_event", cmdSaveCustomEvent},
     {"delete_custom_event", cmdDeleteCustomEvent},
+    {"restart_companies", cmdRestartCompanies, Ending::kMarkAndSave},
+    {"set_peer_rating", cmdSetPeerRating},
+    {"set_grade_weights", cmdSetGradeWeights},
     {"export_login_docx", cmdExportLoginDocx, Ending::kReplyOnly},
     {"export_launcher_html", cmdExportLauncherHTML, Ending::kReplyOnly},
 };
@@ -115,11 +124,17 @@ Status writeAndSettle(ServerContext& ctx, const PendingSave& pending) EXCLUDES(s
   return written;
 }
 
+// A command that changed the class goes into its timeline with its reply.
+void noteInTimeline(ServerContext& ctx, const Outcome& out) REQUIRES(stateLock) {
+  addTimeline(ctx.state.game(), *ctx.clock, out.msg);
+}
+
 // The common success ending: the game is marked changed and saved at once.
 Outcome markAndSave(ServerContext& ctx, Outcome out, LoadStats::Duration& held) EXCLUDES(stateLock) {
   std::optional<PendingSave> pending;
   {
     CommandLock locked(ctx.state, held);
+    noteInTimeline(ctx, out);
     markChanged(ctx.state);
     pending = prepareSave(ctx);
   }
@@ -134,6 +149,11 @@ Outcome runInMemory(ServerContext& ctx, const CommandEntry& entry, const Teacher
     CommandLock locked(ctx.state, held);
     out = entry.run(ctx, command);
     if (!out.ok) return out;
+    if (entry.ending == Ending::kRedrawOnly) {
+      ctx.state.broadcastPending = true;
+      return out;
+    }
+    noteInTimeline(ctx, out);
     markChanged(ctx.state);
     pending = prepareSave(ctx);
   }
@@ -171,6 +191,7 @@ Outcome runReplacement(ServerContext& ctx, const CommandEntry& entry, const Teac
       replaced = std::exchange(ctx.state.game(), std::move(next->game));
       // The registration limits belong to the game they were counted in.
       ctx.registrationLimits.clear();
+      addTimeline(ctx.state.game(), *ctx.clock, next->msg);
       markChanged(ctx.state);
       pending = prepareSave(ctx);
     }

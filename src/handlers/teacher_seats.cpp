@@ -93,6 +93,7 @@ void repairDraft(Game& g, int32_t removedId, const Clock& clock) REQUIRES(stateL
 Outcome cmdKick(ServerContext& ctx, const TeacherCommand& c) {
   Game& g = ctx.state.game();
   std::erase_if(g.companies, [&](const Company& co) { return co.id == c.compId; });
+  std::erase_if(g.peerRatings, [&](const PeerRating& r) { return r.companyId == c.compId; });
   repairDraft(g, c.compId, *ctx.clock);
   return Outcome::success(kMsgKicked);
 }

@@ -13,6 +13,10 @@ constexpr auto kAcceptRetry = std::chrono::milliseconds(50);
 constexpr auto kDrainAfterRefusal = std::chrono::seconds(2);
 // The first read of a kept-alive connection's next request.
 constexpr size_t kFirstReadBytes = 2048;
+// The read buffer of a body that does not arrive at once: each read takes
+// what fills it (reads into a buffer the parser keeps emptying would
+// otherwise be 512 bytes each, a thousand for a body of the largest size).
+constexpr size_t kBodyReadBytes = 16 * 1024;
 
 asio::ip::address normalizePeer(const asio::ip::address& address) {
   if (address.is_v6() && address.to_v6().is_v4_mapped())
@@ -23,17 +27,20 @@ asio::ip::address normalizePeer(const asio::ip::address& address) {
 // One connection: requests are read one at a time under the request timeout,
 // answered, and the connection then waits for the next one under the idle
 // timeout. A request to a stream route hands the socket and its lease over.
+// A body that does not arrive at once is read piece by piece, each piece
+// claimed from the body budget, which may drop it for a newer one.
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(asio::ip::tcp::socket socket, asio::ip::address peer, std::shared_ptr<const Router> router,
-          WorkerPool& workers, const ServerLimits& limits, ConnectionLease lease)
+          WorkerPool& workers, const ServerLimits& limits, ConnectionLease lease, std::shared_ptr<BodyBudget> bodies)
       : stream_(std::move(socket)),
         peer_(peer),
         router_(std::move(router)),
         workers_(workers),
         requestTimeout_(limits.requestTimeout),
         idleTimeout_(limits.idleTimeout),
-        lease_(std::move(lease)) {}
+        lease_(std::move(lease)),
+        bodies_(std::move(bodies)) {}
 
   void start() {
     stream_.expires_after(requestTimeout_);
@@ -44,8 +51,13 @@ class Session : public std::enable_shared_from_this<Session> {
   void readRequest() {
     parser_.emplace();
     parser_->body_limit(kMaxBodyBytes);
-    bhttp::async_read(stream_, buffer_, *parser_,
-                      [self = shared_from_this()](beast::error_code ec, size_t) { self->onRead(ec); });
+    parser_->eager(true);  // a whole request that has arrived is parsed in one piece
+    readPiece();
+  }
+
+  void readPiece() {
+    bhttp::async_read_some(stream_, buffer_, *parser_,
+                           [self = shared_from_this()](beast::error_code ec, size_t) { self->onPiece(ec); });
   }
 
   // A kept-alive connection: the next request may already be buffered;
@@ -67,11 +79,64 @@ class Session : public std::enable_shared_from_this<Session> {
     });
   }
 
-  void onRead(beast::error_code ec) {
+  void onPiece(beast::error_code ec) {
+    if (bodyDropped_) return answerDropped();
     // Raised once the head is parsed: by a declared length at once, by a
     // chunked body when it grows past the limit.
-    if (ec == bhttp::error::body_limit) return refuseBody();
-    if (ec) return close();
+    if (ec == bhttp::error::body_limit) {
+      claim_.release();
+      return refuseBody();
+    }
+    if (ec) {
+      claim_.release();
+      return close();
+    }
+    if (!parser_->is_done()) {
+      if (parser_->is_header_done() && !claimBody()) return answerDropped();
+      return readPiece();
+    }
+    claim_.release();
+    onRequest();
+  }
+
+  // Claims what the unfinished body holds now (with the read buffer); false
+  // when the budget dropped this very body to stay within it.
+  bool claimBody() {
+    if (!claim_) {
+      buffer_.reserve(kBodyReadBytes);
+      ++bodiesSeen_;
+      claim_ = bodies_->open(peer_.is_loopback(), [weak = weak_from_this(), executor = stream_.get_executor(),
+                                                   body = bodiesSeen_] {
+        asio::post(executor, [weak, body] {
+          if (auto self = weak.lock()) self->dropBody(body);
+        });
+      });
+    }
+    return claim_.resize(parser_->get().body().capacity() + buffer_.capacity());
+  }
+
+  // The budget dropped the body: the read waiting for its next piece ends,
+  // and its handler answers. Nothing when that body has been read meanwhile.
+  void dropBody(uint64_t body) {
+    if (body != bodiesSeen_ || !claim_) return;
+    bodyDropped_ = true;
+    stream_.cancel();
+  }
+
+  // Tells the sender the server is busy and closes, keeping nothing of the
+  // body.
+  void answerDropped() {
+    claim_.release();
+    Incoming in;
+    in.msg = parser_->release();
+    in.msg.body() = std::string();
+    in.peer = peer_;
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+    respond(in, router_->busy()(in), false, true);
+  }
+
+  void onRequest() {
     Incoming in;
     in.msg = parser_->release();
     in.peer = peer_;
@@ -82,6 +147,7 @@ class Session : public std::enable_shared_from_this<Session> {
       (*stream)(std::move(in), stream_.release_socket(), std::move(lease_));
       return;
     }
+    in.connection = &lease_;
     const Route& route = router_->findRoute(path);
     if (route.runs == Runs::onNetworkThread) return respond(in, route.handler(in), in.msg.keep_alive(), false);
     // The worker answers on this session's strand. A full queue gets the
@@ -101,7 +167,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void refuseBody() {
     Incoming in;
     in.msg = parser_->release();
-    in.msg.body().clear();
+    in.msg.body() = std::string();
     in.peer = peer_;
     respond(in, router_->bodyTooLarge()(in), false, true);
   }
@@ -157,6 +223,10 @@ class Session : public std::enable_shared_from_this<Session> {
   const std::chrono::milliseconds requestTimeout_;
   const std::chrono::milliseconds idleTimeout_;
   ConnectionLease lease_;
+  std::shared_ptr<BodyBudget> bodies_;
+  BodyClaim claim_;          // the unfinished body of the request being read
+  uint64_t bodiesSeen_ = 0;  // claims made on this connection, the last one naming the current body
+  bool bodyDropped_ = false;
 };
 
 }  // namespace
@@ -220,6 +290,7 @@ Server::Server(asio::io_context& io, std::shared_ptr<const Router> router, Worke
       workers_(workers),
       limits_(limits),
       connections_(std::make_shared<ConnectionTable>(limits.connections)),
+      bodies_(std::make_shared<BodyBudget>(limits.bodyBudgetBytes)),
       acceptor_(io),
       acceptRetry_(io) {}
 
@@ -284,7 +355,7 @@ void Server::acceptNext() {
       return acceptNext();
     }
     socket.set_option(asio::ip::tcp::no_delay(true), ec);
-    std::make_shared<Session>(std::move(socket), peer, router_, workers_, limits_, std::move(*lease))->start();
+    std::make_shared<Session>(std::move(socket), peer, router_, workers_, limits_, std::move(*lease), bodies_)->start();
     acceptNext();
   });
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "http/asio.h"
+#include "http/body_budget.h"
 #include "http/connections.h"
 #include "types/result.h"
 
@@ -20,6 +21,10 @@ using Response = bhttp::response<bhttp::string_body>;
 struct Incoming {
   Request msg;
   asio::ip::address peer;  // IPv4-mapped IPv6 peers are given as IPv4
+  // The connection's lease while a handler runs, for a handler that finds a
+  // student's login token in the request to vouch for the connection; null
+  // where there is none (stream routes, tests).
+  ConnectionLease* connection = nullptr;
 
   std::string_view path() const;   // the target without its query
   std::string_view query() const;  // the text after '?', or empty
@@ -60,7 +65,9 @@ class Router {
   // Answers a request whose body is longer than kMaxBodyBytes; it gets the
   // request's head with an empty body.
   void setBodyTooLarge(Handler handler);
-  // The answer to a request for the worker pool while its queue is full.
+  // The answer to a request for the worker pool while its queue is full,
+  // and to one whose unfinished body the body budget dropped (it gets the
+  // request's head with an empty body).
   void setBusy(Handler handler);
 
   const Route& findRoute(std::string_view path) const;
@@ -89,6 +96,10 @@ struct ServerLimits {
   // taking in an answer.
   std::chrono::milliseconds idleTimeout{60'000};
   ConnectionLimits connections;
+  // The memory all unfinished request bodies may hold together
+  // (http/body_budget.h): some 120 bodies of the largest size with their
+  // read buffers, where a classroom's bodies are a few hundred bytes each.
+  size_t bodyBudgetBytes = 32u << 20;
 };
 
 class WorkerPool;
@@ -114,6 +125,7 @@ class Server {
   WorkerPool& workers_;
   const ServerLimits limits_;
   std::shared_ptr<ConnectionTable> connections_;
+  std::shared_ptr<BodyBudget> bodies_;
   asio::ip::tcp::acceptor acceptor_;
   asio::steady_timer acceptRetry_;  // pause after a failed accept
 };

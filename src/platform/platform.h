@@ -18,7 +18,8 @@ namespace qintara::platform {
 // --- Start-up ---------------------------------------------------------------
 // The command-line arguments as UTF-8, the program name first; nothing when
 // they cannot be read. Windows reads the wide command line, so a Chinese
-// folder name arrives intact whatever the system code page.
+// folder name arrives intact whatever the system code page, and splits it by
+// this program's rule (command_line.h).
 std::optional<std::vector<std::string>> commandLineArguments(int argc, char** argv);
 
 // --- Console and desktop ---------------------------------------------------
@@ -65,6 +66,11 @@ class SleepBlocker {
   SleepBlocker(const SleepBlocker&) = delete;
   SleepBlocker& operator=(const SleepBlocker&) = delete;
 };
+// Asks the system to keep the display on (true) or lets it switch off
+// again (false), on behalf of the calling thread: Windows keeps an execution
+// state per thread, so one thread makes every call. Returns whether the
+// system took the request; false where there is nothing of the kind (Linux).
+bool keepDisplayOn(bool on);
 
 // --- Paths -----------------------------------------------------------------
 std::optional<std::filesystem::path> executablePath();
@@ -74,26 +80,45 @@ std::optional<std::filesystem::path> homeFolder();
 std::optional<std::filesystem::path> desktopFolder();
 
 // --- Files -------------------------------------------------------------------
+// A failed operation's Status says why in a short Chinese sentence the
+// teacher can act on (disk full, read-only, folder missing, name invalid,
+// file held by another program...), and its detail, for the log, names the
+// operation, the path and the system's error number and text
+// (file_errors.h).
+//
 // Temporary files of replaceFileDurably are named
 // <file name>.<process id>-<count>.tmp, unique per write and process, so two
 // writers never share one.
 inline constexpr const char* kTempSuffix = ".tmp";
 // Writes content to a temporary file beside path, flushes it to the disk and
 // renames it over path, so a reader or a power cut sees either the old or the
-// new file. On failure the temporary file is removed and the error is a short
-// Chinese reason the teacher can act on (disk full, read-only, missing folder).
+// new file. On failure the temporary file is removed.
 Status replaceFileDurably(const std::filesystem::path& path, std::string_view content);
-// Creates and removes a small file in the folder; the Chinese reason when the
-// folder cannot be written.
+// Writes content to a new file and flushes it to the disk; fails, leaving the
+// file alone, when one of that name exists already (even one made a moment
+// ago by another program).
+Status createFileDurably(const std::filesystem::path& path, std::string_view content);
+// Creates the folder and the missing folders above it.
+Status makeFolders(const std::filesystem::path& folder);
+// Creates and removes a small file in the folder.
 Status probeWritable(const std::filesystem::path& folder);
 // Removes a file; succeeds when it is gone (also when it never existed).
 Status removeFile(const std::filesystem::path& path);
+// Whether two paths name the same folder: their canonical forms (paths.h)
+// compared, letter case ignored on Windows, whose file names ignore it.
+bool sameFolder(const std::filesystem::path& a, const std::filesystem::path& b);
 // Whether another program holds the file open so that it cannot be replaced
 // (Windows: Word keeps an open document locked). Always false elsewhere.
 bool isFileHeldOpen(const std::filesystem::path& path);
 
 // Opens a file for appending (created when missing); nullptr on failure.
 std::FILE* openForAppend(const std::filesystem::path& path);
+
+// The path as a C library that opens files with fopen() takes it: the bytes
+// of the path here; on Windows its form in the system's code page (GBK on
+// Chinese Windows), or its short 8.3 form when the code page cannot spell
+// it. Nothing when neither spells it.
+std::optional<std::string> pathForCLibrary(const std::filesystem::path& path);
 
 // An exclusive lock on a file, held until the process ends (the operating
 // system releases it when the process dies, however it dies). The file also

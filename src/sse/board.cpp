@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "accounting/balance_sheet.h"
+#include "engine/engine_common.h"
 #include "engine/score.h"
 #include "sse/object_writer.h"
 #include "types/records_json.h"
@@ -27,7 +28,10 @@ std::vector<BoardItem> buildBoard(const Game& game, int32_t highestEquity, int32
   std::vector<BoardItem> board;
   for (const Company& c : game.companies) {
     if (!c.registered) continue;
-    board.push_back({c.id, c.name, c.mode, c.isAi, c.bankrupt, c.stage, marketIdle ? 0 : c.adSpend, equity(c),
+    // A company that sits out the open period spends nothing on its market;
+    // what it holds is an earlier period's advertising.
+    const int32_t adSpend = marketIdle || sitsOutOpenPeriod(game, c) ? 0 : c.adSpend;
+    board.push_back({c.id, c.name, c.mode, c.isAi, c.bankrupt, c.stage, adSpend, equity(c),
                      computeCompanyScore(c, highestEquity, lowestEquity, game.rules)});
   }
   std::stable_sort(board.begin(), board.end(),

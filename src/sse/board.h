@@ -19,7 +19,7 @@ struct BoardItem {
   bool isAi = false;
   bool bankrupt = false;
   int32_t stage = 0;
-  int32_t adSpend = 0;  // 0 while the market is idle
+  int32_t adSpend = 0;  // 0 while the market is idle, and for a company sitting the period out
   int32_t equity = 0;
   int32_t score = 0;
 };

@@ -121,6 +121,17 @@ class EventSession : public std::enable_shared_from_this<EventSession> {
   }
 
  private:
+  // A student's stream whose token holds a seat is a known student's
+  // connection, not an anonymous one (http/connections.h). The seats are
+  // those of the last broadcast, which covered this stream once it had its
+  // first view.
+  void vouchIfSeated() {
+    if (vouched_ || subscriber_->role() != StreamRole::student || subscriber_->token().empty()) return;
+    auto last = hub_.lastViews();
+    if (last && last->students && last->students->holdsSeat(subscriber_->token()))
+      vouched_ = lease_.vouch(subscriber_->token());
+  }
+
   // Writes the next waiting view, else a due heartbeat, when no write is in
   // flight. A stalled reader keeps its write in flight; the queue meanwhile
   // holds only the newest view, and the message written next is reckoned
@@ -142,6 +153,7 @@ class EventSession : public std::enable_shared_from_this<EventSession> {
     if (message.empty()) return false;
     lines_ = wroteView_ ? std::string() : std::string(kRetryLine);
     wroteView_ = true;
+    vouchIfSeated();
     if (message.patch) lines_ += kPatchLine;
     lines_ += kDataStart;
     keys_ = std::move(message.keys);
@@ -275,6 +287,7 @@ class EventSession : public std::enable_shared_from_this<EventSession> {
   bool wroteView_ = false;
   bool heartbeatDue_ = false;
   bool closed_ = false;
+  bool vouched_ = false;
 };
 
 // A HEAD request gets the stream's head alone; the connection then closes.

@@ -1,5 +1,6 @@
 #include "sse/screen_view.h"
 
+#include "engine/draft_clock.h"
 #include "engine/equity_race.h"
 #include "sse/members.h"
 #include "sse/object_writer.h"
@@ -33,6 +34,7 @@ Json screenDocument(const ServerContext& ctx, const Game& game, const std::vecto
   w("paused", game.paused);
   w("timerLabel", game.timerLabel);
   w("timerEndAt", game.timerEndAt);
+  w("draftHeldRem", heldDraftSeconds(game));
   w("draftNames", draftNames(game));
   w("draftIdx", game.draftIdx);
   w("contracts", game.contracts);

@@ -6,7 +6,11 @@
 #include "accounting/lines.h"
 #include "accounting/ratios.h"
 #include "accounting/unlocks.h"
+#include "engine/engine_common.h"
+#include "engine/period.h"
+#include "engine/draft_clock.h"
 #include "sse/object_writer.h"
+#include "sse/rule_book.h"
 #include "types/journal.h"
 #include "types/records_json.h"
 #include "types/server_context.h"
@@ -38,11 +42,19 @@ StudentCompanyView gatherStudentCompanyView(const Company& c, const Game& game, 
                                             EquityRange range) {
   StudentCompanyView v;
   v.company = c;
+  v.waiting = sitsOutOpenPeriod(game, c);
   v.score = computeCompanyScore(c, range.highest, range.lowest, game.rules);
-  v.diagnoses = diagnosePeriod(c, game);
+  // What a waiting company's ledger, advertising and capacity hold is of an
+  // earlier period: the members see the open period as not begun for them,
+  // without comments on a period they were not in.
+  if (v.waiting)
+    clearPeriodFigures(v.company);
+  else
+    v.diagnoses = diagnosePeriod(c, game);
   v.members = memberSummaries(c, online);
   v.log = lastEntries(c.log.items(), kLogLines);
   v.hasMoreLogs = c.log.size() > kLogLines;
+  v.draftTurnSec = draftTurnSeconds(game, c.id);
   return v;
 }
 
@@ -71,6 +83,7 @@ Json studentCompanyJSON(const StudentCompanyView& view, const Rules& rules) {
   w("registered", c.registered);
   w("bankrupt", c.bankrupt);
   w("stage", c.stage);
+  if (view.waiting) w("waiting", true);
   w("paidInCapital", c.paidInCapital);
   w("retained", c.retained);
   w("cash", c.cash);
@@ -117,6 +130,7 @@ Json studentCompanyJSON(const StudentCompanyView& view, const Rules& rules) {
   w("members", view.members);
   w("log", view.log);
   w("hasMoreLogs", view.hasMoreLogs);
+  w("draftTurnSec", view.draftTurnSec);
   return j;
 }
 
@@ -148,6 +162,7 @@ StudentDocuments::StudentDocuments(const Game& game, std::shared_ptr<const SeatT
   addHead("paused", game.paused);
   addHead("rules", game.rules);
   addHead("lineKinds", lineKindsJSON());
+  addHead("ruleBook", ruleBookJSON(game.rules));
   for (Product p : kProducts) addHead(spec(p).demandKey, game.demand[p]);
   addHead("forecast", game.forecast);
   addHead("contracts", game.contracts);
@@ -155,6 +170,8 @@ StudentDocuments::StudentDocuments(const Game& game, std::shared_ptr<const SeatT
   addHead("draftIdx", game.draftIdx);
   addHead("timerLabel", game.timerLabel);
   addHead("timerEndAt", game.timerEndAt);
+  addHead("draftHeldRem", heldDraftSeconds(game));
+  addHead("peerRatingOpen", game.peerRatingOpen);
 }
 
 void StudentDocuments::request(std::string_view token) {

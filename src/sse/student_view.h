@@ -26,12 +26,14 @@ namespace qintara {
 // company without its journals, and what needs the whole class or the open
 // streams. Its JSON keys are all listed once, in studentCompanyJSON.
 struct StudentCompanyView {
-  CompanyState company;
+  CompanyState company;  // with the figures of a period not begun while it waits
+  bool waiting = false;  // sits out the open period (engine/engine_common.h)
   int32_t score = 0;
   std::vector<std::string> diagnoses;
   std::vector<MemberSummary> members;
   std::vector<std::string> log;  // the last lines of the business log
   bool hasMoreLogs = false;      // the log holds more lines
+  int64_t draftTurnSec = 0;      // seconds the company has for a draft turn; 0: no draft countdown
 };
 
 StudentCompanyView gatherStudentCompanyView(const Company& c, const Game& game, const OnlineCounts& online,
@@ -40,7 +42,9 @@ StudentCompanyView gatherStudentCompanyView(const Company& c, const Game& game, 
 // The view as a JSON object under the class's rules; needs no lock. While the
 // period's report is still to be drawn up (stage 4, report not done) the
 // period's books are hidden: the ledger reads all zeros (under the easy
-// workbook only netProfit is 0) and the history lacks its last row.
+// workbook only netProfit is 0) and the history lacks its last row. A company
+// that sits out the open period carries "waiting" true (the key is left out
+// otherwise), the figures of a period not begun and no diagnoses.
 Json studentCompanyJSON(const StudentCompanyView& view, const Rules& rules);
 
 // The student documents of one moment of the game, encoded: every key's text
@@ -55,12 +59,14 @@ class StudentViews {
   // that held no seat then (it may hold one now) or whose company's view was
   // not gathered. An empty token is always covered.
   std::optional<ViewText> coveredView(std::string_view token) const;
+  // Whether the token held a seat at that moment.
+  bool holdsSeat(std::string_view token) const { return seats_->find(token) != nullptr; }
 
  private:
   friend class StudentDocuments;
   std::optional<ViewText> assemble(std::string_view token, bool onlyCovered) const;
 
-  std::vector<KeyTextRef> head_;   // appName .. timerEndAt
+  std::vector<KeyTextRef> head_;   // appName .. draftHeldRem
   KeyTextRef broadcast_[2];        // [addressed to the student]
   KeyTextRef broadcastPop_[2];
   KeyTextRef broadcastAt_, noCompany_, noRole_, board_, version_;

@@ -23,7 +23,8 @@ Payload Subscriber::take() {
 
 void EventHub::join(const std::shared_ptr<Subscriber>& subscriber) {
   MutexLock guard(lock_);
-  subscribers_.insert(subscriber);
+  if (!subscribers_.insert(subscriber).second) return;
+  if (subscriber->role() == StreamRole::screen) screens_ += 1;
   if (!subscriber->token().empty()) online_[subscriber->token()] += 1;
   changed_ = true;
 }
@@ -32,6 +33,7 @@ void EventHub::leave(const std::shared_ptr<Subscriber>& subscriber) {
   MutexLock guard(lock_);
   if (subscribers_.erase(subscriber) == 0) return;
   changed_ = true;
+  if (subscriber->role() == StreamRole::screen) screens_ -= 1;
   if (subscriber->token().empty()) return;
   auto it = online_.find(subscriber->token());
   if (--it->second == 0) online_.erase(it);

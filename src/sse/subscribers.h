@@ -54,6 +54,8 @@ class EventHub {
   bool takeChanged() { return changed_.exchange(false); }
   // A copy of the counts.
   OnlineCounts snapshotOnline() const;
+  // How many classroom screen pages are connected.
+  int screenStreams() const { return screens_.load(); }
 
   struct Listing {
     std::vector<std::shared_ptr<Subscriber>> subscribers;  // in no fixed order
@@ -78,6 +80,8 @@ class EventHub {
   // Streams join and leave on the network threads, which never take the
   // state lock; the broadcaster reads this beside the broadcast-pending flag.
   std::atomic<bool> changed_{false};
+  // Changed under lock_, read without it.
+  std::atomic<int> screens_{0};
   mutable Mutex viewsLock_;  // held only to swap the pointer
   std::shared_ptr<const EncodedViews> lastViews_ GUARDED_BY(viewsLock_);
 };

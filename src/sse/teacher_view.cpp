@@ -1,10 +1,15 @@
 #include "sse/teacher_view.h"
 
+#include <algorithm>
 #include <map>
+#include <unordered_map>
 
 #include "accounting/balance_sheet.h"
+#include "engine/draft_clock.h"
 #include "engine/score.h"
 #include "sse/object_writer.h"
+#include "sse/registration_waits.h"
+#include "sse/rule_book.h"
 #include "storage/storage.h"
 #include "types/journal.h"
 #include "types/records_json.h"
@@ -62,13 +67,38 @@ Json companyRow(const Company& c, const Game& game, const OnlineCounts& online, 
   w("score", computeCompanyScore(c, range.highest, range.lowest, game.rules));
   w("members", memberSummaries(c, online));
   w("availSnaps", availableSnapshots(c, game));
+  // The draft time the teacher gave the company, and what it comes to per turn.
+  const DraftTime* draftTime = findDraftTime(game, c.id);
+  w("draftTurnSec", draftTurnSeconds(game, c.id));
+  w("draftTimeFactor", draftTime ? std::max(draftTime->factor, 1) : 1);
+  w("draftExtraSec", draftTime ? draftTime->extraSec : 0);
+  w("draftHeld", draftTime && draftTime->held);
   return j;
+}
+
+// Peer ratings given, of those the seated team mates can give one another.
+Json peerRatingProgress(const Game& game) {
+  int64_t expected = 0, given = 0;
+  std::unordered_map<int32_t, const Company*> teams;
+  for (const Company& c : game.companies) {
+    if (c.mode != CompanyMode::kTrio) continue;
+    const int64_t seated = static_cast<int64_t>(c.members.size());
+    expected += seated * (seated - 1);
+    teams.emplace(c.id, &c);
+  }
+  for (const PeerRating& r : game.peerRatings) {
+    auto team = teams.find(r.companyId);
+    if (team == teams.end() || r.rater == r.rated) continue;
+    const auto& members = team->second->members;
+    if (members.count(r.rater) && members.count(r.rated)) ++given;
+  }
+  return {{"open", game.peerRatingOpen}, {"given", given}, {"expected", expected}};
 }
 
 }  // namespace
 
 Json teacherDocument(const ServerContext& ctx, const Game& game, const OnlineCounts& online,
-                     const std::vector<SaveSlot>& slots, const std::vector<ClassMeta>& classes) {
+                     const TeacherDiskParts& disk) {
   const EquityRange range = equityRange(game);
   Json companies = Json::array();
   for (const Company& c : game.companies) companies.push_back(companyRow(c, game, online, range));
@@ -81,10 +111,10 @@ Json teacherDocument(const ServerContext& ctx, const Game& game, const OnlineCou
   w("cDriveWarn", ctx.dataDirOnC);
   w("dataDir", pathToUtf8(ctx.dataDir));
   w("saveError", saveErrorText(ctx));
-  w("loadNotice", ctx.startupNotice);
+  w("loadNotice", disk.notice);
   w("classId", game.classId);
   w("className", game.className);
-  w("classes", classes);
+  w("classes", disk.classes);
   w("year", game.year);
   w("half", game.half);
   w("periodLabel", periodLabelFor(game.year, game.half, game.rules.periodsPerYear));
@@ -92,6 +122,7 @@ Json teacherDocument(const ServerContext& ctx, const Game& game, const OnlineCou
   w("marketPhase", game.marketPhase);
   w("paused", game.paused);
   w("rules", game.rules);
+  w("ruleBook", ruleBookJSON(game.rules));
   w("customEvents", game.customEvents);
   w("rosterCount", game.roster.size());
   w("forecast", game.forecast);
@@ -100,20 +131,25 @@ Json teacherDocument(const ServerContext& ctx, const Game& game, const OnlineCou
   w("draftIdx", game.draftIdx);
   w("timerLabel", game.timerLabel);
   w("timerEndAt", game.timerEndAt);
+  w("draftHeldRem", heldDraftSeconds(game));
   w("stageCounts", stageCounts(game));
   w("companies", std::move(companies));
   w("news", lastEntries(game.news, kTeacherJournalLines));
   w("marketLog", lastEntries(game.marketLog, kTeacherJournalLines));
   w("urls", ctx.studentUrls);
-  w("slots", slots);
+  w("slots", disk.slots);
+  w("slotsNote", disk.slotsNote);
   w("screenView", game.screenView);
+  w("peerRating", peerRatingProgress(game));
+  w("gradeWeights", weightsInForce(game.gradeWeights));
+  w("waits", registrationWaitsJSON(ctx.registrationLimits, game, ctx.clock->unixNanos()));
   w("version", game.version);
   return j;
 }
 
 std::string buildTeacherPayload(const ServerContext& ctx, const Game& game, const OnlineCounts& online,
-                                const std::vector<SaveSlot>& slots, const std::vector<ClassMeta>& classes) {
-  return toJSONText(teacherDocument(ctx, game, online, slots, classes));
+                                const TeacherDiskParts& disk) {
+  return toJSONText(teacherDocument(ctx, game, online, disk));
 }
 
 }  // namespace qintara

@@ -17,14 +17,23 @@ namespace qintara {
 // Stages 1 to 4 with a snapshot; once the market has opened only stage 4.
 std::vector<int32_t> availableSnapshots(const Company& c, const Game& game);
 
-// The teacher document. `slots` are the current class's save slots with their
-// games left empty; `classes` is the class list. Process values (console
-// token, data directory, student addresses) come from the context.
+// What the teacher document shows of the data folder, read from the disk
+// without the state lock: the current class's save slots with their games
+// left empty, the note of a broken slots file kept aside (brokenSlotsNote),
+// the class list and the notice of files kept aside (teacherNotices).
+struct TeacherDiskParts {
+  std::vector<SaveSlot> slots;
+  std::string slotsNote;
+  std::vector<ClassMeta> classes;
+  std::string notice;
+};
+
+// The teacher document. Process values (console token, data directory,
+// student addresses) come from the context.
 Json teacherDocument(const ServerContext& ctx, const Game& game, const OnlineCounts& online,
-                     const std::vector<SaveSlot>& slots, const std::vector<ClassMeta>& classes) REQUIRES(stateLock);
+                     const TeacherDiskParts& disk) REQUIRES(stateLock);
 // Its JSON text.
 std::string buildTeacherPayload(const ServerContext& ctx, const Game& game, const OnlineCounts& online,
-                                const std::vector<SaveSlot>& slots, const std::vector<ClassMeta>& classes)
-    REQUIRES(stateLock);
+                                const TeacherDiskParts& disk) REQUIRES(stateLock);
 
 }  // namespace qintara

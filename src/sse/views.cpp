@@ -42,7 +42,7 @@ void ViewBatch::request(StreamRole role, const std::string& token) {
       // The class list and the save slots come from the disk: they are
       // listed in encode(), without the lock.
       if (!teacher_) {
-        teacher_ = teacherDocument(ctx_, game_, online_, {}, {});
+        teacher_ = teacherDocument(ctx_, game_, online_, {});
         currentClass_ = classMetaOf(game_);
       }
       break;
@@ -60,6 +60,9 @@ std::vector<Payload> ViewBatch::encode(EncodedViews& encoded) {
   if (teacher_) {
     (*teacher_)["classes"] = listClasses(ctx_, *currentClass_);
     (*teacher_)["slots"] = listSlotSummaries(ctx_, currentClass_->id);
+    // After the slots: reading them may have set a broken file aside.
+    (*teacher_)["slotsNote"] = brokenSlotsNote(ctx_, currentClass_->id);
+    (*teacher_)["loadNotice"] = teacherNotices(ctx_);
     encoded.teacher = std::make_shared<const ViewText>(ViewText::ofObject(*teacher_));
   }
   if (screen_) encoded.screen = std::make_shared<const ViewText>(ViewText::ofObject(*screen_));

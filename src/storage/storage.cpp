@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -137,25 +138,67 @@ ClassFileRead readClassFile(const fs::path& path) {
 
 std::string fileNameOf(const fs::path& path) { return pathToUtf8(path.filename()); }
 
-// Keeps a class file that could not be read out of the way of the next save,
-// so a broken default class is never overwritten unnoticed. Returns where it
-// went (nothing when it could not be moved).
+// Marks the name of a file set aside: <file name>.broken-<date>-<time>.
+constexpr const char* kBrokenMark = ".broken-";
+
+// Files set aside under one name and second, at most.
+constexpr int kAsideNamesPerSecond = 100;
+
+// Keeps a file that could not be read (a class file, a slots file) out of the
+// way of the next save, so that it is never overwritten unnoticed, nor does it
+// replace a file set aside before. Returns where it went (nothing when it
+// could not be moved).
 std::optional<fs::path> setAsideBrokenFile(const ServerContext& ctx, const fs::path& path) {
-  fs::path aside = path;
-  aside += ".broken-" + formatTime(ctx.clock->localTime(), "%Y%m%d-%H%M%S");
+  const std::string stem = pathToUtf8(path) + kBrokenMark + formatTime(ctx.clock->localTime(), "%Y%m%d-%H%M%S");
   std::error_code ec;
-  fs::rename(path, aside, ec);
-  if (ec) {
-    logLine(strf("无法读取的班级存档 %s 无法另存：%s", pathToUtf8(path).c_str(), ec.message().c_str()));
-    return std::nullopt;
+  for (int n = 1; n <= kAsideNamesPerSecond; ++n) {
+    const fs::path aside = pathFromUtf8(n == 1 ? stem : strf("%s-%d", stem.c_str(), n));
+    if (fs::exists(aside, ec) || ec) continue;
+    fs::rename(path, aside, ec);
+    if (ec) {
+      logLine(strf("无法读取的文件 %s 无法另存 [改名为 %s：错误 %d（%s）]", pathToUtf8(path).c_str(),
+                   pathToUtf8(aside).c_str(), ec.value(), ec.message().c_str()));
+      return std::nullopt;
+    }
+    logLine(strf("无法读取的文件 %s 已另存为 %s", pathToUtf8(path).c_str(), pathToUtf8(aside).c_str()));
+    return aside;
   }
-  logLine(strf("无法读取的班级存档已另存为 %s", pathToUtf8(aside).c_str()));
-  return aside;
+  logLine(strf("无法读取的文件 %s 无法另存：同名的另存文件过多", pathToUtf8(path).c_str()));
+  return std::nullopt;
 }
 
 constexpr const char* kSaveFailedFormat =
     "存档写入失败：%s。课堂数据暂存在内存中，请检查数据目录 %s（U 盘是否拔出、磁盘是否已满、是否只读）";
 constexpr const char* kSaveRecovered = "存档已恢复正常写入。";
+// Emergency copies of one class and second tried in one folder, at most.
+constexpr int kEmergencyNamesPerFolder = 100;
+
+// Why a folder of the data directory cannot take a file, when the folder
+// itself is what is wrong.
+constexpr const char* kMsgDataFolderGone = "数据目录不存在（U 盘可能已拔出）";
+constexpr const char* kMsgCannotCreateDataFolderFormat = "无法在此处创建数据目录：%s";
+constexpr const char* kMsgNotAFolderFormat = "数据目录中的 %s 不是文件夹";
+constexpr const char* kMsgFolderCannotBeMadeFormat = "数据目录中的 %s 文件夹不存在，也无法重新创建：%s";
+constexpr const char* kMsgFolderMadeAgainFormat = "数据目录中的 %s 文件夹不见了，已重新创建";
+constexpr const char* kMsgDataFolderMadeFormat = "启动时无法创建的数据目录 %s 现已创建";
+
+// Notices of files kept aside that the console shows, the newest.
+constexpr size_t kNoticesKept = 10;
+
+// What a broken slots file means for the teacher.
+constexpr const char* kMsgSlotsKeptAsideFormat = "存档文件 %s 无法读取，原文件已另存为 %s，此前保存的存档都在其中。";
+constexpr const char* kMsgSlotsInBrokenFileFormat = "此前保存的存档在已损坏的文件 %s 中";
+
+// The failure to make the data folder where it was asked for: a folder the
+// program may not write in (Program Files, a write-protected stick), unless
+// the drive itself is missing.
+Status dataFolderNotMade(const fs::path& dataDir, const Status& failed) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(dataDir, ec);
+  const bool driveThere = !ec && fs::exists(absolute.root_path(), ec);
+  if (!driveThere) return failed.withError(kMsgDataFolderGone);
+  return failed.withError(strf(kMsgCannotCreateDataFolderFormat, failed.error().c_str()));
+}
 
 }  // namespace
 
@@ -175,6 +218,11 @@ struct StorageState {
     std::map<fs::path, std::pair<FileStamp, std::optional<ClassMeta>>> entries GUARDED_BY(mutex);
   } classMetaCache;
 
+  // Whether the data folder was there once start-up had made it. One that
+  // went later (a pulled stick) is never made again, elsewhere than the
+  // teacher chose; one that could not be made is tried again at each write.
+  std::atomic<bool> dataFolderWasThere{false};
+
   // The save health: the reason of the last failed write into the data
   // folder, empty after a successful one.
   struct Health {
@@ -187,8 +235,16 @@ struct StorageState {
   // The text of each company as the last save wrote it.
   ClassTextCache classTexts;
 
-  // Slot files are read, changed and written whole; one at a time.
-  Mutex slotWriteMutex;
+  // Slot files are read, changed and written whole, and set aside when
+  // broken; one at a time.
+  Mutex slotsMutex;
+
+  // What the teacher was told since start-up about files kept aside (a
+  // broken slots file); the console shows them beside the start-up notice.
+  struct Notices {
+    Mutex mutex;
+    std::vector<std::string> texts GUARDED_BY(mutex);
+  } notices;
 
   struct SlotSummaryCache {
     Mutex mutex;
@@ -200,9 +256,10 @@ struct StorageState {
 
 namespace {
 
-// Records the outcome of a write into the data folder. The first failure and
-// the recovery are logged and shown in the console window once each, not
-// every retry.
+// Records the outcome of a write into the data folder. The first failure,
+// a change of its reason and the recovery are logged (the failure with the
+// operation, path and error behind it) and shown in the console window once
+// each, not every retry.
 void recordWrite(const ServerContext& ctx, const Status& written) {
   auto& health = ctx.storage.get().health;
   MutexLock guard(health.mutex);
@@ -214,13 +271,60 @@ void recordWrite(const ServerContext& ctx, const Status& written) {
     platform::writeConsole(platform::ConsoleStream::output, std::string(kSaveRecovered) + "\n");
     return;
   }
-  if (health.failure.empty()) {
-    const std::string message = saveErrorMessage(ctx, written.error());
-    logLine(message);
-    platform::writeConsoleWarning(platform::ConsoleStream::output, message + "\n");
-  }
-  if (health.failure != written.error()) health.changed = true;
+  if (health.failure == written.error()) return;
+  const std::string message = saveErrorMessage(ctx, written.error());
+  logLine(written.withError(message).logText());
+  platform::writeConsoleWarning(platform::ConsoleStream::output, message + "\n");
   health.failure = written.error();
+  health.changed = true;
+}
+
+// Tells the teacher of a file kept aside: the log, the console window and,
+// from the next view on, the console page.
+void announce(const ServerContext& ctx, const std::string& notice) {
+  logLine(notice);
+  platform::writeConsoleWarning(platform::ConsoleStream::output, "  [!] " + notice + "\n");
+  auto& notices = ctx.storage.get().notices;
+  MutexLock guard(notices.mutex);
+  if (notices.texts.size() >= kNoticesKept) notices.texts.erase(notices.texts.begin());
+  notices.texts.push_back(notice);
+}
+
+// The failure of a write into `folder` (the data directory or one of its
+// folders), told for what failed when a folder is what is wrong: the data
+// directory gone, or a file in the folder's place. Otherwise the reason of
+// the write stands (disk full, read-only...).
+Status explainFolder(const ServerContext& ctx, const fs::path& folder, const Status& failed) {
+  std::error_code ec;
+  if (fs::is_directory(folder, ec)) return failed;
+  if (!fs::is_directory(ctx.dataDir, ec)) return failed.withError(kMsgDataFolderGone);
+  if (fs::exists(folder, ec)) return failed.withError(strf(kMsgNotAFolderFormat, fileNameOf(folder).c_str()));
+  return failed;
+}
+
+// Writes a file of `folder` through `write`. A folder that is missing is made
+// (again) and the write tried once more: a folder of the data directory
+// deleted while the program ran, or the data folder itself when it could not
+// be made at start-up. A data folder that was there and went is not.
+Status writeInFolder(const ServerContext& ctx, const fs::path& folder, const std::function<Status()>& write) {
+  Status written = write();
+  if (written) return written;
+  std::error_code ec;
+  const bool dataFolderThere = fs::is_directory(ctx.dataDir, ec);
+  const bool remake = dataFolderThere || !ctx.storage.get().dataFolderWasThere;
+  if (fs::exists(folder, ec) || !remake) return explainFolder(ctx, folder, written);
+  Status made = platform::makeFolders(folder);
+  const std::string name = fileNameOf(folder);
+  if (!dataFolderThere) {
+    if (!made) return dataFolderNotMade(ctx.dataDir, made);
+    ctx.storage.get().dataFolderWasThere = true;
+    logLine(strf(kMsgDataFolderMadeFormat, pathToUtf8(ctx.dataDir).c_str()));
+  } else if (!made) {
+    return made.withError(strf(kMsgFolderCannotBeMadeFormat, name.c_str(), made.error().c_str()));
+  } else {
+    logLine(strf(kMsgFolderMadeAgainFormat, name.c_str()));
+  }
+  return write();
 }
 
 }  // namespace
@@ -234,13 +338,25 @@ Status initStorage(ServerContext& ctx, const fs::path& dataDir) {
     std::string text = pathToUtf8(absolute);
     if (text.size() >= 2 && (text[0] == 'C' || text[0] == 'c') && text[1] == ':') ctx.dataDirOnC = true;
   }
-  for (const char* folder : {"classes", "slots"}) fs::create_directories(dataDir / folder, ec);
-  if (std::FILE* log = platform::openForAppend(dataDir / kLogFile)) setLogFile(log);
-  Status writable = platform::probeWritable(dataDir / "classes");
-  if (!writable) {
-    MutexLock guard(ctx.storage.get().health.mutex);
-    ctx.storage.get().health.failure = writable.error();
+  Status made = Status::success();
+  fs::path failedFolder;
+  for (const char* name : {"classes", "slots"}) {
+    Status folder = platform::makeFolders(dataDir / name);
+    if (!folder && made) made = folder, failedFolder = dataDir / name;
   }
+  if (std::FILE* log = platform::openForAppend(dataDir / kLogFile)) setLogFile(log);
+  Status writable = made ? platform::probeWritable(dataDir / "classes") : made;
+  ctx.storage.get().dataFolderWasThere = fs::is_directory(dataDir, ec);
+  if (writable) return writable;
+  if (!ctx.storage.get().dataFolderWasThere) {
+    writable = dataFolderNotMade(dataDir, writable);
+  } else {
+    writable = explainFolder(ctx, made ? dataDir / "classes" : failedFolder, writable);
+  }
+  logLine("数据目录不可写：" + writable.logText());
+  auto& health = ctx.storage.get().health;
+  MutexLock guard(health.mutex);
+  health.failure = writable.error();
   return writable;
 }
 
@@ -298,8 +414,11 @@ Status writeSave(const ServerContext& ctx, const PendingSave& pending) {
     auto& newest = storage.newestWritten[pending.classFile];
     if (pending.sequence < newest) return Status::success();  // a newer state is already on disk
     newest = pending.sequence;
-    written = platform::replaceFileDurably(pending.classFile, storage.classTexts.classText(pending.game));
-    if (written) written = platform::replaceFileDurably(pending.activeClassFile, pending.classId);
+    const std::string text = storage.classTexts.classText(pending.game);
+    written = writeInFolder(ctx, pending.classFile.parent_path(),
+                            [&] { return platform::replaceFileDurably(pending.classFile, text); });
+    if (written)
+      written = writeInFolder(ctx, ctx.dataDir, [&] { return platform::replaceFileDurably(pending.activeClassFile, pending.classId); });
   }
   recordWrite(ctx, written);
   return written;
@@ -321,7 +440,10 @@ Status save(ServerContext& ctx) {
 }
 
 Result<fs::path> writeEmergencyCopy(const ServerContext& ctx, const PendingSave& pending) {
-  const std::string name = strf("Qintara紧急存档_%s_%s.json", sanitizeFileID(pending.classId).c_str(),
+  // Two programs stopped in the same second may both write the class of the
+  // same name: a name already taken gets a number, and the file is created
+  // only where none exists, never over another program's copy.
+  const std::string stem = strf("Qintara紧急存档_%s_%s", sanitizeFileID(pending.classId).c_str(),
                                 formatTime(ctx.clock->localTime(), "%Y%m%d-%H%M%S").c_str());
   const std::string text = ctx.storage.get().classTexts.classText(pending.game);
   std::vector<fs::path> folders;
@@ -330,9 +452,16 @@ Result<fs::path> writeEmergencyCopy(const ServerContext& ctx, const PendingSave&
   if (auto home = platform::homeFolder()) folders.push_back(*home);
   std::string reasons;
   for (const fs::path& folder : folders) {
-    const fs::path target = folder / pathFromUtf8(name);
-    Status written = platform::replaceFileDurably(target, text);
-    if (written) return target;
+    Status written = Status::success();
+    for (int n = 1; n <= kEmergencyNamesPerFolder; ++n) {
+      const fs::path target = folder / pathFromUtf8(n == 1 ? stem + ".json" : strf("%s-%d.json", stem.c_str(), n));
+      if (fs::exists(target, ec)) continue;
+      written = platform::createFileDurably(target, text);
+      if (written) return target;
+      if (!fs::exists(target, ec)) break;  // not taken by another program: this folder cannot take it
+    }
+    if (written) written = Status::failure("同名紧急存档过多");
+    logLine("紧急存档无法写入 " + pathToUtf8(folder) + "：" + written.logText());
     reasons += (reasons.empty() ? "" : "；") + pathToUtf8(folder) + "：" + written.error();
   }
   if (reasons.empty()) reasons = "找不到临时文件夹和用户文件夹";
@@ -443,21 +572,79 @@ std::vector<ClassMeta> listClasses(const ServerContext& ctx, const ClassMeta& cu
   return out;
 }
 
+namespace {
+
+// Reads the slots file into `text` and skims its slots (slices of `text`). A
+// missing file has no slots. A file that is not a list of slots (cut short,
+// edited by hand) is set aside, the teacher is told where, and it then has no
+// slots. A file that cannot be read now, or not be set aside, is a failure:
+// it must not be replaced by a list that would lack its slots.
+Result<std::vector<SkimmedSlot>> readSlotsFile(const ServerContext& ctx, StorageState& storage, const fs::path& path,
+                                               std::string& text) REQUIRES(storage.slotsMutex) {
+  using R = Result<std::vector<SkimmedSlot>>;
+  const std::string name = fileNameOf(path);
+  std::error_code ec;
+  const bool exists = fs::exists(path, ec);
+  if (ec) return R::failure("无法读取存档文件 " + name);
+  if (!exists) return std::vector<SkimmedSlot>{};
+  auto read = readFile(path);
+  if (!read) return R::failure("无法读取存档文件 " + name);
+  text = std::move(*read);
+  if (auto slots = skimSlots(text)) return std::move(*slots);
+  auto aside = setAsideBrokenFile(ctx, path);
+  if (!aside) return R::failure("存档文件 " + name + " 已损坏且无法另存");
+  announce(ctx, strf(kMsgSlotsKeptAsideFormat, name.c_str(), pathToUtf8(*aside).c_str()));
+  return std::vector<SkimmedSlot>{};
+}
+
+}  // namespace
+
 std::vector<SaveSlot> listSlotSummaries(const ServerContext& ctx, std::string_view classId) {
   const fs::path path = slotsFilePath(ctx, classId);
-  auto stamp = stampOf(path);
-  auto& slotSummaryCache = ctx.storage.get().slotSummaryCache;
-  MutexLock guard(slotSummaryCache.mutex);
-  if (slotSummaryCache.path == path && slotSummaryCache.stamp == stamp) return slotSummaryCache.summaries;
-  std::vector<SaveSlot> summaries;
-  std::optional<std::string> text = stamp ? readFile(path) : std::nullopt;
-  if (auto slots = text ? skimSlots(*text) : std::nullopt) {
-    for (SkimmedSlot& slot : *slots) summaries.push_back(std::move(slot.heading));
+  StorageState& storage = ctx.storage.get();
+  auto& cache = storage.slotSummaryCache;
+  {
+    auto stamp = stampOf(path);
+    MutexLock guard(cache.mutex);
+    if (cache.path == path && cache.stamp == stamp) return cache.summaries;
   }
-  slotSummaryCache.path = path;
-  slotSummaryCache.stamp = stamp;
-  slotSummaryCache.summaries = summaries;
+  std::vector<SaveSlot> summaries;
+  std::optional<FileStamp> stamp;
+  {
+    MutexLock guard(storage.slotsMutex);
+    std::string text;
+    if (auto slots = readSlotsFile(ctx, storage, path, text)) {
+      for (SkimmedSlot& slot : *slots) summaries.push_back(std::move(slot.heading));
+    }
+    stamp = stampOf(path);  // after a broken file went aside: none
+  }
+  MutexLock guard(cache.mutex);
+  cache.path = path;
+  cache.stamp = stamp;
+  cache.summaries = summaries;
   return summaries;
+}
+
+std::string brokenSlotsNote(const ServerContext& ctx, std::string_view classId) {
+  const fs::path file = slotsFilePath(ctx, classId);
+  const std::string prefix = fileNameOf(file) + kBrokenMark;
+  // The names end in the time they were set aside: the greatest is the newest.
+  std::string newest;
+  std::error_code ec;
+  for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = fileNameOf(it->path());
+    if (name.starts_with(prefix) && name > newest) newest = name;
+  }
+  if (newest.empty()) return {};
+  return strf(kMsgSlotsInBrokenFileFormat, pathToUtf8(file.parent_path() / pathFromUtf8(newest)).c_str());
+}
+
+std::string teacherNotices(const ServerContext& ctx) {
+  std::string out = ctx.startupNotice;
+  auto& notices = ctx.storage.get().notices;
+  MutexLock guard(notices.mutex);
+  for (const std::string& text : notices.texts) out += text;
+  return out;
 }
 
 PendingSlot prepareSlot(ServerContext& ctx, std::string name) {
@@ -474,52 +661,48 @@ PendingSlot prepareSlot(ServerContext& ctx, std::string name) {
 
 Status writeSlot(const ServerContext& ctx, const PendingSlot& pending) {
   StorageState& storage = ctx.storage.get();
-  MutexLock guard(storage.slotWriteMutex);
+  MutexLock guard(storage.slotsMutex);
   // The other slots keep their text as read: slices of `existing`.
   std::string existing;
-  std::vector<SkimmedSlot> slots;
-  std::error_code ec;
-  if (fs::exists(pending.slotsFile, ec)) {
-    auto text = readFile(pending.slotsFile);
-    // A slots file that exists but cannot be read now is not replaced by a
-    // list that would lack its slots.
-    if (!text) return Status::failure("无法读取存档文件 " + fileNameOf(pending.slotsFile));
-    existing = std::move(*text);
-    if (auto skimmed = skimSlots(existing)) {
-      slots = std::move(*skimmed);
-    } else if (!setAsideBrokenFile(ctx, pending.slotsFile)) {
-      // A broken slots file is kept aside, never overwritten by the new slot.
-      return Status::failure("存档文件 " + fileNameOf(pending.slotsFile) + " 已损坏且无法另存");
-    }
-  }
+  auto slots = readSlotsFile(ctx, storage, pending.slotsFile, existing);
+  if (!slots) return Status::failure(slots.error());
   SaveSlot slot = pending.slot;
   slot.gameState = gameOf(pending.game);
   const std::string slotText = slotFileText(slot);
   std::vector<std::string_view> texts;
   bool replaced = false;
-  for (const SkimmedSlot& kept : slots) {
+  for (const SkimmedSlot& kept : *slots) {
     const bool same = !replaced && kept.heading.name == slot.name;
     texts.push_back(same ? std::string_view(slotText) : kept.text);
     replaced = replaced || same;
   }
   if (!replaced) texts.push_back(slotText);
-  Status written = platform::replaceFileDurably(pending.slotsFile, slotsFileText(texts));
+  const std::string fileText = slotsFileText(texts);
+  Status written = writeInFolder(ctx, pending.slotsFile.parent_path(),
+                                 [&] { return platform::replaceFileDurably(pending.slotsFile, fileText); });
   recordWrite(ctx, written);
   return written;
 }
 
 std::optional<Game> readSlotGame(ServerContext& ctx, std::string_view classId, std::string_view name) {
-  auto text = readFile(slotsFilePath(ctx, classId));
-  auto slots = text ? skimSlots(*text) : std::nullopt;
-  if (!slots) return std::nullopt;
-  for (const SkimmedSlot& skimmed : *slots) {
-    if (skimmed.heading.name != name) continue;
-    auto slot = decodeRecordText<SaveSlot>(skimmed.text);
-    if (!slot) return std::nullopt;
-    normalizeGame(slot->gameState, *ctx.random);
-    return std::move(slot->gameState);
+  StorageState& storage = ctx.storage.get();
+  std::string text;
+  std::optional<SaveSlot> found;
+  {
+    MutexLock guard(storage.slotsMutex);
+    auto slots = readSlotsFile(ctx, storage, slotsFilePath(ctx, classId), text);
+    if (!slots) return std::nullopt;
+    for (const SkimmedSlot& skimmed : *slots) {
+      if (skimmed.heading.name != name) continue;
+      auto slot = decodeRecordText<SaveSlot>(skimmed.text);
+      if (!slot) return std::nullopt;
+      found = std::move(*slot);
+      break;
+    }
   }
-  return std::nullopt;
+  if (!found) return std::nullopt;
+  normalizeGame(found->gameState, *ctx.random);
+  return std::move(found->gameState);
 }
 
 std::optional<fs::path> findClassFile(const ServerContext& ctx, std::string_view classId) {

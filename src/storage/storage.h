@@ -26,8 +26,10 @@ namespace qintara {
 // Remembers the data directory, creates its folders, sets the on-drive-C flag
 // and sends the log to server.log (standard error when it cannot be opened).
 // Then checks that the folder takes a file: when it does not, the save
-// health is failing from the start and the result says why. The server runs
-// on either way; the teacher is told.
+// health is failing from the start and the result says why ("无法在此处创建数据目录：
+// <why>" when the folder could not be made where it was asked for, as beside
+// a program in Program Files). The server runs on either way; the teacher
+// is told.
 Status initStorage(ServerContext& ctx, const std::filesystem::path& dataDir);
 
 // Temporary files left in the data folder by a write that never finished (a
@@ -70,8 +72,10 @@ void settleSave(ServerContext& ctx, const Status& written) EXCLUDES(stateLock);
 Status save(ServerContext& ctx) REQUIRES(stateLock);
 
 // Where a class goes when its data folder cannot take it (Ctrl+C with a full
-// or missing disk): a file named after the class and the time in the temp
-// folder, or else in the home folder. Returns the file written.
+// or missing disk): a new file named after the class and the time, with a
+// number added when that name is taken, in the temp folder, or else in the
+// home folder. It never replaces a file, not even one another program wrote
+// the moment before. Returns the file written.
 Result<std::filesystem::path> writeEmergencyCopy(const ServerContext& ctx, const PendingSave& pending);
 
 // --- Save health --------------------------------------------------------------
@@ -109,7 +113,19 @@ std::vector<ClassMeta> listClasses(const ServerContext& ctx, const ClassMeta& cu
 // The slots' names, times and summaries without their games, of the class
 // with this id, for the teacher view; served from a cache while the slots
 // file is unchanged. Needs no state lock.
+//
+// A slots file that is not a list of slots (cut short by a full disk or a
+// pulled stick, edited by hand) is set aside as <file>.broken-<time> the
+// first time it is read, here or by a slot command, and the teacher is told
+// in the console window and the console's notice (teacherNotices).
 std::vector<SaveSlot> listSlotSummaries(const ServerContext& ctx, std::string_view classId) EXCLUDES(stateLock);
+// While a slots file of the class set aside as broken lies in the slots
+// folder: "此前保存的存档在已损坏的文件 <the newest one> 中", for the slot list and
+// a slot that cannot be loaded; empty otherwise. Needs no state lock.
+std::string brokenSlotsNote(const ServerContext& ctx, std::string_view classId) EXCLUDES(stateLock);
+// The console's notice: why the start-up class is not the one saved last,
+// followed by the files set aside since start-up. Needs no state lock.
+std::string teacherNotices(const ServerContext& ctx);
 
 // A save slot in two halves, like a save: the copy of the current game is
 // taken under the lock; the slots file is read, changed and written without

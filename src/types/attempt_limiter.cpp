@@ -15,7 +15,7 @@ int64_t AttemptLimiter::waitLeft(std::string_view key, int64_t nowNanos) const {
   return it->second.waitUntil - nowNanos;
 }
 
-void AttemptLimiter::count(std::string_view key, int64_t nowNanos, std::string_view source) {
+bool AttemptLimiter::count(std::string_view key, int64_t nowNanos) {
   std::lock_guard<std::mutex> guard(mutex_);
   auto it = entries_.find(key);
   if (it == entries_.end()) {
@@ -23,32 +23,39 @@ void AttemptLimiter::count(std::string_view key, int64_t nowNanos, std::string_v
     it = entries_.emplace(std::string(key), Entry{}).first;
   }
   Entry& e = it->second;
-  if (nowNanos >= e.waitUntil) {  // an attempt while waiting adds nothing
-    if (e.attempts == 0 || nowNanos - e.windowStart >= policy_.windowNanos) {
-      e.attempts = 0;
-      e.windowStart = nowNanos;
-    }
-    e.attempts += 1;
-    if (e.attempts >= policy_.limit) {
-      // The wait starts now; afterwards the key begins a new window.
-      e.waitUntil = nowNanos + policy_.waitNanos;
-      e.attempts = 0;
-    }
+  if (nowNanos < e.waitUntil) return false;  // an attempt while waiting adds nothing
+  if (e.attempts == 0 || nowNanos - e.windowStart >= policy_.windowNanos) {
+    e.attempts = 0;
+    e.windowStart = nowNanos;
   }
-  if (!source.empty()) {
-    std::erase(e.sources, source);
-    if (e.sources.size() >= kSourcesKept) e.sources.erase(e.sources.begin());
-    e.sources.emplace_back(source);
-  }
+  e.attempts += 1;
+  if (e.attempts < policy_.limit) return false;
+  // The wait starts now; afterwards the key begins a new window.
+  e.waitUntil = nowNanos + policy_.waitNanos;
+  e.attempts = 0;
+  return true;
 }
 
-std::vector<std::string> AttemptLimiter::forget(std::string_view key) {
+std::vector<std::pair<std::string, int64_t>> AttemptLimiter::waiting(int64_t nowNanos) const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  std::vector<std::pair<std::string, int64_t>> out;
+  for (const auto& [key, e] : entries_)
+    if (nowNanos < e.waitUntil) out.emplace_back(key, e.waitUntil - nowNanos);
+  return out;
+}
+
+bool AttemptLimiter::forget(std::string_view key) {
   std::lock_guard<std::mutex> guard(mutex_);
   auto it = entries_.find(key);
-  if (it == entries_.end()) return {};
-  std::vector<std::string> sources = std::move(it->second.sources);
+  if (it == entries_.end()) return false;
   entries_.erase(it);
-  return sources;
+  return true;
+}
+
+void AttemptLimiter::forgetPrefix(std::string_view prefix) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  auto it = entries_.lower_bound(prefix);
+  while (it != entries_.end() && std::string_view(it->first).starts_with(prefix)) it = entries_.erase(it);
 }
 
 void AttemptLimiter::clear() {

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qintara {
@@ -32,22 +33,22 @@ class AttemptLimiter {
   // Nanoseconds the key must still wait; 0 when it may try now.
   int64_t waitLeft(std::string_view key, int64_t nowNanos) const;
   // Counts one attempt of the key (one made while it waits adds nothing);
-  // `source` (for example the address that made it) is remembered with the
-  // last few attempts.
-  void count(std::string_view key, int64_t nowNanos, std::string_view source = {});
-  // Forgets the key; returns the sources of its last attempts.
-  std::vector<std::string> forget(std::string_view key);
+  // true when it started the key's wait.
+  bool count(std::string_view key, int64_t nowNanos);
+  // The keys that wait now, with the nanoseconds left.
+  std::vector<std::pair<std::string, int64_t>> waiting(int64_t nowNanos) const;
+  // Forgets the key; false when it was not tracked.
+  bool forget(std::string_view key);
+  // Forgets every key that begins with `prefix`.
+  void forgetPrefix(std::string_view prefix);
   void clear();
   size_t trackedKeys() const;
-
-  static constexpr size_t kSourcesKept = 4;
 
  private:
   struct Entry {
     int attempts = 0;
     int64_t windowStart = 0;
     int64_t waitUntil = 0;  // 0: not waiting
-    std::vector<std::string> sources;  // newest last, at most kSourcesKept
   };
   bool stale(const Entry& e, int64_t nowNanos) const;
   void makeRoom(int64_t nowNanos);

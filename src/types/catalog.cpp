@@ -9,13 +9,13 @@ constexpr PerMaterial<MaterialSpec> kMaterialSpecs{{{
 }}};
 
 constexpr PerProduct<ProductSpec> kProductSpecs{{{
-    {"P1", {{{1, 0}}}, 1, std::nullopt, LineKind::kManual, false,
+    {"P1", {{{1, 0}}}, 1, std::nullopt, LineKind::kManual, false, 7,
      "p1Batches", "wipP1", "demandP1", "p1MaxPrice", "p1Qty", "wipP1Qty", "p1AvgCost", "qtyP1", "priceP1"},
-    {"P2", {{{1, 1}}}, 2, Research::kP2, LineKind::kSemi, false,
+    {"P2", {{{1, 1}}}, 2, Research::kP2, LineKind::kSemi, false, 14,
      "p2Batches", "wipP2", "demandP2", "p2MaxPrice", "p2Qty", "wipP2Qty", "p2AvgCost", "qtyP2", "priceP2"},
-    {"P3", {{{0, 2}}}, 3, Research::kP3, LineKind::kAuto, false,
+    {"P3", {{{0, 2}}}, 3, Research::kP3, LineKind::kAuto, false, 26,
      "p3Batches", "wipP3", "demandP3", "p3MaxPrice", "p3Qty", "wipP3Qty", "p3AvgCost", "qtyP3", "priceP3"},
-    {"P4", {{{1, 2}}}, 4, Research::kP4, LineKind::kAuto, true,
+    {"P4", {{{1, 2}}}, 4, Research::kP4, LineKind::kAuto, true, 38,
      "p4Batches", "wipP4", "demandP4", "p4MaxPrice", "p4Qty", "wipP4Qty", "p4AvgCost", "qtyP4", "priceP4"},
 }}};
 

@@ -67,6 +67,7 @@ struct ProductSpec {
   std::optional<Research> development;    // the development that unlocks it, if any
   LineKind leastLine;                     // the simplest finished line that can make it
   bool classicOnly;                       // sold and made only under the classic rules
+  int32_t suggestedBidPrice;              // 万 per piece the free-bidding form offers first
   // JSON keys: Company, Game and Rules fields, student view, bid request.
   const char* goodsKey;      // "p1Batches"
   const char* wipKey;        // "wipP1"
@@ -121,6 +122,7 @@ std::optional<LineKind> lineKindOf(std::string_view code);
 struct MarketSpec {
   const char* code;        // "regional"
   const char* label;       // "区域市场"
+  const char* shortLabel;  // in tables: "区域"
   int32_t costPerPeriod;   // 万
   int32_t periodsNeeded;   // 0 for the local market
 };
@@ -130,8 +132,9 @@ inline constexpr const char* kHomeMarket = "local";
 
 // local, regional, domestic, asia, intl.
 inline constexpr MarketSpec kMarkets[] = {
-    {"local", "本地市场", 0, 0},  {"regional", "区域市场", 2, 1}, {"domestic", "国内市场", 3, 2},
-    {"asia", "亚洲市场", 4, 3},   {"intl", "国际市场", 5, 4},
+    {"local", "本地市场", "本地", 0, 0},  {"regional", "区域市场", "区域", 2, 1},
+    {"domestic", "国内市场", "国内", 3, 2}, {"asia", "亚洲市场", "亚洲", 4, 3},
+    {"intl", "国际市场", "国际", 5, 4},
 };
 // The market of a code, or nullptr.
 const MarketSpec* findMarket(std::string_view code);

@@ -54,4 +54,9 @@ void addNews(Game& game, const Clock& clock, std::string_view sentence) {
   keepLast(game.news, kNewsCap);
 }
 
+void addTimeline(Game& game, const Clock& clock, std::string_view text) {
+  game.timeline.push_back(ClassEvent{clock.localDateTime(), std::string(text)});
+  game.timeline.keepLast(kTimelineCap);
+}
+
 }  // namespace qintara

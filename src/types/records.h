@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "types/catalog.h"
+#include "types/course.h"
 #include "types/shared_list.h"
 #include "types/stages.h"
 
@@ -78,6 +79,10 @@ struct Member {
   std::string pin;        // salted hash of the re-login PIN (four digits: plain, older files); omitted when empty
   std::string token;      // current login token; omitted when empty
   int32_t ops = 0;        // student actions accepted from this member
+  // The same by kind of operation (OperationKind codes); omitted when empty.
+  // Kept as counts because the audit trail holds only a company's last 300
+  // entries, less than a course of one busy team.
+  std::map<std::string, int32_t> opsByKind;
 
   bool operator==(const Member&) const = default;
 };
@@ -230,6 +235,8 @@ struct ReportCheck {
   std::string outcome;             // "pass", "warning" or "fine"
   int32_t fine = 0;                // omitted when empty
   std::vector<std::string> wrong;  // keys of the wrong items; omitted when empty
+  std::string seat;                // seat of the member who filed it; omitted when empty (older files)
+  std::string actor;               // that member's name; omitted when empty
 
   bool operator==(const ReportCheck&) const = default;
 };
@@ -329,6 +336,18 @@ struct Company : CompanyRecord {
   int64_t lastOp = 0;
 };
 
+// What the teacher arranged for one company's draft turns: more time for
+// each turn, and a hold on the countdown of its turn in the running draft.
+struct DraftTime {
+  int32_t companyId = 0;
+  int32_t factor = 1;     // the class's seconds per turn times this (1 to 3; 0 reads as 1)
+  int32_t extraSec = 0;   // seconds added to each turn (0 to 600)
+  bool held = false;      // its turn's countdown stands still until resumed; ends with its turn or the draft
+  int64_t heldRem = 0;    // seconds left on its turn while its countdown stands still
+
+  bool operator==(const DraftTime&) const = default;
+};
+
 struct Game {
   int32_t schemaVer = 0;    // file schema version, 2
   std::string classId;      // stem of the class file name
@@ -346,6 +365,7 @@ struct Game {
   std::vector<Contract> contracts;
   std::vector<int32_t> draftOrder;  // company ids in picking order
   int32_t draftIdx = 0;             // position in draftOrder of the company whose turn it is
+  std::vector<DraftTime> draftTimes;  // the teacher's arrangements, one per company at most; omitted when empty
   std::string timerLabel;           // caption of the running countdown; empty when none
   int64_t timerEndAt = 0;           // Unix seconds when the countdown ends; 0 when none
   int64_t timerPausedRem = 0;       // seconds left on a countdown frozen by a pause; omitted when empty
@@ -361,6 +381,12 @@ struct Game {
   // What the classroom screen shows: "" chooses by the market phase, "race"
   // always the equity race, "board" always the live feed. Omitted when empty.
   std::string screenView;
+  // The course (types/course.h), each omitted while empty.
+  bool peerRatingOpen = false;          // members may rate their team mates
+  std::vector<PeerRating> peerRatings;  // one per rater and team mate
+  GradeWeights gradeWeights;            // all zero: the defaults
+  std::vector<Lesson> lessons;          // oldest first
+  SharedList<ClassEvent> timeline;      // oldest first, at most kTimelineCap entries
 
   // The company with this id, or nullptr.
   Company* findCompany(int32_t companyId);

@@ -96,15 +96,11 @@ class Writer {
   void operator()(const char* key, const T& field) const {
     j_[key] = field;
   }
-  void omitEmpty(const char* key, const std::string& field) const {
-    if (!field.empty()) j_[key] = field;
-  }
-  void omitEmpty(const char* key, int64_t field) const {
-    if (field != 0) j_[key] = field;
-  }
+  // Leaves out a field equal to its type's empty value (zero, false, the
+  // empty text, list or map, a record of such fields).
   template <class T>
-  void omitEmpty(const char* key, const std::vector<T>& field) const {
-    if (!field.empty()) j_[key] = field;
+  void omitEmpty(const char* key, const T& field) const {
+    if (!(field == T{})) (*this)(key, field);
   }
 
  private:
@@ -159,6 +155,7 @@ void visitMember(V& v, R& r) {
   v.omitEmpty("pin", r.pin);
   v.omitEmpty("token", r.token);
   v("ops", r.ops);
+  v.omitEmpty("opsByKind", r.opsByKind);
 }
 
 template <class V, class R>
@@ -293,6 +290,8 @@ void visitReportCheck(V& v, R& r) {
   v("outcome", r.outcome);
   v.omitEmpty("fine", r.fine);
   v.omitEmpty("wrong", r.wrong);
+  v.omitEmpty("seat", r.seat);
+  v.omitEmpty("actor", r.actor);
 }
 
 template <class V, class R>
@@ -303,6 +302,36 @@ void visitAuditEntry(V& v, R& r) {
   v("actor", r.actor);
   v("action", r.action);
   v("detail", r.detail);
+}
+
+template <class V, class R>
+void visitLesson(V& v, R& r) {
+  v("date", r.date);
+  v("periods", r.periods);
+  v("present", r.present);
+}
+
+template <class V, class R>
+void visitClassEvent(V& v, R& r) {
+  v("at", r.at);
+  v("text", r.text);
+}
+
+template <class V, class R>
+void visitPeerRating(V& v, R& r) {
+  v("companyId", r.companyId);
+  v("rater", r.rater);
+  v("rated", r.rated);
+  v("stars", r.stars);
+}
+
+template <class V, class R>
+void visitGradeWeights(V& v, R& r) {
+  v("score", r.score);
+  v("report", r.report);
+  v("ops", r.ops);
+  v("peer", r.peer);
+  v("attendance", r.attendance);
 }
 
 template <class V, class R>
@@ -374,6 +403,15 @@ void visitCompany(V& v, R& r) {
 }
 
 template <class V, class R>
+void visitDraftTime(V& v, R& r) {
+  v("companyId", r.companyId);
+  v("factor", r.factor);
+  v("extraSec", r.extraSec);
+  v("held", r.held);
+  v("heldRem", r.heldRem);
+}
+
+template <class V, class R>
 void visitGame(V& v, R& r) {
   v("schemaVer", r.schemaVer);
   v("classId", r.classId);
@@ -391,6 +429,7 @@ void visitGame(V& v, R& r) {
   v("contracts", r.contracts);
   v("draftOrder", r.draftOrder);
   v("draftIdx", r.draftIdx);
+  v.omitEmpty("draftTimes", r.draftTimes);
   v("timerLabel", r.timerLabel);
   v("timerEndAt", r.timerEndAt);
   v.omitEmpty("timerPausedRem", r.timerPausedRem);
@@ -404,6 +443,11 @@ void visitGame(V& v, R& r) {
   v("nextId", r.nextId);
   v("version", r.version);
   v.omitEmpty("screenView", r.screenView);
+  v.omitEmpty("peerRatingOpen", r.peerRatingOpen);
+  v.omitEmpty("peerRatings", r.peerRatings);
+  v.omitEmpty("gradeWeights", r.gradeWeights);
+  v.omitEmpty("lessons", r.lessons);
+  v.omitEmpty("timeline", r.timeline);
 }
 
 template <class V, class R>
@@ -444,15 +488,9 @@ class TextWriter {
     json_.key(key);
     value(field);
   }
-  void omitEmpty(const char* key, const std::string& field) {
-    if (!field.empty()) (*this)(key, field);
-  }
-  void omitEmpty(const char* key, int64_t field) {
-    if (field != 0) (*this)(key, field);
-  }
   template <class T>
-  void omitEmpty(const char* key, const std::vector<T>& field) {
-    if (!field.empty()) (*this)(key, field);
+  void omitEmpty(const char* key, const T& field) {
+    if (!(field == T{})) (*this)(key, field);
   }
 
   void value(const std::string& s) { json_.string(s); }

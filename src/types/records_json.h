@@ -15,7 +15,8 @@ namespace qintara {
 #define QINTARA_RECORDS(X)                                                                                 \
   X(Rules) X(Member) X(RosterStudent) X(CustomEvent) X(ForecastItem) X(Contract) X(Loan) X(ProdLine)      \
   X(InventoryBatch) X(ARItem) X(LossCarry) X(Bid) X(PeriodLedger) X(PeriodHistory) X(ReportCheck)          \
-  X(AuditEntry) X(CompanyRecord) X(Company) X(Game) X(ClassMeta) X(SaveSlot)
+  X(AuditEntry) X(Lesson) X(ClassEvent) X(PeerRating) X(GradeWeights) X(CompanyRecord) X(Company) X(DraftTime) X(Game) \
+  X(ClassMeta) X(SaveSlot)
 
 #define QINTARA_JSON_RECORD(T)       \
   void to_json(Json& j, const T& r); \

@@ -26,7 +26,7 @@ struct StorageState;   // storage/storage.cpp
 
 struct ServerContext {
   ServerState state;
-  std::unique_ptr<Clock> clock;
+  std::unique_ptr<Clock> clock = std::make_unique<SystemClock>();  // tests put a ManualClock here
   std::unique_ptr<RandomSource> random;
 
   // Set once before serving starts, read-only afterwards.

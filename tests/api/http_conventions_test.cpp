@@ -118,7 +118,7 @@ TEST(HttpConventions, HeadAnswersCarryTheHeadOnly) {
 TEST(HttpConventions, AnHttp10ClientGetsHttp10Answers) {
   LiveServer server;
   RawConnection c(server.port());
-  ASSERT_TRUE(c.send("GET /api/health HTTP/1.0\r\n\r\n"));
+  ASSERT_TRUE(c.send("GET /api/health HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n"));
   auto [head, body] = splitAnswer(c.readUntilClosed(3000ms));
   EXPECT_EQ(head.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << head;
   EXPECT_EQ(body, server.get("/api/health").body);

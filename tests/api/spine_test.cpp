@@ -30,7 +30,9 @@ TEST(Spine, HealthAnswersEveryMethodWithAppAndVersion) {
     auto res = httpRequest(server.port(), method, "/api/health");
     EXPECT_EQ(res.status, 200) << method;
     EXPECT_EQ(res.header("content-type"), "application/json; charset=utf-8");
-    EXPECT_EQ(res.body, "{\"ok\":true,\"app\":\"局域网Qintara教学仿真软件\",\"version\":\"V2.0\"}\n");
+    // The data folder it serves is named to the teacher machine only.
+    EXPECT_EQ(res.body, "{\"ok\":true,\"app\":\"局域网Qintara教学仿真软件\",\"version\":\"V2.0\",\"dataDir\":\"" +
+                            std::filesystem::canonical(server.dataDir()).string() + "\"}\n");
   }
 }
 
@@ -93,10 +95,10 @@ TEST(Spine, TeacherCommandsCheckOriginAndToken) {
 
 TEST(Spine, SecondStartOnTheSamePortOpensTheFirstAndEnds) {
   LiveServer first;
-  // A second instance pointed at the first one's port finds it through the
-  // probe: it prints the message and ends without binding.
-  TempDir dir;
-  auto [status, out] = runFor(30, "-port " + std::to_string(first.port()) + " -data " + (dir.path() / "d").string());
+  // A second instance of the same class (its data folder) pointed at the
+  // first one's port prints the message and ends without binding. With
+  // another folder it would serve its own class (OneServerPerFolder).
+  auto [status, out] = runFor(30, "-port " + std::to_string(first.port()) + " -data " + first.dataDir().string());
   EXPECT_EQ(status, 0);
   EXPECT_NE(out.find("检测到服务已在端口 " + std::to_string(first.port()) + " 运行，正在打开教师控制台..."),
             std::string::npos)

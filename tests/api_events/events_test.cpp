@@ -227,6 +227,33 @@ TEST(EventsPatches, AStreamGetsTheBoardAgainOnlyAfterItChanged) {
   EXPECT_EQ((*page.view())["board"], (*moved)["board"]);
 }
 
+// The rule book comes with a stream's first view and again only when the
+// rules change, on the student's page and on the console.
+TEST(EventsPatches, TheRuleBookComesFirstAndAgainOnlyWithChangedRules) {
+  LiveServer server;
+  const std::string token = twoCompaniesPlaying(server);
+  for (const std::string& target : {"/events?token=" + token, std::string("/events?role=teacher")}) {
+    SCOPED_TRACE(target);
+    EventStream page(server.port(), target);
+    ASSERT_TRUE(page.nextData());
+    Json rules = (*page.view())["rules"];
+    EXPECT_EQ((*page.view())["ruleBook"]["products"][0]["maxPrice"], rules["p1MaxPrice"]);
+    drain(page);
+
+    ASSERT_EQ(server.teacher({{"cmd", "adjust_cash"}, {"compId", 1}, {"n", 1}, {"reason", "奖励"}})["ok"], true);
+    auto figures = nextPatch(page);
+    ASSERT_TRUE(figures);
+    EXPECT_FALSE(figures->contains("ruleBook"));
+
+    rules["p1MaxPrice"] = rules["p1MaxPrice"].get<int>() + 9;
+    ASSERT_EQ(server.teacher({{"cmd", "update_rules"}, {"rules", rules}})["ok"], true);
+    auto changed = nextPatch(page);
+    ASSERT_TRUE(changed);
+    ASSERT_TRUE(changed->contains("ruleBook"));
+    EXPECT_EQ((*changed)["ruleBook"]["products"][0]["maxPrice"], rules["p1MaxPrice"]);
+  }
+}
+
 // A page kept open through a series of changes holds, merged from its
 // patches, exactly the whole view a page opened afterwards receives.
 TEST(EventsPatches, MergedViewEqualsTheWholeViewAndAReconnectGetsItWhole) {

@@ -4,7 +4,8 @@
 // PINs makes that computer wait and nobody else; a seat cannot be locked from
 // another computer; the teacher's PIN reset lets its student in at once; a
 // new game starts with no wait; founding is limited per computer and per
-// class; a class whose invitation codes are all taken refuses at once.
+// class; a class whose invitation codes are all taken refuses at once. A
+// whole class behind one address: robustness/shared_address_test.cpp.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -117,11 +118,17 @@ TEST_F(Room, ANewGameStartsWithNoWait) {
   EXPECT_EQ(registerFrom(kStudent, join("王五", "CMO", founded["inviteCode"]))["ok"], true);
 }
 
-TEST_F(Room, FoundingIsLimitedPerComputer) {
-  for (int i = 0; i < 5; ++i) ASSERT_EQ(registerFrom(kGuesser, solo("甲", "公司" + std::to_string(i)))["ok"], true) << i;
-  Json sixth = registerFrom(kGuesser, solo("甲", "公司5"));
-  EXPECT_EQ(sixth["ok"], false);
-  EXPECT_EQ(sixth["msg"].get<std::string>().rfind("本机注册企业过于频繁，请 ", 0), 0u) << sixth;
+TEST_F(Room, FoundingIsLimitedPerComputerByABucketALabDoesNotEmpty) {
+  int founded = 0;
+  Json refused;
+  while (founded < 200) {
+    refused = registerFrom(kGuesser, solo("甲", "公司" + std::to_string(founded)));
+    if (refused["ok"] != true) break;
+    ++founded;
+  }
+  EXPECT_GE(founded, 120) << "two labs of sixty found at once";
+  EXPECT_LT(founded, 200);
+  EXPECT_EQ(refused["msg"].get<std::string>().rfind("本机注册企业过于频繁，请 ", 0), 0u) << refused;
   EXPECT_EQ(registerFrom(kStudent, solo("乙", "邻座公司"))["ok"], true);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(registerHere(solo("师", "示范" + std::to_string(i)))["ok"], true) << i;
 }

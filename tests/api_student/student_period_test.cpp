@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/class_play.h"
 #include "support/live_server.h"
 #include "support/right_report.h"
 

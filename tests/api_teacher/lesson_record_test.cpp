@@ -18,8 +18,10 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "support/class_play.h"
 #include "support/live_server.h"
 #include "support/right_report.h"
 #include "types/json.h"
@@ -94,18 +96,8 @@ class PlayedClass {
  private:
   static int pieces(int t) { return 1 + t % 3; }
 
-  // One action of team t, spaced beyond the per-company limit of one per
-  // 120 ms; an action refused by that limit on a busy machine is sent again.
-  Json act(int t, Json request) {
-    request["token"] = tokens[static_cast<size_t>(t - 1)];
-    Json reply;
-    for (int tries = 0; tries < 5; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(130));
-      reply = server.act(request);
-      if (reply["msg"] != "操作太快，请稍候") break;
-    }
-    return reply;
-  }
+  // One action of team t, spaced beyond the per-company limit.
+  Json act(int t, Json request) { return actSpaced(server, tokens[static_cast<size_t>(t - 1)], std::move(request)); }
   void ok(int t, Json request) {
     Json r = act(t, request);
     EXPECT_EQ(r["ok"], true) << request << r;
@@ -176,6 +168,9 @@ class PlayedClass {
     EXPECT_EQ(named, meant) << msg;
     EXPECT_EQ(reply["ok"] == true, fields.empty()) << msg;
     if (!wrong.empty()) check["wrong"] = wrong;
+    // Each check names the seat and member who filed it (a solo firm's CEO).
+    check["seat"] = "CEO";
+    check["actor"] = "同学" + std::to_string(t);
     expected[t].push_back(check);
   }
 };

@@ -11,6 +11,7 @@
 
 #include "app/startup.h"
 #include "http/worker_pool.h"
+#include "platform/paths.h"
 #include "support/live_server.h"
 #include "types/text.h"
 
@@ -77,7 +78,10 @@ std::string jsonAnswer(const std::string& body, const char* status = "200 OK") {
 
 TEST(PortProbe, OnlyThisProgramAndVersionCountAsARunningInstance) {
   LiveServer running;
-  EXPECT_EQ(probePort(running.port(), kLimit), PortAnswer::thisProgram);
+  const PortProbe found = probePort(running.port(), kLimit);
+  EXPECT_EQ(found.answer, PortAnswer::thisProgram);
+  // It names the folder it serves to the teacher machine, as one path.
+  EXPECT_EQ(found.dataDir, platform::canonicalFolder(running.dataDir()).string());
 
   struct Case {
     std::string answer;
@@ -93,12 +97,12 @@ TEST(PortProbe, OnlyThisProgramAndVersionCountAsARunningInstance) {
   };
   for (const Case& c : cases) {
     OtherServer other(c.answer);
-    EXPECT_EQ(probePort(other.port(), kLimit), c.expected) << c.answer.substr(0, 120);
+    EXPECT_EQ(probePort(other.port(), kLimit).answer, c.expected) << c.answer.substr(0, 120);
   }
 
   OtherServer silent("");  // accepts, reads, closes without a word
-  EXPECT_EQ(probePort(silent.port(), kLimit), PortAnswer::nothing);
-  EXPECT_EQ(probePort(freePort(), kLimit), PortAnswer::nothing);
+  EXPECT_EQ(probePort(silent.port(), kLimit).answer, PortAnswer::nothing);
+  EXPECT_EQ(probePort(freePort(), kLimit).answer, PortAnswer::nothing);
 }
 
 TEST(PortProbe, AListenerThatNeverAnswersIsGivenUpAfterTheLimit) {
@@ -106,34 +110,57 @@ TEST(PortProbe, AListenerThatNeverAnswersIsGivenUpAfterTheLimit) {
   const int fd = listeningSocket(port);
   ASSERT_GE(fd, 0);
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(probePort(port, kLimit), PortAnswer::nothing);
+  EXPECT_EQ(probePort(port, kLimit).answer, PortAnswer::nothing);
   EXPECT_LT(std::chrono::steady_clock::now() - started, kLimit + 2s);
   ::close(fd);
 }
 
 class ClaimPort : public ::testing::Test {
  protected:
-  PortClaim claim(int startPort) {
+  PortClaim claim(int startPort, const std::filesystem::path& dataDir = "data") {
     http::Server server(io_, std::make_shared<http::Router>(), workers_);
-    return claimPort(server, startPort, kLimit);
+    return claimPort(server, startPort, kLimit, dataDir);
   }
   asio::io_context io_;
   http::WorkerPool workers_{1, 1};
 };
 
-TEST_F(ClaimPort, HandsOverToThisProgramAndPassesOverAnotherOne) {
+TEST_F(ClaimPort, HandsOverOnlyToThisProgramOnTheSameFolder) {
   {
     LiveServer running;
-    const PortClaim found = claim(running.port());
+    const PortClaim found = claim(running.port(), running.dataDir() / "classes" / "..");
     EXPECT_EQ(found.kind, PortClaim::Kind::runningInstance);
     EXPECT_EQ(found.port, running.port());
+
+    // Started with another folder: a program of its own on the next port,
+    // which knows whose port it passed over.
+    testing::TempDir other;
+    const PortClaim own = claim(running.port(), other.path());
+    EXPECT_EQ(own.kind, PortClaim::Kind::listening);
+    EXPECT_GT(own.port, running.port());
+    ASSERT_EQ(own.others.size(), 1u);
+    EXPECT_EQ(own.others[0].port, running.port());
+    EXPECT_EQ(own.others[0].dataDir, platform::canonicalFolder(running.dataDir()).string());
+    EXPECT_EQ(otherFolderNote(own.others[0], own.port, "D:\\other"),
+              strf("端口 %d 上已有另一个 Qintara 程序在使用数据目录 %s，本程序改用端口 %d 和自己的数据目录 D:\\other。",
+                   running.port(), own.others[0].dataDir.c_str(), own.port));
   }
-  {
-    OtherServer other(jsonAnswer(R"({"ok":true,"app":"another program"})"));
+  struct Case {
+    std::string answer;
+    size_t others;  // this program passed over
+  };
+  const Case cases[] = {
+      {jsonAnswer(R"({"ok":true,"app":"another program"})"), 0},
+      // This program that does not say its folder cannot be known to serve ours.
+      {jsonAnswer(R"({"ok":true,"app":"局域网Qintara教学仿真软件","version":"V2.0"})"), 1},
+  };
+  for (const Case& c : cases) {
+    OtherServer other(c.answer);
     const PortClaim next = claim(other.port());
-    EXPECT_EQ(next.kind, PortClaim::Kind::listening);
+    EXPECT_EQ(next.kind, PortClaim::Kind::listening) << c.answer;
     EXPECT_GT(next.port, other.port());  // the next free one: other tests may hold ports too
     EXPECT_LE(next.port, other.port() + 10);
+    EXPECT_EQ(next.others.size(), c.others) << c.answer;
   }
 }
 

@@ -2,44 +2,55 @@
 // a "patch" message assigns its top-level keys into it and removes the keys
 // listed under "$drop", and the page draws the merged view; a patch with no
 // whole view of its own connection (before the first one, or after a
-// reconnect) is ignored. Views come from a stand-in server that sends exactly
-// the messages a check writes.
+// reconnect) is ignored. The views are those the real server sends
+// (lib/views.js), pushed by a stand-in server that sends exactly the messages
+// a check writes.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
 const { launchBrowser, openPage } = require('./lib/browser');
 const { startViewServer } = require('./lib/view_server');
-const { company, view } = require('./lib/views');
+const { captureViews, company, view, teacherView, screenView } = require('./lib/views');
 
 let browser;
-test.before(async () => { browser = await launchBrowser(); });
+test.before(async () => {
+  await captureViews();
+  browser = await launchBrowser();
+});
 test.after(async () => { if (browser) await browser.close(); });
 
+// Each page's whole view and a patch of it; made once the views are captured.
 const PAGES = [
   {
     page: 'student.html',
-    whole: view({ broadcast: '请注意', version: 5 }, company({ stage: 1, cash: 100 })),
-    patch: { version: 6, className: '高一(4)班', me: company({ stage: 1, cash: 77 }), $drop: ['broadcast'] },
+    make: () => ({
+      whole: view({ broadcast: '请注意', version: 5 }, company({ stage: 1, cash: 100 })),
+      patch: { version: 6, className: '高一(4)班', me: company({ stage: 1, cash: 77 }), $drop: ['broadcast'] },
+    }),
     drawn: () => document.getElementById('classBadge').textContent === '高一(4)班' && document.body.innerText.indexOf('77万') >= 0 &&
       document.getElementById('broadcast').style.display === 'none',
   },
   {
     page: 'teacher.html',
-    whole: { appName: 'Qintara', appVersion: 'V2.0', version: 5, year: 0, marketPhase: 'idle', periodLabel: '筹备期', paused: true, csrf: 'c'.repeat(32),
-      companies: [{ id: 1, name: '甲', members: [], stage: 0, registered: true }] },
-    patch: { version: 6, companies: [{ id: 1, name: '乙', members: [], stage: 0, registered: true }], $drop: ['paused'] },
+    make: () => {
+      const whole = teacherView({ version: 5, paused: true });
+      return { whole, patch: { version: 6, companies: [{ ...whole.companies[0], name: '乙' }], $drop: ['paused'] } };
+    },
     drawn: () => (document.querySelector('#rows b') || {}).textContent === '乙' && document.getElementById('badges').textContent.indexOf('已暂停') < 0,
   },
   {
     page: 'screen.html',
-    whole: { appName: 'Qintara', className: '一班', version: 5, marketPhase: 'idle', board: [{ id: 1, name: '甲', equity: 50 }], broadcast: '安静' },
-    patch: { version: 6, className: '二班', $drop: ['broadcast'] },
-    drawn: () => document.getElementById('title').textContent === 'Qintara · 二班' && document.getElementById('bc').style.display === 'none',
+    make: () => ({
+      whole: screenView({ className: '一班', version: 5, broadcast: '安静' }),
+      patch: { version: 6, className: '二班', $drop: ['broadcast'] },
+    }),
+    drawn: () => / · 二班$/.test(document.getElementById('title').textContent) && document.getElementById('bc').style.display === 'none',
   },
 ];
 
 for (const p of PAGES) {
   test(`${p.page}: whole views and patches merge into the view the page draws`, async () => {
+    const { whole, patch } = p.make();
     const server = await startViewServer({ page: p.page });
     const page = await openPage(browser);
     try {
@@ -47,16 +58,16 @@ for (const p of PAGES) {
       await page.goto(server.base + '/');
       await page.waitForFunction(() => window.QintaraKit);
       // No whole view yet: a patch is ignored.
-      server.pushPatch(p.patch);
+      server.pushPatch(patch);
       await page.waitForTimeout(400);
       assert.strictEqual(await kept(), null);
 
-      server.push(p.whole);
-      await page.waitForFunction((v) => window.QintaraKit.view && window.QintaraKit.view.version === v, p.whole.version);
-      server.pushPatch(p.patch);
-      const merged = { ...p.whole, ...p.patch };
+      server.push(whole);
+      await page.waitForFunction((v) => window.QintaraKit.view && window.QintaraKit.view.version === v, whole.version);
+      server.pushPatch(patch);
+      const merged = { ...whole, ...patch };
       delete merged.$drop;
-      for (const key of p.patch.$drop) delete merged[key];
+      for (const key of patch.$drop) delete merged[key];
       await page.waitForFunction(p.drawn, null, { timeout: 5000 });
       assert.deepStrictEqual(await kept(), merged);
 
@@ -69,10 +80,10 @@ for (const p of PAGES) {
       await page.waitForTimeout(400);
       assert.deepStrictEqual(await kept(), merged);
       // The next whole view replaces it, and patches apply again.
-      server.push({ ...p.whole, version: 8 });
+      server.push({ ...whole, version: 8 });
       server.pushPatch({ version: 9, extra: [1, 2] });
       await page.waitForFunction(() => window.QintaraKit.view && window.QintaraKit.view.version === 9);
-      assert.deepStrictEqual(await kept(), { ...p.whole, version: 9, extra: [1, 2] });
+      assert.deepStrictEqual(await kept(), { ...whole, version: 9, extra: [1, 2] });
       assert.deepStrictEqual(page.pageErrors, []);
     } finally {
       await page.context().close();

@@ -2,20 +2,22 @@
 // the server shown as text, the draft turn, the countdown, the stage panels,
 // the role hint, broadcasts, the fields each action sends, registration, the
 // session (demo link, reset, logout), reconnection and the full history.
-// The views come from a stand-in server (lib/view_server.js) so that each
-// stage and market phase can be drawn directly.
+// The views are those the real server sends (lib/views.js), varied per case
+// and pushed by a stand-in server (lib/view_server.js), so that each stage
+// and market phase can be drawn directly.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
 const { launchBrowser, openPage, maybeShot } = require('./lib/browser');
 const { startViewServer } = require('./lib/view_server');
-const { SIMPLE_RULES, CLASSIC_RULES, company, view } = require('./lib/views');
+const { captureViews, company, view } = require('./lib/views');
 
 const HOSTILE = '<img src=x onerror="window.__xss=1">';
 let browser;
 let viewServer;
 
 test.before(async () => {
+  await captureViews();
   browser = await launchBrowser();
   viewServer = await startViewServer();
   viewServer.state.replies['/api/act'] = { ok: true, msg: '操作成功' };
@@ -88,7 +90,7 @@ test('texts from the server and from other users are shown as text', async () =>
 test('the pick button is enabled only on the company\'s own draft turn', async () => {
   const contracts = [{ id: 1, product: 'P1', market: 'local', qty: 2, price: 6, arPeriods: 2, needIso: 'ISO9000', takenBy: 2, takenStr: '红旗' },
     { id: 2, product: 'P2', market: '', qty: 3, price: 10, arPeriods: 0, needIso: '', takenBy: 0, takenStr: '' }];
-  const mine = view({ rules: CLASSIC_RULES, marketPhase: 'draft', draftOrder: [1, 2], draftIdx: 0, contracts }, company({ stage: 3, adLocked: true, adSpend: 5 }));
+  const mine = view({ marketPhase: 'draft', draftOrder: [1, 2], draftIdx: 0, contracts }, company({ stage: 3, adLocked: true, adSpend: 5 }, 'classic'), 'classic');
   const page = await open(mine);
   await page.waitForSelector('.turn');
   assert.strictEqual(await text(page, '.turn'), '>>> 现在正轮到贵公司挑选定向合同！请立即点击抢单 <<<');
@@ -123,22 +125,24 @@ test('the countdown follows timerEndAt and hides at zero', async () => {
 });
 
 test('stage 4 asks for the balance sheet only at a year end and withholds the statements until the report passes', async () => {
+  // Classes of four quarters, of one period and of two half years a year.
   const cases = [
-    { rules: CLASSIC_RULES, half: 2, balance: false },
-    { rules: CLASSIC_RULES, half: 4, balance: true },
-    { rules: SIMPLE_RULES, half: 1, balance: true },
-    { rules: { ...SIMPLE_RULES, periodsPerYear: 3 }, half: 1, balance: true },
+    { kind: 'classic', half: 2, balance: false },
+    { kind: 'classic', half: 4, balance: true },
+    { kind: 'simple', half: 1, balance: true },
+    { kind: 'halfYears', half: 1, balance: false },
+    { kind: 'halfYears', half: 2, balance: true },
   ];
   const ledger = { revenue: 30, cogs: 12, netProfit: 0, tax: 2 };
   const page = await open(view({}, company({ stage: 4 })));
   let version = 10;
   for (const c of cases) {
     const label = `case ${version}`;
-    const doc = view({ rules: c.rules, half: c.half, periodLabel: label, version: version++ }, company({ stage: 4, ledger: { ...company().ledger, ...ledger } }));
+    const doc = view({ half: c.half, periodLabel: label, version: version++ }, company({ stage: 4, ledger: { ...company().ledger, ...ledger } }, c.kind), c.kind);
     await pushAndWait(page, doc, (l) => { const h = document.querySelector('.cohead'); return !!h && h.textContent.indexOf(l) >= 0; }, label);
-    assert.strictEqual(await page.locator('#f_repAssets').count(), c.balance ? 1 : 0, `${c.rules.presetName} ppy ${c.rules.periodsPerYear} half ${c.half}`);
+    assert.strictEqual(await page.locator('#f_repAssets').count(), c.balance ? 1 : 0, `${c.kind} half ${c.half}`);
     const workbook = await page.locator('#coPanel .bar-blue').count();
-    assert.strictEqual(workbook, c.rules.easyWorkbook ? 1 : 0);
+    assert.strictEqual(workbook, doc.rules.easyWorkbook ? 1 : 0);
     if (workbook) assert.match(await text(page, '#coPanel .bar-blue'), /营业收入 30 · 营业成本 12 .*净利润 0/);
   }
   await page.locator('button', { hasText: '财务三表与指标' }).click();
@@ -158,27 +162,27 @@ test('stage 4 asks for the balance sheet only at a year end and withholds the st
   await page.context().close();
 });
 
-test('stage 5 tells a company that sat the period out that it starts next period', async () => {
+test('stage 5 tells a company that waits for the next period that it starts then', async () => {
   const lastYear = [{ label: '第1年', year: 1, half: 1, cash: 80, totalAssets: 120, totalLiab: 10, equity: 110, revenue: 30, netProfit: 5 }];
+  // The server marks a company that took no part in the open period "waiting".
   const cases = [
-    { name: 'founded after the market opened', history: [], waiting: true },
-    { name: 'rescued, last settled a year ago', history: lastYear, waiting: true },
-    { name: 'settled this period', history: lastYear, year: 1, waiting: false },
+    { name: 'founded after the market opened', me: { waiting: true }, says: '等待下一期开始（founded after the market opened）本公司未参加本期经营，将从下一期开始参与经营，请等待老师开启下一期。' },
+    { name: 'bankrupt since last year', me: { waiting: true, bankrupt: true, history: lastYear },
+      says: '等待下一期开始（bankrupt since last year）本公司未参加本期经营，获得老师纾困注资后将从下一期开始参与经营。' },
+    { name: 'settled this period', me: { history: lastYear }, says: '本期经营已完结（settled this period）等待老师开启下一期经营。' },
   ];
   const page = await open(view({}, company({ stage: 1 })));
   let version = 10;
   for (const c of cases) {
-    const doc = view({ year: c.year || 2, half: 1, periodLabel: c.name, version: version++ }, company({ stage: 5, reportDone: true, history: c.history }));
+    const doc = view({ year: 2, half: 1, periodLabel: c.name, version: version++ }, company({ stage: 5, reportDone: true, ...c.me }));
     await pushAndWait(page, doc, (l) => document.getElementById('coPanel').textContent.indexOf(l) >= 0, c.name);
-    const panel = await text(page, '#coPanel');
-    assert.strictEqual(panel.includes('将从下一期开始参与经营'), c.waiting, c.name);
-    assert.strictEqual(panel.includes('本期经营已完结'), !c.waiting, c.name);
+    assert.strictEqual((await text(page, '#coPanel')).replace(/\n/g, ''), c.says, c.name);
   }
   await page.context().close();
 });
 
 test('a team member whose role does not own the stage sees the role hint', async () => {
-  const member = (myRole, strict) => view({ myRole, rules: { ...SIMPLE_RULES, strictRoleLock: strict } }, company({ mode: 'trio', stage: 1, inviteCode: '4821' }));
+  const member = (myRole, strict) => view({ myRole, rules: { ...view().rules, strictRoleLock: strict } }, company({ mode: 'trio', stage: 1, inviteCode: '4821' }));
   const page = await open(member('CMO', true));
   await page.waitForSelector('#coBanners .bar-yellow');
   assert.strictEqual(await text(page, '#coBanners .bar-yellow'), '当前阶段主责与操作权归属【财务总监 CFO】，请先查看市场预测与财务数据，与队友商议下阶段决策。');
@@ -242,8 +246,8 @@ test('actions send their fields as numbers, an empty input as 0, and show the re
   assert.deepStrictEqual(await actBody(page, '建全自动(50万/产8)'), { token: 'tok', action: 'build_line', strParam: 'auto' });
   assert.deepStrictEqual(await actBody(page, '研发 P2'), { token: 'tok', action: 'invest_rd', strParam: 'P2' });
 
-  await pushAndWait(page, view({ version: 22, marketPhase: 'bidding', demandP1: 6 }, company({ stage: 3, p1Qty: 2 })), () => !!document.getElementById('f_qP1'));
-  assert.ok((await text(page, '#coPanel')).includes('尾货市场需求：P1 6件 · P2 0件 · P3 0件'));
+  await pushAndWait(page, view({ version: 22, marketPhase: 'bidding', demandP1: 6, demandP2: 0, demandP3: 3 }, company({ stage: 3, p1Qty: 2 })), () => !!document.getElementById('f_qP1'));
+  assert.ok((await text(page, '#coPanel')).includes('尾货市场需求：P1 6件 · P2 0件 · P3 3件'));
   assert.deepStrictEqual(await actBody(page, '提交自由竞价'), { token: 'tok', action: 'submit_bids',
     qtyP1: 0, priceP1: 7, qtyP2: 0, priceP2: 14, qtyP3: 0, priceP3: 26, qtyP4: 0, priceP4: 0 });
 

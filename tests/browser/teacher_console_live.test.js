@@ -3,8 +3,11 @@
 // asked once and answered once), start_market is refused outside the idle
 // market, the console drawn at 1366x768 fits the window and shows no
 // "undefined" or "NaN", and while the server is gone the console says so,
-// greys the online dots and answers a command with "请求失败", all cleared
-// when the server is back.
+// greys the online dots and, when it does not come back in time, answers a
+// command with "请求失败", all cleared
+// when the server is back. After a restart the console counts as connected
+// only once the new server's first document (with its new token) is in: a
+// command clicked the moment the stream reopens waits for it and goes through.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
@@ -13,7 +16,7 @@ const os = require('os');
 const path = require('path');
 const { launchBrowser, openPage, shotProblems, recordRequests, doubleClickSends } = require('./lib/browser');
 const { startServer } = require('./lib/live_server');
-const { Classroom } = require('./lib/classroom');
+const { Classroom, firstDocument, sleep } = require('./lib/classroom');
 
 const binary = process.env.QINTARA_BINARY || process.argv[2];
 let dataDir;
@@ -93,8 +96,10 @@ test('the console shows a lost connection, answers "请求失败", and clears it
   await desk.waitForFunction(() => document.getElementById('offline').style.display === '');
   assert.strictEqual(await desk.locator('#offline').innerText(), '与服务器的实时连接已断开，正在自动重连...（在线状态与企业数据暂停更新）');
   assert.strictEqual(await dotColour(), 'rgb(156, 163, 175)', 'the online dot is greyed');
+  // The command waits for the connection to come back, at most 15 s, then gives up.
   await desk.locator('button', { hasText: '+1 AI对手' }).click();
-  await desk.waitForFunction(() => document.getElementById('notice').textContent !== '' && document.getElementById('notice').style.display === '');
+  await desk.waitForFunction(() => document.getElementById('notice').textContent === '请求失败' && document.getElementById('notice').style.display === '',
+    null, { timeout: 30000 });
   assert.strictEqual(await desk.locator('#notice').innerText(), '请求失败');
   assert.strictEqual(await desk.getAttribute('#notice', 'class'), 'notice err');
   assert.deepStrictEqual(await shotProblems(desk, 'teacher-console-offline'), []);
@@ -105,4 +110,67 @@ test('the console shows a lost connection, answers "请求失败", and clears it
   await desk.waitForFunction(() => document.querySelectorAll('#rows .dot.on').length === 1, null, { timeout: 20000 });
   assert.strictEqual(await dotColour(), green);
   assert.deepStrictEqual(desk.pageErrors, []);
+});
+
+// A console page that notes what its event streams deliver and can click a
+// button the moment a stream opens, before its first document has come.
+async function watchedConsole() {
+  const page = await openPage(browser);
+  await page.addInitScript(() => {
+    const Native = window.EventSource;
+    window.streamLog = [];  // "open" and "view", in the order they happen
+    window.onStreamOpen = null;
+    window.EventSource = function (url) {
+      const source = new Native(url);
+      // Registered before the page's own handlers, so these run first.
+      source.addEventListener('open', () => {
+        window.streamLog.push('open');
+        const hook = window.onStreamOpen;
+        window.onStreamOpen = null;
+        if (hook) hook();
+      });
+      source.addEventListener('message', () => window.streamLog.push('view'));
+      return source;
+    };
+    window.EventSource.prototype = Native.prototype;
+  });
+  page.replies = [];
+  page.on('response', (r) => {
+    if (new URL(r.url()).pathname === '/api/teacher') page.replies.push({ status: r.status(), token: r.request().headers()['x-csrf-token'] });
+  });
+  await page.goto(server.base + '/teacher');
+  await page.waitForFunction(() => document.querySelectorAll('#rows tr').length > 0 && document.getElementById('offline').style.display === 'none');
+  return page;
+}
+
+test('after a restart a command clicked as the stream reopens waits for the new token', async () => {
+  const gap = await watchedConsole();
+  // Each change of the banner, with how many documents the stream had brought
+  // since it last opened.
+  await gap.evaluate(() => {
+    window.bannerLog = [];
+    const banner = document.getElementById('offline');
+    new MutationObserver(() => {
+      const since = window.streamLog.lastIndexOf('open');
+      window.bannerLog.push({ shown: banner.style.display !== 'none', views: since < 0 ? -1 : window.streamLog.length - since - 1 });
+    }).observe(banner, { attributes: true, attributeFilter: ['style'] });
+  });
+  const aiBefore = (await new Classroom(server.base).companies()).filter((c) => c.isAi).length;
+
+  await server.stop();
+  await gap.waitForFunction(() => document.getElementById('offline').style.display === '');
+  await gap.evaluate(() => { window.onStreamOpen = () => document.getElementById('addAi').click(); });
+  server = await startServer(binary, {}, { dataDir, port: server.port });
+  for (let i = 0; i < 200 && !gap.replies.length; i++) await sleep(100);
+
+  const restarted = new Classroom(server.base);
+  const csrf = (await firstDocument(server.base, 'role=teacher')).csrf;
+  assert.deepStrictEqual(gap.replies, [{ status: 200, token: csrf }], 'one command, sent with the new token');
+  await gap.waitForFunction(() => document.getElementById('notice').textContent === '已添加 1 家 AI 电脑对手');
+  assert.strictEqual(await gap.evaluate(() => window.onStreamOpen), null, 'the click came as the stream opened');
+  assert.strictEqual((await restarted.companies()).filter((c) => c.isAi).length, aiBefore + 1);
+  const hidden = (await gap.evaluate(() => window.bannerLog)).filter((b) => !b.shown);
+  assert.ok(hidden.length > 0 && hidden.every((b) => b.views >= 1), `the banner cleared only with a document of the new stream: ${JSON.stringify(hidden)}`);
+  assert.deepStrictEqual(gap.pageErrors, []);
+  await gap.close();
 });

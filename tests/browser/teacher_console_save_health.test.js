@@ -1,6 +1,8 @@
 // The teacher console tells the teacher when the class is not safe on disk:
 // a class file that could not be read at start-up is named in a notice the
-// teacher can close, and a data folder that stops taking files (a small
+// teacher can close, so is a slots file cut short, whose earlier slots the
+// slot list and a failed load then point to, and a data folder that stops
+// taking files (a small
 // tmpfs filled up; skipped where this machine cannot mount one) shows the red
 // bar above everything until the next save succeeds.
 'use strict';
@@ -44,6 +46,40 @@ test('a class file that could not be read is named in a notice the teacher can c
     await new Classroom(server.base).command({ cmd: 'pause' });
     await desk.waitForFunction(() => document.getElementById('badges').textContent.includes('已暂停'));
     assert.strictEqual(await visible(desk, 'loadNotice'), false);
+    assert.deepStrictEqual(desk.pageErrors, []);
+  } finally {
+    await server.stop();
+    fs.rmSync(dataDir, { recursive: true, force: true });
+  }
+});
+
+test('a slots file cut short is kept aside, and the notice, the slot list and a load say where its slots are', async () => {
+  const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'qintara-broken-slots-'));
+  const slots = path.join(dataDir, 'slots');
+  fs.mkdirSync(slots);
+  // Slots A to C, cut in the middle of the first game by a full disk.
+  const cut = '[\n {\n  "name": "A",\n  "savedAt": "2024-09-01 09:00:00",\n  "summary": "第1年 · 共3家企业",\n  "gameState": {\n   "schemaVer": 2,\n   "classId": "def';
+  fs.writeFileSync(path.join(slots, 'default_slots.json'), cut);
+  const server = await startServer(binary, {}, { dataDir });
+  try {
+    const desk = await openPage(browser);
+    await desk.goto(server.base + '/teacher');
+    await desk.waitForFunction(() => document.getElementById('slotsNote').style.display !== 'none');
+    const aside = fs.readdirSync(slots).filter((f) => f.startsWith('default_slots.json.broken-'));
+    assert.strictEqual(aside.length, 1, 'the broken file is kept aside');
+    const kept = path.join(slots, aside[0]);
+    assert.strictEqual(fs.readFileSync(kept, 'utf8'), cut, 'with its bytes');
+    const told = `存档文件 default_slots.json 无法读取，原文件已另存为 ${kept}，此前保存的存档都在其中。`;
+    assert.strictEqual(await visible(desk, 'loadNotice'), true);
+    assert.strictEqual(await desk.locator('#loadNoticeText').innerText(), told);
+    assert.ok(server.output().includes(told), 'the console window says it too:\n' + server.output());
+    const inFile = `此前保存的存档在已损坏的文件 ${kept} 中`;
+    assert.strictEqual(await desk.locator('#slotsNote').innerText(), inFile);
+
+    const reply = await new Classroom(server.base).teacher({ cmd: 'load_slot', text: 'A' });
+    assert.strictEqual(reply.ok, false);
+    assert.strictEqual(reply.msg, '读取存档失败：' + inFile);
+    assert.deepStrictEqual(await shotProblems(desk, 'teacher-console-broken-slots'), []);
     assert.deepStrictEqual(desk.pageErrors, []);
   } finally {
     await server.stop();

@@ -305,6 +305,21 @@ TEST(ClassFiles, StoredFilesReadBackAndWriteOutByteForByte) {
   }
 }
 
+// Class files written before members counted their operations by kind,
+// report checks named who filed them and classes kept their course: the
+// new fields are omitted while empty, so such a file reads back and is
+// written out byte for byte.
+TEST(ClassFiles, FilesFromBeforeTheCourseRecordsReadBackByteForByte) {
+  for (const char* name : {"older_simple_class.json", "older_classic_class.json"}) {
+    auto stored = readText(kStoredDir / name);
+    ASSERT_TRUE(stored) << name;
+    auto game = decodeRecordText<Game>(*stored);
+    ASSERT_TRUE(game.ok()) << game.error();
+    EXPECT_TRUE(toIndentedJSONText(*game) == *stored) << name << ": " << firstDifference(*stored, toIndentedJSONText(*game));
+    EXPECT_TRUE(game->lessons.empty() && game->timeline.empty() && game->peerRatings.empty()) << name;
+  }
+}
+
 TEST(ClassFiles, ReplayingTheScriptWritesTheStoredBytes) {
   for (const Scenario& s : kScenarios) {
     ScriptedClass scripted(s.preset);
@@ -332,7 +347,7 @@ TEST(ClassFiles, ReplayingTheScriptSendsTheStoredDocuments) {
 
   expectStored("classic_student_view.json",
                buildStudentPayload(game, "tok-trio-cfo", online, board, range.highest, range.lowest));
-  expectStored("classic_teacher_view.json", buildTeacherPayload(ctx, game, online, slots, classes));
+  expectStored("classic_teacher_view.json", buildTeacherPayload(ctx, game, online, {slots, "", classes, ""}));
   expectStored("classic_screen_view.json", buildScreenPayload(ctx, game, board));
 }
 

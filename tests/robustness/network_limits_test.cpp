@@ -131,6 +131,25 @@ TEST(NetworkLimits, IdleKeptAliveConnectionsCloseButEventStreamsStay) {
   EXPECT_TRUE(stream.waitFor([](const Json& d) { return d.dump().find("还在吗") != std::string::npos; }).has_value());
 }
 
+// The head of a request with a body of the largest size, and its first
+// bytes: the body is still arriving.
+std::string bodyStarted() {
+  return "POST /api/act HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 262144\r\n\r\n" + std::string(1000, ' ');
+}
+
+// The rest of that body (spaces, which are no JSON).
+std::string bodyRest() { return std::string(262144 - 1000, ' '); }
+
+bool droppedAsBusy(RawConnection& c) {
+  const std::string wire = c.readUntilClosed(3000ms);
+  return answered(wire) && wire.find("服务器繁忙，请稍后重试") != std::string::npos;
+}
+
+bool refusedAsMalformed(RawConnection& c) {
+  const std::string wire = c.readUntilClosed(3000ms);
+  return answered(wire) && wire.find("请求格式错误") != std::string::npos;
+}
+
 // Connections of the remote host, from its client address `client`.
 std::vector<RawConnection> openFrom(const RemoteHost& remote, int port, int client, int count) {
   std::vector<RawConnection> out;
@@ -138,17 +157,17 @@ std::vector<RawConnection> openFrom(const RemoteHost& remote, int port, int clie
   return out;
 }
 
-TEST(NetworkLimits, OneComputerGetsAtMost64Connections) {
+TEST(NetworkLimits, OneComputerGetsAtMost128AnonymousConnections) {
   RemoteHost remote(2);
   if (!remote.ready()) GTEST_SKIP() << "network namespaces not available (needs root and iproute2)";
   // Fresh connections wait for their request for a minute here, so that the
   // ones held open last the whole test.
   LiveServer server(LiveServer::Config{{}, {{"QINTARA_REQUEST_TIMEOUT_MS", "60000"}}, std::nullopt});
-  std::vector<RawConnection> held = openFrom(remote, server.port(), 0, 64);
+  std::vector<RawConnection> held = openFrom(remote, server.port(), 0, 128);
   for (const auto& c : held) ASSERT_TRUE(c.connected());
 
   RawConnection over = RawConnection::adopt(remote.connect(server.port(), 0));
-  EXPECT_TRUE(over.closedWithin(kCloseWithin)) << "the 65th connection of one computer stays open";
+  EXPECT_TRUE(over.closedWithin(kCloseWithin)) << "the 129th connection of one computer stays open";
   // Everyone else is served: another computer, this machine, and the held
   // connections themselves.
   const auto start = Clock::now();
@@ -158,11 +177,47 @@ TEST(NetworkLimits, OneComputerGetsAtMost64Connections) {
   ASSERT_TRUE(held[7].send(keepAliveHealth()));
   EXPECT_TRUE(answered(held[7].readUntilClosed(500ms)));
   // Once it closes some, the computer may connect again.
-  while (held.size() > 60) held.pop_back();
+  while (held.size() > 124) held.pop_back();
   std::this_thread::sleep_for(200ms);
   RawConnection again = RawConnection::adopt(remote.connect(server.port(), 0));
   ASSERT_TRUE(again.send(keepAliveHealth()));
   EXPECT_TRUE(answered(again.readUntilClosed(500ms)));
+}
+
+// Unfinished bodies from every address share one budget (lowered here to
+// room for three): a new body that does not fit drops the oldest one, the
+// teacher machine's last, and its sender is told the server is busy.
+TEST(NetworkLimits, UnfinishedBodiesShareOneBudgetAndTheOldestGoesFirst) {
+  RemoteHost remote(3);
+  if (!remote.ready()) GTEST_SKIP() << "network namespaces not available (needs root and iproute2)";
+  LiveServer server(LiveServer::Config{
+      {}, {{"QINTARA_BODY_BUDGET_KB", "900"}, {"QINTARA_REQUEST_TIMEOUT_MS", "60000"}}, std::nullopt});
+  // Bodies begin one after another; the pause lets the server read each
+  // before the next begins, which orders them.
+  const auto begin = [&](RawConnection c) {
+    EXPECT_TRUE(c.send(bodyStarted()));
+    std::this_thread::sleep_for(300ms);
+    return c;
+  };
+  const auto from = [&](int client) { return RawConnection::adopt(remote.connect(server.port(), client)); };
+  RawConnection teacherMachine = begin(RawConnection(server.port()));
+  RawConnection a = begin(from(0));
+  RawConnection b = begin(from(1));
+  RawConnection c = begin(from(2));
+  EXPECT_TRUE(droppedAsBusy(a)) << "the oldest body but the teacher machine's makes room";
+  RawConnection d = begin(from(0));
+  EXPECT_TRUE(droppedAsBusy(b));
+  for (RawConnection* held : {&teacherMachine, &c, &d}) EXPECT_FALSE(held->closedWithin(200ms));
+  // A body that arrives in full is answered as always, and frees its room.
+  ASSERT_TRUE(c.send(bodyRest()));
+  EXPECT_TRUE(refusedAsMalformed(c));
+  RawConnection e = begin(from(1));
+  EXPECT_FALSE(d.closedWithin(200ms));
+  RawConnection f = begin(from(2));
+  EXPECT_TRUE(droppedAsBusy(d));
+  ASSERT_TRUE(teacherMachine.send(bodyRest()));
+  EXPECT_TRUE(refusedAsMalformed(teacherMachine));
+  expectHealthPromptly(server.port(), "with unfinished bodies in the budget");
 }
 
 TEST(NetworkLimits, AtTheServersConnectionCeilingTheClassStillAnswers) {

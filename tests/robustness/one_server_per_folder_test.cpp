@@ -12,6 +12,7 @@
 
 #include "support/live_server.h"
 #include "types/records_json.h"
+#include "types/text.h"
 
 namespace qintara::testing {
 namespace {
@@ -125,6 +126,31 @@ TEST(OneServerPerFolder, TwoStartsAtTheSameInstantNeverServeTogether) {
     for (const auto& entry : fs::directory_iterator(data / "classes"))
       EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
   }
+}
+
+// A second start with another data folder on the port of a running program
+// never opens that program's console: it serves its own class on the next
+// port and says so in its window and its console.
+TEST(OneServerPerFolder, ASecondStartWithAnotherFolderServesItsOwnClassAndSaysSo) {
+  LiveServer first;
+  ASSERT_TRUE(first.post("/api/register", Json{{"action", "create_solo"}, {"personName", "张三"},
+                                               {"compName", "一班公司"}, {"pin", "1357"}})
+                  .json()
+                  .value("ok", false));
+  TempDir other;
+  LiveServer second(LiveServer::Config{{"-port", std::to_string(first.port())}, {}, other.path() / "课堂 数据"});
+  EXPECT_NE(second.port(), first.port());
+  const std::string note = strf("端口 %d 上已有另一个 Qintara 程序在使用数据目录 %s，本程序改用端口 %d 和自己的数据目录 %s。",
+                                first.port(), fs::canonical(first.dataDir()).c_str(), second.port(),
+                                (other.path() / "课堂 数据").c_str());
+  EXPECT_NE(second.output().find(note), std::string::npos) << second.output();
+  EXPECT_EQ(second.output().find("检测到服务已在端口"), std::string::npos) << second.output();
+  EventStream console(second.port(), "/events?role=teacher");
+  auto doc = console.waitFor([](const Json& d) { return d.contains("companies"); });
+  ASSERT_TRUE(doc);
+  EXPECT_EQ((*doc)["companies"].size(), 0u) << "the other class's console";
+  EXPECT_NE((*doc)["loadNotice"].get<std::string>().find(note), std::string::npos) << (*doc)["loadNotice"];
+  EXPECT_TRUE(first.running());
 }
 
 }  // namespace

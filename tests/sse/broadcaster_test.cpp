@@ -45,6 +45,22 @@ TEST(EventHub, OnlineCountsPerToken) {
   EXPECT_EQ(hub.list().subscribers.size(), 1u);
 }
 
+// The display is kept on while this is above 0.
+TEST(EventHub, CountsTheScreenPagesConnected) {
+  EventHub hub;
+  auto first = std::make_shared<Subscriber>(StreamRole::screen, "");
+  auto second = std::make_shared<Subscriber>(StreamRole::screen, "");
+  auto teacher = std::make_shared<Subscriber>(StreamRole::teacher, "");
+  for (const auto& s : {first, second, teacher}) hub.join(s);
+  EXPECT_EQ(hub.screenStreams(), 2);
+  hub.leave(first);
+  hub.leave(first);  // leaving twice counts once
+  hub.leave(teacher);
+  EXPECT_EQ(hub.screenStreams(), 1);
+  hub.leave(second);
+  EXPECT_EQ(hub.screenStreams(), 0);
+}
+
 class BroadcastTick : public ::testing::Test {
  protected:
   BroadcastTick() {

@@ -5,6 +5,7 @@
 #include "accounting/balance_sheet.h"
 #include "engine/score.h"
 #include "sse/class_fixture.h"
+#include "sse/rule_book.h"
 #include "sse/student_view.h"
 #include "types/records_json.h"
 
@@ -26,9 +27,11 @@ TEST(StudentView, NoSeatGivesClassWideKeysAndNullCompany) {
     Json doc = studentDoc(game, token);
     EXPECT_EQ(keysOf(doc), (std::vector<std::string>{
                                "appName",    "appVersion", "className",  "year",      "half",      "periodLabel",
-                               "groupMode",  "marketPhase", "paused",    "rules",     "lineKinds", "demandP1",  "demandP2",
-                               "demandP3",   "demandP4",   "forecast",   "contracts", "draftOrder", "draftIdx",
-                               "timerLabel", "timerEndAt", "broadcast",  "broadcastPop", "broadcastAt", "me",
+                               "groupMode",  "marketPhase", "paused",    "rules",     "lineKinds", "ruleBook",
+                               "demandP1",   "demandP2",   "demandP3",   "demandP4",  "forecast",  "contracts",
+                               "draftOrder", "draftIdx",
+                               "timerLabel", "timerEndAt", "draftHeldRem", "peerRatingOpen", "broadcast",  "broadcastPop",
+                               "broadcastAt", "me",
                                "myRole",     "board",      "version"}))
         << token;
     EXPECT_TRUE(doc["me"].is_null());
@@ -38,6 +41,7 @@ TEST(StudentView, NoSeatGivesClassWideKeysAndNullCompany) {
     EXPECT_EQ(doc["lineKinds"], Json::parse(R"([{"kind":"manual","label":"手动线","capacity":4,"maintenance":1},
                                                 {"kind":"semi","label":"半自动线","capacity":6,"maintenance":2},
                                                 {"kind":"auto","label":"全自动线","capacity":8,"maintenance":3}])"));
+    EXPECT_EQ(doc["ruleBook"], ruleBookJSON(game.rules));
     EXPECT_EQ(doc["board"].size(), 1u);
     EXPECT_EQ(doc["version"], game.version);
   }
@@ -74,8 +78,8 @@ TEST(StudentView, OwnCompanyFiguresAndKeyOrder) {
   auto keys = keysOf(me);
   const std::vector<std::string> expectedStart = {"id", "mode", "name", "motto", "registered", "bankrupt", "stage"};
   EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 7), expectedStart);
-  EXPECT_EQ(keys.back(), "hasMoreLogs");
-  EXPECT_EQ(keys.size(), 75u);
+  EXPECT_EQ(keys.back(), "draftTurnSec");
+  EXPECT_EQ(keys.size(), 76u);
 }
 
 TEST(StudentView, InviteCodeOnlyWhileAGroupCompanyHasAFreeSeat) {

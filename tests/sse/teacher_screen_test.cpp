@@ -5,6 +5,8 @@
 #include "accounting/balance_sheet.h"
 #include "engine/score.h"
 #include "sse/class_fixture.h"
+#include "sse/registration_waits.h"
+#include "sse/rule_book.h"
 #include "sse/screen_view.h"
 #include "sse/teacher_view.h"
 #include "types/records_json.h"
@@ -24,7 +26,7 @@ struct Station {
 
 Json teacherDoc(const Station& s, const Game& game, const OnlineCounts& online = {},
                 const std::vector<SaveSlot>& slots = {}, const std::vector<ClassMeta>& classes = {}) {
-  auto parsed = parseJSON(buildTeacherPayload(s.ctx, game, online, slots, classes));
+  auto parsed = parseJSON(buildTeacherPayload(s.ctx, game, online, {slots, "", classes, ""}));
   EXPECT_TRUE(parsed.ok());
   return parsed.ok() ? *parsed : Json();
 }
@@ -46,10 +48,11 @@ TEST(TeacherView, DocumentKeysAndProcessValues) {
   EXPECT_EQ(keysOf(doc),
             (std::vector<std::string>{"appName", "appVersion", "csrf", "cDriveWarn", "dataDir", "saveError", "loadNotice", "classId",
                                       "className", "classes", "year", "half", "periodLabel", "groupMode",
-                                      "marketPhase", "paused", "rules", "customEvents", "rosterCount", "forecast",
-                                      "contracts", "draftOrder", "draftIdx", "timerLabel", "timerEndAt",
-                                      "stageCounts", "companies", "news", "marketLog", "urls", "slots", "screenView",
-                                      "version"}));
+                                      "marketPhase", "paused", "rules", "ruleBook", "customEvents", "rosterCount",
+                                      "forecast",
+                                      "contracts", "draftOrder", "draftIdx", "timerLabel", "timerEndAt", "draftHeldRem",
+                                      "stageCounts", "companies", "news", "marketLog", "urls", "slots", "slotsNote", "screenView",
+                                      "peerRating", "gradeWeights", "waits", "version"}));
   EXPECT_EQ(doc["csrf"], s.ctx.teacherToken);
   EXPECT_EQ(doc["dataDir"], "/tmp/数据");
   EXPECT_EQ(doc["saveError"], "");  // healthy until a write fails
@@ -59,6 +62,47 @@ TEST(TeacherView, DocumentKeysAndProcessValues) {
   EXPECT_EQ(doc["slots"][0]["name"], "课前");
   EXPECT_EQ(doc["slots"][0]["gameState"], Json(Game{}));
   EXPECT_EQ(doc["customEvents"].size(), game.customEvents.size());
+  EXPECT_EQ(doc["ruleBook"], ruleBookJSON(game.rules));
+}
+
+// Every kind of wait at the registration desk, as the console lists it: the
+// address, what waits (the name typed, the company's seat) and the whole
+// seconds left, by address; the longest fifty when there are more.
+TEST(TeacherView, TheWaitsOfTheRegistrationDesk) {
+  Station s;
+  auto clock = std::make_unique<ManualClock>(0);
+  ManualClock& now = *clock;
+  s.ctx.clock = std::move(clock);
+  Game game = classGame();
+  const int32_t id = addCompany(game, "甲<公司>").id;
+  RegistrationLimits& limits = s.ctx.registrationLimits;
+  for (int i = 0; i < 120; ++i) limits.countFounding("192.0.2.1", 0);
+  for (int i = 0; i < 10; ++i) limits.countWrongCode("192.0.2.2", "张三", 0);
+  for (int i = 0; i < 100; ++i) {
+    limits.countWrongCode("192.0.2.3", "某" + std::to_string(i), 0);
+    limits.countWrongPin(id, "CEO", "192.0.2.4", 0);
+  }
+  now.setUnixNanos(kNanosPerSecond / 2);
+  const Json waits = teacherDoc(s, game)["waits"];
+  std::vector<std::string> rows;
+  for (const Json& w : waits)
+    rows.push_back(w["address"].get<std::string>() + " " + w["what"].get<std::string>() + " " +
+                   std::to_string(w["secondsLeft"].get<int64_t>()));
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      " 口令输错过多，暂停重登：甲<公司> CEO 43200",
+                      "192.0.2.1 注册企业过于频繁 1",
+                      "192.0.2.2 邀请码输错：张三 300",
+                      "192.0.2.3 邀请码输错过多 600",
+                      "192.0.2.4 口令输错过多 600",
+                      "192.0.2.4 口令输错：甲<公司> CEO 300",
+                  }));
+  // Each id lifts its wait.
+  for (const Json& w : waits) EXPECT_TRUE(limits.lift(w["id"].get<std::string>())) << w;
+  EXPECT_TRUE(limits.waits(now.unixNanos()).empty());
+
+  for (int address = 0; address < 60; ++address)
+    for (int i = 0; i < 10; ++i) limits.countWrongCode("198.51.100." + std::to_string(address), "某", address);
+  EXPECT_EQ(teacherDoc(s, game)["waits"].size(), kListedWaits);
 }
 
 TEST(TeacherView, CompanyRowsStageCountsAndScores) {
@@ -155,7 +199,7 @@ TEST(ScreenView, DocumentDraftNamesBroadcastAndBoard) {
   game.broadcastAt = 42;
   Json doc = screenDoc(s, game);
   EXPECT_EQ(keysOf(doc), (std::vector<std::string>{"appName", "className", "year", "half", "periodLabel",
-                                                   "marketPhase", "paused", "timerLabel", "timerEndAt",
+                                                   "marketPhase", "paused", "timerLabel", "timerEndAt", "draftHeldRem",
                                                    "draftNames", "draftIdx", "contracts", "broadcast",
                                                    "broadcastAt", "board", "news", "marketLog", "urls",
                                                    "screenView", "race", "version"}));

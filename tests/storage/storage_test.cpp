@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 
 #include "engine/new_game.h"
 #include "platform/pin_hash.h"
@@ -203,24 +205,118 @@ TEST_F(StorageTest, SlotsReplaceInPlaceAndReadBack) {
   EXPECT_FALSE(readSlotGame(ctx, "c1", "missing").has_value());
 }
 
-// A slots file that cannot be read as slots is kept aside with its bytes,
-// not overwritten by the new slot.
-TEST_F(StorageTest, BrokenSlotsFileIsKeptAsideAndCountsAsNoSlots) {
-  for (const std::string broken : {"not json", "[{\"name\": \"A\", \"gameState\": {\"year\": [1}]", "[1, 2"}) {
-    const fs::path file = slotsFilePath(ctx, "c1");
+// A slots file that cannot be read as slots is kept aside with its bytes, not
+// overwritten by the new slot nor by a file kept aside before in the same
+// second; the teacher is told where, and the slot list and a slot that cannot
+// be loaded say that the earlier slots are in that file.
+TEST_F(StorageTest, BrokenSlotsFileIsKeptAsideAnnouncedAndCountsAsNoSlots) {
+  const fs::path file = slotsFilePath(ctx, "c1");
+  const std::string stem = file.string() + ".broken-" + formatTime(ctx.clock->localTime(), "%Y%m%d-%H%M%S");
+  const std::string brokenTexts[] = {"not json", "[{\"name\": \"A\", \"gameState\": {\"year\": [1}]", "[1, 2"};
+  std::vector<std::string> asides;
+  for (const std::string& broken : brokenTexts) {
     writeText(file, broken);
     EXPECT_TRUE(listSlotSummaries(ctx, "c1").empty()) << broken;
+    const std::string aside = asides.empty() ? stem : stem + "-" + std::to_string(asides.size() + 1);
+    asides.push_back(aside);
+    EXPECT_EQ(testing::readFileText(aside), broken);
+    EXPECT_NE(teacherNotices(ctx).find("存档文件 c1_slots.json 无法读取，原文件已另存为 " + aside +
+                                       "，此前保存的存档都在其中。"),
+              std::string::npos)
+        << teacherNotices(ctx);
+    EXPECT_EQ(brokenSlotsNote(ctx, "c1"), "此前保存的存档在已损坏的文件 " + aside + " 中");
     EXPECT_FALSE(readSlotGame(ctx, "c1", "A").has_value()) << broken;
     EXPECT_TRUE(writeSlot(ctx, prepareSlot(ctx, "new")).ok()) << broken;
     EXPECT_EQ(listSlotSummaries(ctx, "c1").size(), 1u) << broken;
-    std::vector<std::string> asideTexts;
-    for (const auto& entry : fs::directory_iterator(file.parent_path()))
-      if (entry.path().filename().string().find(".broken-") != std::string::npos) {
-        asideTexts.push_back(testing::readFileText(entry.path()));
-        fs::remove(entry.path());
-      }
-    EXPECT_EQ(asideTexts, std::vector<std::string>{broken});
   }
+  for (size_t i = 0; i < asides.size(); ++i) EXPECT_EQ(testing::readFileText(asides[i]), brokenTexts[i]) << asides[i];
+  for (const std::string& aside : asides) fs::remove(aside);
+  EXPECT_EQ(brokenSlotsNote(ctx, "c1"), "") << "the note goes with the kept files";
+}
+
+TEST_F(StorageTest, EmergencyCopiesOfOneSecondNeverOverwriteEachOther) {
+  testing::TempDir temp;
+  const char* oldTemp = std::getenv("TMPDIR");
+  const std::string restore = oldTemp ? oldTemp : "";
+  ::setenv("TMPDIR", temp.path().c_str(), 1);
+  // Two programs stopping within one second, both with the default class.
+  const PendingSave first = prepareSave(ctx);
+  ctx.state.game().className = "另一个班";
+  const PendingSave second = prepareSave(ctx);
+  auto a = writeEmergencyCopy(ctx, first);
+  auto b = writeEmergencyCopy(ctx, second);
+  if (oldTemp) ::setenv("TMPDIR", restore.c_str(), 1); else ::unsetenv("TMPDIR");
+  ASSERT_TRUE(a.ok()) << a.error();
+  ASSERT_TRUE(b.ok()) << b.error();
+  const std::string stem = "Qintara紧急存档_c1_" + formatTime(ctx.clock->localTime(), "%Y%m%d-%H%M%S");
+  EXPECT_EQ(a->filename().string(), stem + ".json");
+  EXPECT_EQ(b->filename().string(), stem + "-2.json");
+  EXPECT_EQ(decodeRecordText<Game>(testing::readFileText(*a))->className, "一班");
+  EXPECT_EQ(decodeRecordText<Game>(testing::readFileText(*b))->className, "另一个班");
+}
+
+// The teacher's sentence names what failed, and the log keeps the why: the
+// operation, the path and the error number and text.
+TEST_F(StorageTest, AFailedSaveSaysWhatFailedAndTheLogKeepsWhy) {
+  const fs::path log = dir.path() / "test.log";
+  setLogFile(std::fopen(log.c_str(), "ab"));
+  const fs::path classes = ctx.dataDir / "classes";
+  struct Case {
+    const char* what;
+    std::function<void()> breakFolder;
+    std::string reason;  // empty: the save succeeds
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"the classes folder deleted: made again", [&] { fs::remove_all(classes); }, "",
+       "数据目录中的 classes 文件夹不见了，已重新创建"},
+      {"a file in place of the classes folder",
+       [&] {
+         fs::remove_all(classes);
+         writeText(classes, "");
+       },
+       "数据目录中的 classes 不是文件夹", "：错误 20（Not a directory）]"},
+      {"the data folder gone", [&] { fs::remove_all(ctx.dataDir); }, "数据目录不存在（U 盘可能已拔出）",
+       "：错误 2（No such file or directory）]"},
+  };
+  for (const Case& c : cases) {
+    c.breakFolder();
+    const Status saved = save(ctx);
+    EXPECT_EQ(saved.ok(), c.reason.empty()) << c.what;
+    if (!c.reason.empty()) {
+      EXPECT_EQ(saved.error(), c.reason) << c.what;
+      EXPECT_NE(testing::readFileText(log).find("存档写入失败：" + c.reason + "。课堂数据暂存在内存中，请检查数据目录 " +
+                                   ctx.dataDir.string() + "（U 盘是否拔出、磁盘是否已满、是否只读） [创建 " +
+                                   (classes / "c1.json.").string()),
+                std::string::npos)
+          << c.what << "\n" << testing::readFileText(log);
+    }
+    EXPECT_NE(testing::readFileText(log).find(c.logged), std::string::npos) << c.what << "\n" << testing::readFileText(log);
+  }
+}
+
+// A data folder that cannot be made where it was asked for is told as such,
+// at start-up and at every save (never as a folder that went), and is made
+// once it can be.
+TEST(InitStorage, AFolderThatCannotBeMadeWhereAskedIsToldSoUntilItCanBe) {
+  testing::TempDir dir;
+  std::ofstream(dir.path() / "plain") << "x";
+  ServerContext ctx;
+  ctx.clock = std::make_unique<ManualClock>();
+  ctx.random = std::make_unique<platform::SystemRandom>();
+  const fs::path data = dir.path() / "plain" / "data";
+  const Status ready = initStorage(ctx, data);
+  setLogFile(nullptr);
+  const std::string reason = "无法在此处创建数据目录：路径中有同名文件占用了文件夹的位置";
+  EXPECT_EQ(ready.error(), reason);
+  EXPECT_EQ(saveErrorText(ctx).rfind("存档写入失败：" + reason + "。", 0), 0u) << saveErrorText(ctx);
+  ctx.state.setGame(newGame("c1", "一班", "simple"));
+  EXPECT_EQ(save(ctx).error(), reason);
+
+  fs::remove(dir.path() / "plain");
+  EXPECT_TRUE(save(ctx).ok());
+  EXPECT_TRUE(fs::exists(data / "classes" / "c1.json"));
+  EXPECT_EQ(saveErrorText(ctx), "");
 }
 
 }  // namespace

@@ -297,18 +297,83 @@ TEST(Registration, PlainStoredPinAndMemberWithoutPin) {
   EXPECT_EQ(w.registerWith(relogin("电脑对手", "AI")).msg, "4 位登录口令不正确，如忘记请联系老师重置");
 }
 
+Json reloginSeat(const Json& compId, const std::string& role, const std::string& pin) {
+  return {{"action", "relogin"}, {"compId", compId}, {"role", role}, {"pin", pin}};
+}
+
+// The class list a student picks from after a restart holds company names and
+// the seats taken, nothing secret; the seat and the PIN log the member in.
+TEST(Registration, ReloginBySeatPickedFromTheClassList) {
+  StudentWorld w;
+  w.game.groupMode = GroupMode::kMixed;
+  ASSERT_TRUE(w.registerWith(solo("张三", "甲公司", "1357")).ok);
+  auto founded = w.registerWith(trio("李四", "CFO", "乙小组"));
+  ASSERT_TRUE(founded.ok);
+  ASSERT_TRUE(w.registerWith(join("王五", "CMO", founded.extra["inviteCode"])).ok);
+  w.addCompany("电脑对手").members.clear();  // an AI company has no seat to log into
+  w.company(0).members["CEO"].studentId = "2601001";
+
+  const Json list = reloginSeats(w.game);
+  EXPECT_EQ(list, Json::parse(R"([{"id":1,"name":"甲公司","seats":["CEO"]},
+                                  {"id":2,"name":"乙小组","seats":["CFO","CMO"]}])"));
+  const std::string text = list.dump();
+  for (const char* secret : {"张三", "2601001", "pbkdf2", "token"}) EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+
+  const std::string before = w.company(1).members.at("CMO").token;
+  auto back = w.registerWith(reloginSeat("2", "CMO", "5068"));
+  ASSERT_TRUE(back.ok) << back.msg;
+  EXPECT_EQ(back.msg, "身份验证通过，已恢复企业数据");
+  EXPECT_NE(back.extra["token"], before);
+  EXPECT_EQ(findSeatByToken(w.game, back.extra["token"].get<std::string>())->company->id, 2);
+  EXPECT_TRUE(w.registerWith(reloginSeat(1, "CEO", " 1357 ")).ok) << "a number, and spaces around the PIN";
+
+  struct Case {
+    Json compId;
+    const char* role;
+    const char* pin;
+    const char* msg;
+  } refused[] = {
+      {"1", "CEO", "1358", "4 位登录口令不正确，如忘记请联系老师重置"},
+      {"2", "CEO", "5068", "未找到该席位，请刷新名单后重新选择"},
+      {"9", "CEO", "5068", "未找到该席位，请刷新名单后重新选择"},
+      {"2", "boss", "5068", "请在名单中选择本公司和自己的席位，并填写 4 位数字口令"},
+      {"1", "CEO", "13", "请在名单中选择本公司和自己的席位，并填写 4 位数字口令"},
+      {"x1", "CEO", "1357", "请在名单中选择本公司和自己的席位，并填写 4 位数字口令"},
+      {"99999999999", "CEO", "1357", "请在名单中选择本公司和自己的席位，并填写 4 位数字口令"},
+  };
+  for (const Case& c : refused) EXPECT_EQ(w.registerWith(reloginSeat(c.compId, c.role, c.pin)).msg, c.msg) << c.compId << c.role;
+}
+
 constexpr const char* kGuesser = "192.0.2.66";
 constexpr const char* kClassmate = "192.0.2.67";
+constexpr const char* kWrongPin = "4 位登录口令不正确，如忘记请联系老师重置";
+constexpr const char* kWrongCode = "找不到该邀请码对应的公司，请核对";
 
-TEST(RegistrationLimits, WrongPinsMakeTheGuessingAddressWaitNotTheSeat) {
+// A wrong PIN for a picked seat counts like one typed with the names: that
+// seat waits at the guessing address, whichever way it names the seat.
+TEST(RegistrationLimits, WrongPinsForAPickedSeatCountAsGuesses) {
   StudentWorld w;
   ASSERT_TRUE(w.registerWith(solo("张三", "甲公司", "1357"), kClassmate).ok);
-  for (int i = 0; i < 10; ++i)
-    EXPECT_EQ(w.registerWith(relogin("甲公司", "张三", "0000"), kGuesser).msg, "4 位登录口令不正确，如忘记请联系老师重置");
-  // The guessing address waits, even with the right PIN ...
-  auto waiting = w.registerWith(relogin("甲公司", "张三", "1357"), kGuesser);
-  EXPECT_EQ(waiting.msg, "口令输错次数过多，请 5 分钟后再试，或请老师重置口令");
-  // ... while the student, from the own computer, gets in at once.
+  for (int i = 0; i < 10; ++i) w.registerWith(reloginSeat("1", "CEO", "0000"), kGuesser);
+  EXPECT_EQ(w.registerWith(reloginSeat("1", "CEO", "1357"), kGuesser).msg, "口令输错次数过多，请 5 分钟后再试，或请老师重置口令");
+  EXPECT_EQ(w.registerWith(relogin("甲公司", "张三", "1357"), kGuesser).msg, "口令输错次数过多，请 5 分钟后再试，或请老师重置口令");
+  EXPECT_TRUE(w.registerWith(reloginSeat("1", "CEO", "1357"), kClassmate).ok);
+}
+
+// A room behind one address: wrong PINs for a seat make that seat wait there,
+// and nobody else, neither a classmate behind the same address nor the
+// seat's student at another computer.
+TEST(RegistrationLimits, WrongPinsMakeTheSeatWaitAtThatAddressOnly) {
+  StudentWorld w;
+  ASSERT_TRUE(w.registerWith(solo("张三", "甲公司", "1357"), kClassmate).ok);
+  ASSERT_TRUE(w.registerWith(solo("李四", "乙公司", "2468"), kClassmate).ok);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(w.registerWith(relogin("甲公司", "张三", "0000"), kGuesser).msg, kWrongPin);
+  // That seat waits at that address, even with the right PIN ...
+  EXPECT_EQ(w.registerWith(relogin("甲公司", "张三", "1357"), kGuesser).msg,
+            "口令输错次数过多，请 5 分钟后再试，或请老师重置口令");
+  // ... while a classmate behind the same address, and the student at
+  // another computer, get in at once.
+  EXPECT_TRUE(w.registerWith(relogin("乙公司", "李四", "2468"), kGuesser).ok);
   EXPECT_TRUE(w.registerWith(relogin("甲公司", "张三", "1357"), kClassmate).ok);
   w.clock.advanceSeconds(4 * 60);
   EXPECT_EQ(w.registerWith(relogin("甲公司", "张三", "0000"), kGuesser).msg,
@@ -317,7 +382,9 @@ TEST(RegistrationLimits, WrongPinsMakeTheGuessingAddressWaitNotTheSeat) {
   EXPECT_TRUE(w.registerWith(relogin("甲公司", "张三", "1357"), kGuesser).ok);
 }
 
-TEST(RegistrationLimits, WrongInvitationCodesMakeTheGuessingAddressWait) {
+// Wrong invitation codes count against the name typed at the address: one
+// student's typos never stop a classmate who has the right code.
+TEST(RegistrationLimits, WrongInvitationCodesMakeTheTypingNameWaitAtThatAddressOnly) {
   StudentWorld w;
   w.game.groupMode = GroupMode::kTrio;
   auto founded = w.registerWith(trio("乙", "CEO", "合伙"));
@@ -325,24 +392,60 @@ TEST(RegistrationLimits, WrongInvitationCodesMakeTheGuessingAddressWait) {
   int wrong = 0;
   for (int guess = 1000; wrong < 10; ++guess) {
     if (std::to_string(guess) == code) continue;
-    EXPECT_EQ(w.registerWith(join("丙", "CFO", std::to_string(guess)), kGuesser).msg, "找不到该邀请码对应的公司，请核对");
+    EXPECT_EQ(w.registerWith(join("丙", "CFO", std::to_string(guess)), kGuesser).msg, kWrongCode);
     ++wrong;
   }
   EXPECT_EQ(w.registerWith(join("丙", "CFO", code), kGuesser).msg, "邀请码输错次数过多，请 5 分钟后再试");
   EXPECT_EQ(w.company(0).members.size(), 1u);
-  EXPECT_TRUE(w.registerWith(join("丁", "CMO", code), kClassmate).ok);
+  EXPECT_TRUE(w.registerWith(join("丁", "CMO", code), kGuesser).ok);
 }
 
-TEST(RegistrationLimits, FoundingIsLimitedPerAddressAndPerClass) {
+// One browser that varies the names and seats it tries is still held off:
+// the address as a whole waits after a hundred wrong codes or PINs, except
+// for a seat whose PIN the teacher has just reset.
+TEST(RegistrationLimits, AFloodOfGuessesFromOneAddressMakesTheAddressWait) {
   StudentWorld w;
   w.game.groupMode = GroupMode::kMixed;
-  for (int i = 0; i < 5; ++i) ASSERT_TRUE(w.registerWith(solo("甲", "公司" + std::to_string(i)), kGuesser).ok);
-  auto sixth = w.registerWith(trio("甲", "CFO"), kGuesser);
-  EXPECT_EQ(sixth.msg, "本机注册企业过于频繁，请 60 秒后再试");
+  auto founded = w.registerWith(trio("乙", "CEO", "合伙"), kClassmate);
+  const std::string code = founded.extra["inviteCode"];
+  ASSERT_TRUE(w.registerWith(solo("张三", "甲公司", "1357"), kClassmate).ok);
+  for (int i = 0; i < 100; ++i) {
+    const std::string guess = std::to_string(1000 + i) == code ? "9999" : std::to_string(1000 + i);
+    EXPECT_EQ(w.registerWith(join("某" + std::to_string(i), "CFO", guess), kGuesser).msg, kWrongCode) << i;
+    Company& c = w.addCompany("假" + std::to_string(i));
+    c.members["CEO"].pin = "2468";
+    EXPECT_EQ(w.registerWith(relogin(c.name, c.members["CEO"].name, "0000"), kGuesser).msg, kWrongPin) << i;
+  }
+  EXPECT_EQ(w.registerWith(join("新名字", "CFO", code), kGuesser).msg, "邀请码输错次数过多，请 10 分钟后再试");
+  EXPECT_EQ(w.registerWith(relogin("甲公司", "张三", "1357"), kGuesser).msg,
+            "口令输错次数过多，请 10 分钟后再试，或请老师重置口令");
+  // Another address is not affected.
+  EXPECT_TRUE(w.registerWith(join("丁", "CMO", code), kClassmate).ok);
+  // After the teacher's reset the seat's student gets in from that address.
+  w.limits->liftSeat(w.company(1).id, "CEO");
+  EXPECT_TRUE(w.registerWith(relogin("甲公司", "张三", "1357"), kGuesser).ok);
+}
+
+TEST(RegistrationLimits, FoundingIsABucketPerAddressThatALabEmptiesNot) {
+  StudentWorld w;
+  w.game.groupMode = GroupMode::kMixed;
+  // A lab of sixty, and a second one, found at once from one address (a
+  // request every 200 ms here, so a few more tokens come back meanwhile);
+  // then the bucket is empty.
+  int founded = 0;
+  Outcome refused;
+  while (founded < 200) {
+    refused = w.registerWith(solo("甲", "公司" + std::to_string(founded)), kGuesser);
+    if (!refused.ok) break;
+    ++founded;
+  }
+  EXPECT_GE(founded, 120);
+  EXPECT_LT(founded, 160);
+  EXPECT_EQ(refused.msg, "本机注册企业过于频繁，请 1 秒后再试");
   EXPECT_TRUE(w.registerWith(solo("乙", "邻座公司"), kClassmate).ok);
   EXPECT_TRUE(w.registerWith(solo("师", "示范公司")).ok);  // the teacher machine is not limited
-  w.clock.advanceSeconds(60);
-  EXPECT_TRUE(w.registerWith(solo("甲", "公司5"), kGuesser).ok);
+  w.clock.advanceSeconds(1);
+  EXPECT_TRUE(w.registerWith(solo("甲", "又一家"), kGuesser).ok);
 
   while (w.game.companies.size() < kMaxCompaniesPerClass) w.addCompany("满" + std::to_string(w.game.companies.size()));
   const Game before = w.game;
@@ -373,7 +476,7 @@ TEST(RegistrationLimits, ManyAddressesGuessingOneSeatStopAtItsBackstopUntilThePi
     for (int i = 0; i < 10; ++i) w.registerWith(relogin("甲公司", "张三", "0000"), "198.51.100." + std::to_string(address));
   const char* locked = "该席位口令输错次数过多，已暂停重登，请联系老师重置口令";
   EXPECT_EQ(w.registerWith(relogin("甲公司", "张三", "1357"), kClassmate).msg, locked);
-  // The teacher's PIN reset lifts the seat's lock and the last guessers' waits.
+  // The teacher's PIN reset lifts the seat's lock and the guessers' waits on it.
   w.limits->liftSeat(w.company(0).id, "CEO");
   EXPECT_TRUE(w.registerWith(relogin("甲公司", "张三", "1357"), kClassmate).ok);
   EXPECT_TRUE(w.registerWith(relogin("甲公司", "张三", "1357"), "198.51.100.10").ok);

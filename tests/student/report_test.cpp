@@ -237,8 +237,10 @@ TEST(Report, TheRecordLeavesOutEmptyFieldsInTheClassFile) {
   w.submit(wrong);
   w.submit(w.correct());
   const Json stored = Json::parse(toJSONText(c));
-  EXPECT_EQ(stored["reportChecks"], Json::parse(R"([{"year":1,"half":1,"outcome":"warning","wrong":["expenses"]},
-                                                     {"year":1,"half":1,"outcome":"pass"}])"));
+  // Each check names the seat and member who filed it.
+  EXPECT_EQ(stored["reportChecks"],
+            Json::parse(R"([{"year":1,"half":1,"outcome":"warning","wrong":["expenses"],"seat":"CEO","actor":"CEO-甲"},
+                            {"year":1,"half":1,"outcome":"pass","seat":"CEO","actor":"CEO-甲"}])"));
   auto decoded = decodeRecord<Company>(stored);
   ASSERT_TRUE(decoded.ok());
   EXPECT_EQ(toJSONText(*decoded), toJSONText(c));

@@ -11,11 +11,13 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace qintara::testing {
 namespace fs = std::filesystem;
@@ -186,6 +188,52 @@ HttpResult httpRequest(int port, const std::string& method, const std::string& t
   return result;
 }
 
+KeepAliveClient::KeepAliveClient(int fd, std::string host) : fd_(fd), host_(std::move(host)) {}
+
+KeepAliveClient::~KeepAliveClient() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+KeepAliveClient::KeepAliveClient(KeepAliveClient&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), host_(std::move(other.host_)), buffer_(std::move(other.buffer_)) {}
+
+HttpResult KeepAliveClient::request(const std::string& method, const std::string& target, const std::string& body,
+                                    std::chrono::milliseconds timeout) {
+  HttpResult result;
+  if (fd_ < 0) return result;
+  std::string req = method + " " + target + " HTTP/1.1\r\nHost: " + host_ + "\r\n";
+  if (method == "POST") req += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+  req += "\r\n" + body;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const auto left = [&] {
+    return std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                      deadline - std::chrono::steady_clock::now()));
+  };
+  size_t headEnd = std::string::npos;
+  size_t length = 0;
+  bool ok = sendAll(fd_, req);
+  while (ok) {
+    if (headEnd == std::string::npos && (headEnd = buffer_.find("\r\n\r\n")) != std::string::npos) {
+      parseHead(buffer_.substr(0, headEnd), result.status, result.headers);
+      length = std::strtoul(result.header("content-length").c_str(), nullptr, 10);
+    }
+    if (headEnd != std::string::npos && buffer_.size() >= headEnd + 4 + length) break;
+    ok = left().count() > 0 && readSome(fd_, buffer_, left());
+  }
+  if (!ok) {
+    ::close(fd_);
+    fd_ = -1;
+    return HttpResult{};
+  }
+  result.body = buffer_.substr(headEnd + 4, length);
+  buffer_.erase(0, headEnd + 4 + length);
+  if (result.header("connection") == "close") {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  return result;
+}
+
 // A gzip body inflated as it arrives; the body of an event stream never ends,
 // so there is no trailer to wait for.
 struct EventStream::Inflater {
@@ -215,7 +263,7 @@ EventStream::EventStream(int port, const std::string& target, const std::string&
     : EventStream(port, target, HttpOptions{.headers = {}, .host = host}) {}
 
 EventStream::EventStream(int port, const std::string& target, const HttpOptions& options) {
-  fd_ = connectTo(options.host, port);
+  fd_ = options.connect ? options.connect() : connectTo(options.host, port);
   if (fd_ < 0) return;
   std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n";
   for (const auto& [name, value] : options.headers) request += name + ": " + value + "\r\n";

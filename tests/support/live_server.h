@@ -51,6 +51,32 @@ struct HttpOptions {
 HttpResult httpRequest(int port, const std::string& method, const std::string& target, const std::string& body = "",
                        const HttpOptions& options = {});
 
+// One kept-alive HTTP/1.1 connection, as a browser keeps one beside a page's
+// event stream: requests go one after another on it, each answer (with its
+// Content-Length) read before the next.
+class KeepAliveClient {
+ public:
+  // Takes over a connected descriptor (-1: not connected), such as one made
+  // from another network namespace; `host` is sent in the Host header.
+  KeepAliveClient(int fd, std::string host);
+  ~KeepAliveClient();
+  KeepAliveClient(KeepAliveClient&& other) noexcept;
+  KeepAliveClient& operator=(KeepAliveClient&&) = delete;
+  KeepAliveClient(const KeepAliveClient&) = delete;
+  KeepAliveClient& operator=(const KeepAliveClient&) = delete;
+
+  bool connected() const { return fd_ >= 0; }
+  // One request and its answer; status 0 when none came in time or the
+  // server closed the connection (which is then closed here too).
+  HttpResult request(const std::string& method, const std::string& target, const std::string& body = "",
+                     std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
+
+ private:
+  int fd_ = -1;
+  std::string host_;
+  std::string buffer_;  // bytes read beyond the last answer
+};
+
 // One message of an event stream as it came: its event name ("" for a plain
 // message) and its data text.
 struct StreamEvent {
@@ -68,7 +94,8 @@ class EventStream {
   // `host` is the address to connect to (another interface than loopback
   // makes the server see a peer on the network).
   EventStream(int port, const std::string& target, const std::string& host = "127.0.0.1");
-  // With the options' host and extra request headers (such as Accept-Encoding).
+  // With the options' host (or connection) and extra request headers (such
+  // as Accept-Encoding).
   EventStream(int port, const std::string& target, const HttpOptions& options);
   ~EventStream();
   EventStream(const EventStream&) = delete;

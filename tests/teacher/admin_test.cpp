@@ -1,5 +1,9 @@
 // Administration of one company: rollback, PIN reset, cash adjustment,
-// conversion to a one-person company and the rescue from bankruptcy.
+// conversion to a one-person company and the rescue from bankruptcy; lifting
+// a wait of the registration desk.
+#include <algorithm>
+#include <filesystem>
+
 #include "accounting/balance_sheet.h"
 #include "engine/snapshots.h"
 #include "platform/pin_hash.h"
@@ -58,23 +62,47 @@ TEST_F(TeacherTest, ResetPinTakesFourDigitsOrTheDefault) {
   EXPECT_EQ(run({{"cmd", "reset_pin"}, {"compId", id}, {"role", "CMO"}}).msg, "未找到该席位成员");
 }
 
-TEST_F(TeacherTest, ResetPinLiftsTheSeatsLockAndItsGuessersWait) {
+TEST_F(TeacherTest, ResetPinLiftsEveryWaitOnTheSeat) {
   const int32_t id = addCompany("甲", {"CEO", "CFO"}, "trio").id;
   RegistrationLimits& limits = ctx.registrationLimits;
-  const std::string cfo = RegistrationLimits::seatKey(id, "CFO");
-  const std::string ceo = RegistrationLimits::seatKey(id, "CEO");
   for (int i = 0; i < 100; ++i) {
-    limits.seatPinFailures.count(cfo, 0, "192.0.2.8");
-    limits.seatPinFailures.count(ceo, 0, "192.0.2.9");
-    limits.pinGuesses.count("192.0.2.8", 0);
-    limits.pinGuesses.count("192.0.2.9", 0);
+    limits.countWrongPin(id, "CFO", "192.0.2.8", 0);
+    limits.countWrongPin(id, "CEO", "192.0.2.9", 0);
   }
+  ASSERT_TRUE(limits.seatLocked(id, "CFO", 1));
   ASSERT_TRUE(run({{"cmd", "reset_pin"}, {"compId", id}, {"role", "CFO"}}).ok);
-  EXPECT_EQ(limits.seatPinFailures.waitLeft(cfo, 1), 0);
-  EXPECT_EQ(limits.pinGuesses.waitLeft("192.0.2.8", 1), 0);
+  // The seat's lock, its wait at the guessing address, and that address's
+  // own wait as far as this seat goes.
+  EXPECT_FALSE(limits.seatLocked(id, "CFO", 1));
+  EXPECT_EQ(limits.pinWait(id, "CFO", "192.0.2.8", 1), 0);
   // The other seat, and whoever guessed at it, still wait.
-  EXPECT_GT(limits.seatPinFailures.waitLeft(ceo, 1), 0);
-  EXPECT_GT(limits.pinGuesses.waitLeft("192.0.2.9", 1), 0);
+  EXPECT_TRUE(limits.seatLocked(id, "CEO", 1));
+  EXPECT_GT(limits.pinWait(id, "CEO", "192.0.2.9", 1), 0);
+  EXPECT_GT(limits.pinWait(id, "CEO", "192.0.2.8", 1), 0) << "the guessing address waits for other seats";
+}
+
+TEST_F(TeacherTest, LiftWaitLiftsOneWaitWithoutChangingTheGame) {
+  RegistrationLimits& limits = ctx.registrationLimits;
+  for (int i = 0; i < 10; ++i) {
+    limits.countWrongCode("192.0.2.8", "张三", 0);
+    limits.countWrongCode("192.0.2.9", "李四", 0);
+  }
+  std::vector<RegistrationWait> waits = limits.waits(1);
+  ASSERT_EQ(waits.size(), 2u);
+  const auto lifted = std::find_if(waits.begin(), waits.end(), [](const auto& w) { return w.person == "张三"; });
+  ASSERT_NE(lifted, waits.end());
+  const int64_t version = game().version;
+  Outcome out = run({{"cmd", "lift_wait"}, {"text", lifted->id}});
+  EXPECT_TRUE(out.ok);
+  EXPECT_EQ(out.msg, "已解除该等待");
+  EXPECT_EQ(limits.codeWait("192.0.2.8", "张三", 1), 0);
+  EXPECT_GT(limits.codeWait("192.0.2.9", "李四", 1), 0);
+  // The console is sent the change; the class is neither marked nor saved.
+  EXPECT_EQ(game().version, version);
+  EXPECT_TRUE(ctx.state.broadcastPending);
+  EXPECT_FALSE(std::filesystem::exists(classFilePath(ctx, "c1")));
+  for (const std::string& gone : {lifted->id, std::string("code:nobody"), std::string("nonsense")})
+    EXPECT_EQ(run({{"cmd", "lift_wait"}, {"text", gone}}).msg, "该等待已结束") << gone;
 }
 
 TEST_F(TeacherTest, AdjustCashChecksAmountAndReasonAndCoversAShortfall) {

@@ -64,21 +64,17 @@ TEST_F(TeacherTest, RefusalNeitherMarksNorSaves) {
   EXPECT_FALSE(std::filesystem::exists(classFilePath(ctx, "c1")));
 }
 
-// A wait at the registration desk for an address, a seat and founding.
+// Waits at the registration desk of every kind: an address, a name, a seat
+// and founding.
 void countTillWaiting(RegistrationLimits& limits) {
-  for (int i = 0; i < 100; ++i) {
-    limits.pinGuesses.count("192.0.2.9", 0);
-    limits.codeGuesses.count("192.0.2.9", 0);
-    limits.foundings.count("192.0.2.9", 0);
-    limits.seatPinFailures.count(RegistrationLimits::seatKey(1, "CEO"), 0, "192.0.2.9");
+  for (int i = 0; i < 120; ++i) {
+    limits.countWrongPin(1, "CEO", "192.0.2.9", 0);
+    limits.countWrongCode("192.0.2.9", "某", 0);
+    limits.countFounding("192.0.2.9", 0);
   }
 }
 
-bool anyWait(const RegistrationLimits& limits) {
-  return limits.pinGuesses.waitLeft("192.0.2.9", 1) > 0 || limits.codeGuesses.waitLeft("192.0.2.9", 1) > 0 ||
-         limits.foundings.waitLeft("192.0.2.9", 1) > 0 ||
-         limits.seatPinFailures.waitLeft(RegistrationLimits::seatKey(1, "CEO"), 1) > 0;
-}
+bool anyWait(const RegistrationLimits& limits) { return !limits.waits(1).empty(); }
 
 TEST_F(TeacherTest, ANewGameCarriesNoRegistrationWaitOver) {
   ASSERT_TRUE(run({{"cmd", "save_slot"}, {"text", "存档"}}).ok);

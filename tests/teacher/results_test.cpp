@@ -139,7 +139,7 @@ TEST_F(ResultsTest, DetailReplyCarriesTheFiguresInOrder) {
   Json j = companyDetailReply(game(), id);
   std::vector<std::string> keys;
   for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"ok", "msg", "id", "name", "mode", "bankrupt", "stage", "paidInCapital",
+  EXPECT_EQ(keys, (std::vector<std::string>{"ok", "msg", "id", "name", "mode", "bankrupt", "stage", "waiting", "paidInCapital",
                                             "retained", "cash", "ar", "invValue", "fixedNet", "totalAssets",
                                             "totalLiab", "equity", "score", "ratios", "lines", "loans", "ledger",
                                             "history", "reportRecord", "log", "audit"}));

@@ -3,17 +3,23 @@
 #   - the release package holds what the README lists;
 #   - each program's resources (name, version, manifest, icon) as Windows reads them;
 #   - started from a shortcut line with a Chinese data folder with a space and a
-#     trailing backslash-quote, a class made by the Linux build is found: its
-#     student logs in with a PIN hashed on Linux; pages, a registration, the event
-#     stream and a clean Ctrl+C save follow;
+#     trailing backslash-quote followed by more options, a class made by the
+#     Linux build is found and the options after the folder count: its student
+#     logs in with a PIN hashed on Linux; pages, a registration, the event
+#     stream, a grade book that reads in openpyxl and a clean Ctrl+C save follow;
 #   - with all eleven ports taken the start fails and says why;
 #   - another web program on the start port is not handed over to;
 #   - a login sheet held open by another program is refused without a leftover;
 #   - the market generator draws the same numbers as on Linux;
 #   - the data folder's lock file: a second program on the folder (another
 #     port) hands over to the first and ends;
+#   - a second start with another data folder on the first one's port serves
+#     its own class on the next port and says so;
+#   - a classroom screen page keeps the display on while it is connected;
+#   - a data folder with a name Windows refuses: the reason in Chinese;
 #   - the program in a read-only folder (no -data): the banner's red warning
-#     and the console's save error from the first second.
+#     that the data folder cannot be made there, and the console's save error
+#     from the first second.
 # The 32-bit program runs only where this machine can run 32-bit code.
 #   tests/windows/run.sh X64_EXE X86_EXE DIST_DIR
 set -uo pipefail
@@ -53,6 +59,8 @@ check() {  # check DESCRIPTION COMMAND...: one counted expectation
 }
 contains() { grep -qF -- "$2" "$1" 2>/dev/null; }
 json() { python3 -c "import json,sys; d=json.load(sys.stdin); print($1)"; }
+# The Python that has openpyxl (Debian's python3-openpyxl): the one on PATH or the system's.
+openpyxl_python=$(python3 -c 'import openpyxl' 2>/dev/null && echo python3 || echo /usr/bin/python3)
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 health_of() { curl -s -m 2 "http://127.0.0.1:$1/api/health"; }
 wait_health() {
@@ -150,8 +158,9 @@ for arch in "${arches[@]}"; do
 
   port=$(free_port)
   # What a shortcut's target line holds when the folder was typed with a
-  # trailing backslash: Windows reads the \" as a quote character.
-  printf '"%s" -no-browser -port %s -data "D:\\%s\\"' "$(winepath -w "$exe")" "$port" "$folder" > "$work/line-$arch.txt"
+  # trailing backslash: the usual rule reads the \" as a quote character and
+  # the options after it as part of the folder.
+  printf '"%s" -data "D:\\%s\\" -no-browser -port %s' "$(winepath -w "$exe")" "$folder" "$port" > "$work/line-$arch.txt"
   out="$work/shortcut-$arch.out"
   "$loader" "$work/tools/exact_command_line.exe" "$(winepath -w "$work/line-$arch.txt")" < /dev/null > "$out" 2>&1 &
   pids+=($!)
@@ -193,6 +202,19 @@ for arch in "${arches[@]}"; do
   stream=$(curl -s -N -m 3 "$base/events?token=$token")
   check "$arch: event stream retry line" grep -q '^retry: 2000' <<<"$stream"
   check "$arch: event stream message" grep -q '^data: {' <<<"$stream"
+  # The grade book the Windows program writes reads in openpyxl.
+  curl -s -o "$work/grades-$arch.xlsx" "$base/api/teacher/gradebook.xlsx"
+  check "$arch: the grade book reads in openpyxl" "$openpyxl_python" - "$work/grades-$arch.xlsx" "李四$arch" "$company" <<'PY'
+import sys
+import openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+assert book.sheetnames == ['成绩', '企业', '报表核验', '课堂记录', '总评权重'], book.sheetnames
+rows = list(book['成绩'].iter_rows(values_only=True))
+assert rows[0][:5] == ('学号', '姓名', '企业', '角色', '综合得分'), rows[0]
+mine = [r for r in rows[1:] if r[1] == sys.argv[2] and r[2] == sys.argv[3]]
+assert len(mine) == 1 and isinstance(mine[0][4], int), rows
+assert str(book['成绩']['Q2'].value).startswith('=IF('), book['成绩']['Q2'].value
+PY
   check "$arch: ends on Ctrl+C" interrupt_and_wait "$server"
   check "$arch: save message on Ctrl+C" contains "$out" "正在保存课堂存档并安全退出"
   check "$arch: the class file holds every company" python3 - "$data" "${companies[@]}" <<'PY'
@@ -315,6 +337,41 @@ check "a second program on the folder: exit status 0 (was $status)" test "$statu
 check "a second program on the folder: hands over to the first" contains "$out" "检测到服务已在端口 $next 运行"
 check "a second program on the folder: serves nothing" test -z "$(health_of "$second")"
 check "the first program still serves" test "$(health_of "$next" | json 'd["app"]')" = "$app_name"
+
+# --- A second start with another data folder -----------------------------------
+out="$work/other-folder.out"
+"$wine64" "$exe64" -no-browser -port "$next" -data 'D:\另一个班' < /dev/null > "$out" 2>&1 &
+pids+=($!)
+for _ in $(seq 1 120); do contains "$out" "Teacher Console" && break; sleep 0.5; done
+own=$(sed -n 's|.*Teacher Console : http://127.0.0.1:\([0-9]*\)/teacher.*|\1|p' "$out" | head -1)
+check "another folder: serves on a port of its own (${own:-none})" test -n "$own" -a "${own:-0}" != "$next"
+check "another folder: not handed over to the first" test "$(grep -c '检测到服务已在端口' "$out")" -eq 0
+check "another folder: says so" \
+  contains "$out" "端口 $next 上已有另一个 Qintara 程序在使用数据目录 D:\\$folder，本程序改用端口 $own 和自己的数据目录 D:\\另一个班。"
+check "another folder: serves its own folder" test "$(health_of "${own:-0}" | json 'd.get("dataDir")')" = 'D:\另一个班'
+check "the first program still serves its class" test "$(health_of "$next" | json 'd["dataDir"]')" = "D:\\$folder"
+
+# --- The display stays on while a classroom screen page is connected ---------------
+curl -s -N -m 4 "http://127.0.0.1:$next/events?role=screen" > /dev/null
+check "screen page: the display is kept on" contains "$data/server.log" "课堂大屏已连接：保持显示器常亮"
+for _ in $(seq 1 20); do contains "$data/server.log" "课堂大屏均已断开" && break; sleep 0.5; done
+check "screen page gone: the display may switch off again" contains "$data/server.log" "课堂大屏均已断开：显示器可按系统设置关闭"
+wineserver -k 2>/dev/null
+wineserver -w
+
+# --- A data folder with a name Windows refuses ----------------------------------
+port=$(free_port)
+out="$work/bad-name.out"
+"$wine64" "$exe64" -no-browser -port "$port" -data 'D:\课堂|数据' < /dev/null > "$out" 2>&1 &
+pids+=($!)
+if wait_health "$port"; then
+  check "a folder name Windows refuses: the reason in Chinese" \
+    contains "$out" '数据目录不可写：无法在此处创建数据目录：文件夹名称无效（路径中不能有 " * ? < > | 等字符）'
+  check "a folder name Windows refuses: no error code for the teacher" test "$(grep -c '错误代码' "$out")" -eq 0
+else
+  check "a folder name Windows refuses: starts and answers /api/health" false
+  tail -20 "$out"
+fi
 wineserver -k 2>/dev/null
 wineserver -w
 
@@ -331,7 +388,8 @@ if mount --bind "$readonly_dir/src" "$readonly_dir/mnt" 2>/dev/null && mount -o 
   "$wine64" "$readonly_dir/mnt/qintara.exe" -no-browser -port "$port" < /dev/null > "$out" 2>&1 &
   pids+=($!)
   if wait_health "$port"; then
-    check "read-only folder: the banner says the data folder cannot be written" contains "$out" "数据目录不可写："
+    check "read-only folder: the banner says the data folder cannot be made there" \
+      contains "$out" "数据目录不可写：无法在此处创建数据目录："
     check "read-only folder: and what to do" contains "$out" '本节课的数据将无法保存！请用 -data 指定可写目录，例如 D:\erp_data'
     doc=$(curl -s -N -m 3 "http://127.0.0.1:$port/events?role=teacher" | sed -n 's/^data: //p' | head -1)
     check "read-only folder: the console's save error from the first second" \

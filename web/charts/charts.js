@@ -3,6 +3,9 @@
 // the class debrief) and the small per-period charts of one figure (the
 // company detail and the debrief). Texts go in as text nodes, never as
 // markup, so names from the server need no escaping here. ES2015 at most.
+// Every chart is an image with a text alternative that says what it shows
+// (o.label, then its figures in words); the race's figures also come as a
+// table (charts.raceTable) for the page to place where a screen reader finds it.
 var QintaraCharts = (function () {
   'use strict';
   var charts = {};
@@ -84,6 +87,18 @@ var QintaraCharts = (function () {
     return svg;
   }
 
+  // The chart's text alternative: its label, then what it shows in words.
+  function describe(svg, label, words) {
+    var text = (label ? label + '：' : '') + words;
+    svg.setAttribute('aria-label', text);
+    svg.insertBefore(node('title', {}, text), svg.firstChild);
+  }
+  function valueWords(labels, values) {
+    var words = [];
+    labels.forEach(function (l, i) { if (finite(values[i])) words.push(l + ' ' + values[i]); });
+    return words;
+  }
+
   // The chart's words for having nothing to draw, in its middle.
   function emptyNote(svg, o) {
     svg.appendChild(node('text', { x: o.width / 2, y: o.height / 2, 'text-anchor': 'middle', 'font-size': o.font, fill: o.muted }, o.empty));
@@ -143,8 +158,17 @@ var QintaraCharts = (function () {
     var series = race && Array.isArray(race.series) ? race.series : [];
     var values = series.map(function (s) { return Array.isArray(s.equity) ? s.equity : []; });
     var r = range(values);
-    if (!periods.length || !r) return emptyNote(svg, o);
+    if (!periods.length || !r) {
+      describe(svg, o.label, o.empty || '暂无数据');
+      return emptyNote(svg, o);
+    }
     var lead = Math.min(o.lead, series.length), f = o.font;
+    var leaders = [];
+    series.slice(0, 3).forEach(function (s, i) {
+      for (var p = values[i].length - 1; p >= 0; p--) if (finite(values[i][p])) { leaders.push(s.name + ' ' + values[i][p]); return; }
+    });
+    describe(svg, o.label, series.length + ' 家企业，' + periods[0] + ' 至 ' + periods[periods.length - 1] +
+      (leaders.length ? '；最新领先：' + leaders.join('，') : '') + '。');
     var tickValues = ticks(r.lo, r.hi, 5);
     var tickWidth = 0;
     tickValues.forEach(function (v) { tickWidth = Math.max(tickWidth, textWidth(String(v), f)); });
@@ -201,7 +225,11 @@ var QintaraCharts = (function () {
     var names = (Array.isArray(labels) ? labels : []).map(String);
     var list = Array.isArray(values) ? values : [];
     var r = range([list]);
-    if (!names.length || !r) return emptyNote(svg, o);
+    if (!names.length || !r) {
+      describe(svg, o.label, o.empty || '暂无数据');
+      return emptyNote(svg, o);
+    }
+    describe(svg, o.label, valueWords(names, list).join('，') + '。');
     var f = o.font, tickValues = ticks(Math.min(r.lo, 0), Math.max(r.hi, 0, finite(o.top) ? o.top : 0), 3);
     var tickWidth = 0;
     tickValues.forEach(function (v) { tickWidth = Math.max(tickWidth, textWidth(String(v), f)); });
@@ -221,6 +249,31 @@ var QintaraCharts = (function () {
       }
     });
     return svg;
+  };
+
+  // The race's figures as a table: one row per company, one column per
+  // period, '—' where a company has no figure.
+  charts.raceTable = function (race, caption) {
+    var periods = (race && Array.isArray(race.periods) ? race.periods : []).map(String);
+    var series = race && Array.isArray(race.series) ? race.series : [];
+    function cell(tag, text, scope) {
+      var el = document.createElement(tag);
+      if (scope) el.setAttribute('scope', scope);
+      el.textContent = String(text);
+      return el;
+    }
+    var table = document.createElement('table'), head = document.createElement('tr');
+    table.appendChild(cell('caption', caption));
+    head.appendChild(cell('th', '企业', 'col'));
+    periods.forEach(function (p) { head.appendChild(cell('th', p, 'col')); });
+    table.appendChild(head);
+    series.forEach(function (s) {
+      var row = document.createElement('tr'), equity = Array.isArray(s.equity) ? s.equity : [];
+      row.appendChild(cell('th', s.name, 'row'));
+      periods.forEach(function (p, i) { row.appendChild(cell('td', finite(equity[i]) ? equity[i] : '—')); });
+      table.appendChild(row);
+    });
+    return table;
   };
 
   return charts;

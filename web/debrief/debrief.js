@@ -26,7 +26,10 @@ function renderRanking(rows) {
 function renderRace(d) {
   var race = QintaraCharts.namedRace(d.race, d.ranking), series = race.series;
   QintaraCharts.race($('race'), race, options({ width: 700, height: 380, font: 13, lead: RACE_LEAD, palette: RACE_COLOURS,
-    grey: '#b6c0cc', band: 'rgba(23,101,193,.10)', bandText: '#1765c1' }));
+    grey: '#b6c0cc', band: 'rgba(23,101,193,.10)', bandText: '#1765c1', label: '净资产走势（单位：万）' }));
+  var table = $('raceTable');
+  while (table.firstChild) table.removeChild(table.firstChild);
+  table.appendChild(QintaraCharts.raceTable(race, '净资产走势（单位：万）'));
   kit.setText($('raceNote'), !series.length ? '第 1 期结算后显示各企业的净资产走势。' :
     series.length > RACE_LEAD ? '彩色为当前净资产前 ' + RACE_LEAD + ' 名，灰色细线为其余 ' + (series.length - RACE_LEAD) + ' 家企业。' :
     '共 ' + series.length + ' 家企业。');
@@ -35,9 +38,9 @@ function renderRace(d) {
 function renderPeriods(periods) {
   var labels = periods.map(function (p) { return kit.str(p.label); });
   function pick(key) { return periods.map(function (p) { return p[key] === null || p[key] === undefined ? null : num(p[key]); }); }
-  QintaraCharts.trend($('avgRevenue'), labels, pick('avgRevenue'), options({ width: 340, height: 170, font: 12, colour: '#1d4ed8' }));
-  QintaraCharts.trend($('avgProfit'), labels, pick('avgNetProfit'), options({ width: 340, height: 170, font: 12, colour: '#15803d' }));
-  QintaraCharts.trend($('firstPassChart'), labels, pick('firstPassPct'), options({ width: 340, height: 170, font: 12, colour: '#d97706', top: 100 }));
+  QintaraCharts.trend($('avgRevenue'), labels, pick('avgRevenue'), options({ width: 340, height: 170, font: 12, colour: '#1d4ed8', label: '每期平均营业收入（万）' }));
+  QintaraCharts.trend($('avgProfit'), labels, pick('avgNetProfit'), options({ width: 340, height: 170, font: 12, colour: '#15803d', label: '每期平均净利润（万）' }));
+  QintaraCharts.trend($('firstPassChart'), labels, pick('firstPassPct'), options({ width: 340, height: 170, font: 12, colour: '#d97706', top: 100, label: '每期报表一次通过率（%）' }));
   var none = '<tr><td colspan="4" class="name muted">尚未完成任何一期</td></tr>';
   kit.update($('averages'), periods.map(function (p) {
     return '<tr><td class="pos">' + esc(p.label) + '</td><td>' + num(p.companies) + '</td><td>' + orDash(p.avgRevenue) +
@@ -53,7 +56,7 @@ function renderItems(items, periodsPlayed) {
   kit.update($('items'), items.map(function (it) {
     var pct = num(it.pct);
     return '<div class="item"><span class="txt"><b>' + esc(it.name) + '</b>：' + pct + '% 的报表填错（' + num(it.checked) +
-      ' 份中 ' + num(it.wrong) + ' 份）</span><span class="meter"><span class="fill" style="width:' + kit.pct(pct, 100) +
+      ' 份中 ' + num(it.wrong) + ' 份）</span><span class="meter" aria-hidden="true"><span class="fill" style="width:' + kit.pct(pct, 100) +
       '%"></span></span></div>';
   }).join('') || '<p class="muted">' + (periodsPlayed > 0 ? '没有填错的报表科目记录。' : '尚未完成任何一期。') + '</p>');
 }

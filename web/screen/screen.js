@@ -24,7 +24,7 @@ function boardRow(i) {
     var el = document.createElement('div');
     el.className = 'bar-row';
     el.innerHTML = '<span class="pos">#' + (i + 1) + '</span><span class="nm"></span>' +
-      '<span class="track"><span class="bar" style="display:block"></span></span><span class="eq"></span>';
+      '<span class="track" aria-hidden="true"><span class="bar" style="display:block"></span></span><span class="eq"></span>';
     $('board').appendChild(el);
     rows[i] = { el: el, nm: el.querySelector('.nm'), bar: el.querySelector('.bar'), eq: el.querySelector('.eq') };
   }
@@ -82,7 +82,11 @@ function renderRace(d) {
   // chart is read from the back of the room.
   var font = Math.max(18, 1.05 * (parseFloat(window.getComputedStyle(document.documentElement).fontSize) || 16));
   QintaraCharts.race(host, race, { width: width, height: height, font: font, lead: RACE_LEAD, palette: RACE_COLOURS,
-    grey: '#64748b', grid: '#1e3a8a', zero: '#93a4c8', muted: '#bfdbfe', band: 'rgba(251,191,36,.13)', bandText: '#fbbf24' });
+    grey: '#64748b', grid: '#1e3a8a', zero: '#93a4c8', muted: '#bfdbfe', band: 'rgba(251,191,36,.13)', bandText: '#fbbf24',
+    label: '全班企业净资产走势（万）' });
+  var table = $('raceTable');
+  while (table.firstChild) table.removeChild(table.firstChild);
+  table.appendChild(QintaraCharts.raceTable(race, '全班企业净资产走势（单位：万）'));
 }
 
 function render(d) {
@@ -102,12 +106,14 @@ function render(d) {
   tick();
 }
 
-// Countdown, refreshed on its own clock without a redraw.
+// Countdown, refreshed on its own clock without a redraw; a draft turn whose
+// countdown the teacher holds shows the time it keeps.
 function tick() {
   var d = stream ? stream.view() : null, left = d ? kit.secondsLeft(d.timerEndAt) : 0;
-  kit.show($('cd'), left > 0);
-  kit.setText($('cdLabel'), left ? d.timerLabel : '');
-  kit.setText($('cdTime'), left ? kit.clock(left) : '');
+  var held = d && !left ? num(d.draftHeldRem) : 0;
+  kit.show($('cd'), left > 0 || held > 0);
+  kit.setText($('cdLabel'), left ? d.timerLabel : held ? d.timerLabel + ' 已暂停' : '');
+  kit.setText($('cdTime'), left ? kit.clock(left) : held ? kit.clock(held) : '');
 }
 
 kit.everyHalfSecond(tick);

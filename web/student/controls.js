@@ -1,25 +1,83 @@
 // ---- countdown: the top bar badge and the one beside the contract table ----
+// A draft turn whose countdown the teacher holds shows the time it keeps.
 function countdownText(s) {
-  var left = s ? kit.secondsLeft(s.timerEndAt) : 0;
-  return left ? (s.timerLabel || '倒计时') + ' ' + kit.clock(left) : '';
+  var left = s ? kit.secondsLeft(s.timerEndAt) : 0, held = s ? n(s.draftHeldRem) : 0;
+  if (left) return (s.timerLabel || '倒计时') + ' ' + kit.clock(left);
+  return held > 0 ? (s.timerLabel || '倒计时') + ' 已暂停 ' + kit.clock(held) : '';
 }
 
 function tickCountdown() {
-  var text = countdownText(latestView()), ids = ['countdown', 'draftClock'];
+  var s = latestView(), text = countdownText(s), ids = ['countdown', 'draftClock'];
   for (var i = 0; i < ids.length; i++) {
     var el = byId(ids[i]);
     kit.setText(el, text);
     kit.show(el, !!text);
   }
+  announceCountdown(s);
 }
 
 // ---- controls ----
+// The registration tabs: the chosen one is marked for screen readers and is
+// the only one in the Tab order; the arrow keys, Home and End choose another.
 function selectTab(kind) {
   for (var k in REGISTER_FORMS) {
     if (kit.has(REGISTER_FORMS, k)) kit.show(byId('form_' + k), k === kind);
   }
   var tabs = document.querySelectorAll('[data-tab]');
-  for (var i = 0; i < tabs.length; i++) tabs[i].className = tabs[i].getAttribute('data-tab') === kind ? 'on' : '';
+  for (var i = 0; i < tabs.length; i++) {
+    var on = tabs[i].getAttribute('data-tab') === kind;
+    tabs[i].className = on ? 'on' : '';
+    tabs[i].setAttribute('aria-selected', on ? 'true' : 'false');
+    tabs[i].setAttribute('tabindex', on ? '0' : '-1');
+  }
+  if (kind === 'relogin') loadSeats(null);
+}
+
+function onTabKey(ev) {
+  var t = ev.target;
+  if (!t || !t.getAttribute || t.getAttribute('role') !== 'tab') return;
+  var tabs = Array.prototype.slice.call(document.querySelectorAll('[role="tab"]')), i = tabs.indexOf(t);
+  var to = { 37: i - 1, 39: i + 1, 36: 0, 35: tabs.length - 1 }[ev.keyCode];
+  if (to === undefined) return;
+  ev.preventDefault();
+  var next = tabs[(to + tabs.length) % tabs.length];
+  selectTab(next.getAttribute('data-tab'));
+  next.focus();
+}
+
+// ---- the class list for logging back in: pick the company, then the seat ----
+function fillSeatRoles() {
+  var seats = list(page.seats[byId('relogin_company').value]), h = '';
+  for (var i = 0; i < seats.length; i++) h += '<option value="' + esc(seats[i]) + '">' + esc(SEAT_NAME[seats[i]] || seats[i]) + '</option>';
+  byId('relogin_role').innerHTML = h || '<option value="">（请先选择公司）</option>';
+}
+
+// Loads the class list: when the tab opens (quietly: the name fields still
+// work without it) or from its button (with a notice when it fails).
+function loadSeats(button) {
+  function run(settled) {
+    kit.request('GET', '/api/seats', null, {}, function (r) {
+      settled();
+      if (!r || !r.ok) {
+        if (button) kit.notice(r ? r.msg : NET_ERROR, true);
+        return;
+      }
+      var companies = list(r.companies).slice().sort(function (a, b) { return kit.str(a.name).localeCompare(kit.str(b.name), 'zh-CN'); });
+      var sel = byId('relogin_company'), kept = sel.value;
+      var h = '<option value="">请选择本公司（共 ' + companies.length + ' 家）</option>';
+      page.seats = {};
+      for (var i = 0; i < companies.length; i++) {
+        page.seats[String(n(companies[i].id))] = list(companies[i].seats);
+        h += '<option value="' + n(companies[i].id) + '">' + esc(companies[i].name) + '</option>';
+      }
+      sel.innerHTML = h;
+      if (kit.has(page.seats, kept)) sel.value = kept;
+      fillSeatRoles();
+      if (button) kit.announce('名单已更新，共 ' + companies.length + ' 家企业');
+    });
+  }
+  if (button) kit.guard('loadSeats', button, run);
+  else run(function () {});
 }
 
 function syncNameRows() {
@@ -51,7 +109,9 @@ var COMMANDS = {
   print: function () { window.print(); },
   closeModal: closeModal,
   loadLogs: function (b) { loadLogs(b); },
+  loadSeats: function (b) { loadSeats(b); },
   foldLogs: function () { page.fullLog = null; redrawLog(); },
+  rate_peer: ratePeer,
   borrow_short: function (b) { act(b, 'borrow_short', { n: field('f_amt') }); },
   borrow_long: function (b) { act(b, 'borrow_long', { n: field('f_amt'), term: field('f_term') }); },
   discount_ar: simple('discount_ar'),
@@ -71,9 +131,10 @@ var COMMANDS = {
   lock_ad: function (b) { act(b, 'lock_ad', { n: field('f_ad') }); },
   pick_contract: function (b) { act(b, 'pick_contract', { n: attr(b, 'data-id') }); },
   skip_draft: simple('skip_draft'),
+  // Every product's offer is sent; a product the market does not have has no fields and offers 0.
   submit_bids: function (b) {
-    var body = {};
-    for (var i = 1; i <= 4; i++) { body['qtyP' + i] = field('f_qP' + i); body['priceP' + i] = field('f_pP' + i); }
+    var body = {}, ps = list(ruleBook(page.state).products);
+    for (var i = 0; i < ps.length; i++) { body['qty' + ps[i].code] = field('f_q' + ps[i].code); body['price' + ps[i].code] = field('f_p' + ps[i].code); }
     act(b, 'submit_bids', body);
   },
   submit_report: function (b) {
@@ -97,6 +158,7 @@ function onInput(ev) {
   if (!t || !t.id) return;
   if (t.id === 'f_r1' || t.id === 'f_r2' || t.id === 'f_prod') updatePreviews();
   if (t.id === 'trio_role' || t.id === 'join_role') syncNameRows();
+  if (t.id === 'relogin_company' && ev.type === 'change') fillSeatRoles();
 }
 
 function onSubmit(ev) {
@@ -132,6 +194,7 @@ function init() {
   document.addEventListener('input', onInput, false);
   document.addEventListener('change', onInput, false);
   document.addEventListener('submit', onSubmit, false);
+  document.addEventListener('keydown', onTabKey, false);
   kit.onRelease(redraw);
   selectTab('solo');
   syncNameRows();

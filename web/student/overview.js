@@ -1,5 +1,6 @@
 // ---- render: every section is brought to the view in place ----
 function render(s) {
+  var focused = focusedKey();
   page.state = s;
   kit.setText(byId('appTitle'), (s.appName || 'Qintara') + ' ' + (s.appVersion || ''));
   kit.setText(byId('classBadge'), s.className || '');
@@ -19,6 +20,8 @@ function render(s) {
     renderCompany(s, me);
   }
   popBroadcast(s);
+  announceChanges(s);
+  refocus(focused);
 }
 
 // Draws the view shown last again, so that released command buttons and
@@ -47,7 +50,7 @@ function renderCompany(s, me) {
   if (key !== page.panelKey) { page.panelKey = key; panel.innerHTML = ''; }
   if (list(s.forecast).length) page.forecast = s.forecast;
   var r = s.rules && typeof s.rules === 'object' ? s.rules : {};
-  var c = { s: s, me: me, r: r, classic: !!r.enableClassic };
+  var c = { s: s, me: me, r: r, book: ruleBook(s), classic: !!r.enableClassic };
   kit.update(byId('coHeader'), headerHTML(c));
   kit.update(byId('coBanners'), bannersHTML(c));
   kit.update(byId('coStepper'), stepperHTML(n(me.stage)));
@@ -55,6 +58,7 @@ function renderCompany(s, me) {
   kit.update(byId('coTiles'), tilesHTML(c));
   kit.update(panel, panelHTML(c));
   kit.update(byId('coBoard'), boardHTML(s, me));
+  renderPeer(s, me);
   var sig = JSON.stringify(me.log || []);
   if (page.fullLog && sig !== page.logSig) loadLogs(null);
   page.logSig = sig;
@@ -64,7 +68,7 @@ function renderCompany(s, me) {
 function headerHTML(c) {
   var s = c.s, me = c.me;
   var role = me.mode === 'solo' ? '法定代表人兼总经理' : (ROLE_BADGE[s.myRole] || s.myRole || '');
-  var h = '<div class="cohead"><span class="coname">' + esc(me.name) + '</span>' + badge(role, 'role') +
+  var h = '<div class="cohead"><h2 class="coname">' + esc(me.name) + '</h2>' + badge(role, 'role') +
     badge(s.periodLabel || '筹备期') + badge('综合分 ' + n(me.score), 'score');
   if (me.mode === 'trio' && me.inviteCode) h += badge('邀请码：' + me.inviteCode + '（队友随时可加入）', 'invite');
   h += '</div>';
@@ -92,32 +96,36 @@ function bannersHTML(c) {
   return h;
 }
 
+// The five stages of the period; the current one is marked for screen
+// readers too, and every step carries a sign besides its colour (stylesheet).
 function stepperHTML(stage) {
-  var h = '<div class="stepper">';
+  var h = '<ol class="stepper" aria-label="本期经营阶段">';
   for (var i = 0; i < STEPS.length; i++) {
     var no = i + 1;
-    h += '<div class="step' + (no === stage ? ' cur' : (no < stage ? ' done' : '')) + '">' + esc(STEPS[i]) + '</div>';
+    h += '<li class="step' + (no === stage ? ' cur" aria-current="step' : (no < stage ? ' done' : '')) + '">' + esc(STEPS[i]) + '</li>';
   }
-  return h + '</div>';
+  return h + '</ol>';
 }
 
 function plantHTML(c) {
   var me = c.me, lines = list(me.lines), chips = '';
   for (var i = 0; i < lines.length; i++) {
     var l = lines[i], inst = n(l.installLeft) > 0;
-    chips += '<span class="chip' + (inst ? ' inst' : '') + '">#' + n(l.id) + ' ' + esc(LINE_LETTER[l.kind] || l.kind) + '·' +
+    // The chip names the kind by the first character of its name: 手, 半, 全.
+    chips += '<span class="chip' + (inst ? ' inst' : '') + '">#' + n(l.id) + ' ' + esc(lineName(c.s, l.kind).charAt(0)) + '·' +
       (inst ? '装' + n(l.installLeft) + '期' : '运转') + '</span>';
   }
-  var goods = products(c.classic).map(function (p) { return p + ' ' + n(me[p.toLowerCase() + 'Qty']); }).join(' / ');
-  var wip = sumQty(me, ['wipP1Qty', 'wipP2Qty', 'wipP3Qty', 'wipP4Qty']);
+  var goods = products(c.book).map(function (p) { return p.code + ' ' + n(me[p.code.toLowerCase() + 'Qty']); }).join(' / ');
+  var wip = sumQty(me, list(c.book.products).map(function (p) { return 'wip' + p.code + 'Qty'; }));
+  var cashShare = kit.pct(Math.max(n(me.cash), 0), n(me.totalAssets));
   return '<div class="flex">' +
-    '<div class="plant"><h4>资金</h4>现金 ' + n(me.cash) + '万 · 应收 ' + n(me.ar) + '万 · 负债 ' + n(me.totalLiab) + '万' +
-      meter(kit.pct(Math.max(n(me.cash), 0), n(me.totalAssets))) + '<span class="muted">现金占总资产</span></div>' +
-    '<div class="plant"><h4>原料仓</h4>R1 在库 ' + n(me.r1Qty) + ' / 在途 ' + n(me.r1TransitQty) +
+    '<div class="plant"><h3>资金</h3>现金 ' + n(me.cash) + '万 · 应收 ' + n(me.ar) + '万 · 负债 ' + n(me.totalLiab) + '万' +
+      meter(cashShare) + '<span class="muted">现金占总资产 ' + cashShare + '%</span></div>' +
+    '<div class="plant"><h3>原料仓</h3>R1 在库 ' + n(me.r1Qty) + ' / 在途 ' + n(me.r1TransitQty) +
       '<br>R2 在库 ' + n(me.r2Qty) + ' / 在途 ' + n(me.r2TransitQty) + '</div>' +
-    '<div class="plant"><h4>车间</h4>' + (chips || '<span class="muted">暂无产线</span>') +
+    '<div class="plant"><h3>车间</h3>' + (chips || '<span class="muted">暂无产线</span>') +
       '<div>产能 ' + n(me.usedCap) + '/' + n(me.totalCap) + '</div>' + meter(kit.pct(n(me.usedCap), n(me.totalCap))) + '</div>' +
-    '<div class="plant"><h4>成品库</h4>' + goods + '<br>在制品 ' + wip + ' 件 · 存货价值 ' + n(me.invValue) + '万</div>' +
+    '<div class="plant"><h3>成品库</h3>' + goods + '<br>在制品 ' + wip + ' 件 · 存货价值 ' + n(me.invValue) + '万</div>' +
     '</div>';
 }
 
@@ -126,7 +134,7 @@ function tile(k, v, sub) {
 }
 
 function tilesHTML(c) {
-  var me = c.me, ps = products(c.classic);
+  var me = c.me, ps = products(c.book).map(function (p) { return p.code; });
   function each(suffix) { return ps.map(function (p) { return n(me[(suffix === 'wip' ? 'wip' + p : p.toLowerCase()) + 'Qty']); }).join('/'); }
   var liabSub = '短 ' + n(me.shortLoan) + ' / 长 ' + n(me.longLoan) + (n(me.emergencyLoan) ? ' / 紧 ' + n(me.emergencyLoan) : '');
   return '<div class="flex">' +
@@ -144,7 +152,7 @@ function tilesHTML(c) {
 // Exactly one stage panel, the one of the company's stage.
 function panelHTML(c) {
   var stage = n(c.me.stage);
-  if (stage === 0) return '<h3>筹备期 · 等待全员入驻与老师开局</h3><div class="muted">老师宣布开局后，本公司将自动进入第 1 阶段。</div>';
+  if (stage === 0) return '<h3 tabindex="-1">筹备期 · 等待全员入驻与老师开局</h3><div class="muted">老师宣布开局后，本公司将自动进入第 1 阶段。</div>';
   if (stage === 1) return stage1HTML(c);
   if (stage === 2) return stage2HTML(c);
   if (stage === 3) return stage3HTML(c);

@@ -7,21 +7,42 @@ var page = {
   lastPopAt: 0,       // broadcastAt of the last pop-up shown
   panelKey: '',       // period and stage the stage panel's inputs were made for
   forecast: [],       // the last non-empty forecast
-  fullLog: null, logSig: ''
+  fullLog: null, logSig: '',
+  seats: {},          // the class list for logging back in: company id -> seated roles
+  peer: null, peerKey: ''  // the stars this student gave each team mate, and for which team
 };
 
 // ---- markup helpers ----
 function badge(text, cls) { return '<span class="badge ' + (cls || '') + '">' + esc(text) + '</span>'; }
-function meter(p) { return '<div class="meter"><i style="width:' + p + '%"></i></div>'; }
+// A bar of a percentage; the figure itself stands in the text beside it.
+function meter(p) { return '<div class="meter" aria-hidden="true"><i style="width:' + p + '%"></i></div>'; }
+// The head cells of a table's first row.
+function headRow(names) { return '<tr>' + names.map(function (x) { return '<th scope="col">' + esc(x) + '</th>'; }).join('') + '</tr>'; }
 function sumQty(me, keys) { var t = 0; for (var i = 0; i < keys.length; i++) t += n(me[keys[i]]); return t; }
-function products(classic) { return classic ? ['P1', 'P2', 'P3', 'P4'] : ['P1', 'P2', 'P3']; }
-function periodsPerYear(r) { var p = n(r.periodsPerYear); return p === 1 || p === 2 || p === 4 ? p : 1; }
+
+// ---- the view's rules: every rule number and list the page shows comes from its
+// rule book (ruleBook), its rules record and its line kinds ----
+function ruleBook(s) { return s && s.ruleBook && typeof s.ruleBook === 'object' ? s.ruleBook : {}; }
+// The products the class's market has, in catalog order.
+function products(book) { return list(book.products).filter(function (p) { return p.offered; }); }
+// The name of a kind of line; its code for a kind the view does not list.
+function lineName(s, code) {
+  var kinds = list(s.lineKinds);
+  for (var i = 0; i < kinds.length; i++) if (kinds[i].kind === code) return kinds[i].label;
+  return code;
+}
+// How the credit penalty cuts the loan limits, in words.
+function limitCutText(divisor) { return divisor === 2 ? '减半' : '降为 1/' + divisor; }
 
 // A number input: its value attribute only fills a new field; a redraw never
-// touches what the student typed into it.
-function numInput(id, def, min, max) {
-  return '<input type="number" class="num" id="' + id + '" min="' + min + '" max="' + max + '" value="' + esc(def) + '">';
+// touches what the student typed into it. `name` is what a screen reader
+// calls it where no label stands beside it (inputs in a table row).
+function numInput(id, def, min, max, name) {
+  return '<input type="number" class="num" id="' + id + '" min="' + min + '" max="' + max + '" value="' + esc(def) + '"' +
+    (name ? ' aria-label="' + esc(name) + '"' : '') + '>';
 }
+// A label tied to its field.
+function labelFor(id, text) { return '<label for="' + id + '">' + esc(text) + '</label>'; }
 // The whole number in a field, 0 when empty; def when the field is not drawn.
 function field(id, def) {
   var el = byId(id);
@@ -41,7 +62,10 @@ function btn(cmd, label, o) {
   if (o.id !== undefined) { param = n(o.id); h += ' data-id="' + param + '"'; }
   if (o.n !== undefined) h += ' data-n="' + n(o.n) + '"';
   if (o.cls) h += ' class="' + o.cls + '"';
-  if (o.disabled || kit.busy(commandKey(cmd, param))) h += ' disabled';
+  if (o.pressed !== undefined) h += ' aria-pressed="' + (o.pressed ? 'true' : 'false') + '"';
+  if (o.name) h += ' aria-label="' + esc(o.name) + '"';
+  if (o.disabled) h += ' disabled';
+  else if (kit.busy(commandKey(cmd, param))) h += kit.busyMark;
   return h + '>' + esc(label) + '</button>';
 }
 
@@ -73,6 +97,10 @@ function register(kind, button) {
   for (var i = 0; i < form.fields.length; i++) {
     var key = form.fields[i], row = byId(kind + '_nameRow');
     body[key] = key === 'compName' && row && row.style.display === 'none' ? '' : byId(kind + '_' + key).value;
+  }
+  // Back in by the seat picked from the class list, when one is picked.
+  if (kind === 'relogin' && byId('relogin_company').value) {
+    body = { action: form.action, compId: byId('relogin_company').value, role: byId('relogin_role').value, pin: byId('relogin_pin').value };
   }
   // One key for all four forms: a second submit, from any form, waits for the first.
   kit.guard('register', button, function (settled) {

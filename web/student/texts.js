@@ -6,13 +6,13 @@ var OWNER_NAME = { CEO: '总经理 CEO', CFO: '财务总监 CFO', CMO: '营销�
 var STEPS = ['1. 筹资预算 (CFO)', '2. 产研购排产 (CEO)', '3. 营销竞标 (CMO)', '4. 财务编报 (CFO)', '5. 本期完结'];
 var BOARD_STAGE = ['筹备', '1筹资', '2产研购', '3营销', '4财报', '5完结'];
 var GROUP_MODE = { mixed: '混合模式（一人/1~3人小组皆可）', solo: '单人全权模式（一人公司）', trio: '小组协作模式（1~3人弹性组队）' };
-var LINE_NAME = { manual: '手动线', semi: '半自动线', auto: '全自动线' };
-var LINE_LETTER = { manual: '手', semi: '半', auto: '全' };
+// The line building buttons by line kind; the rule numbers on them come from the view.
+var BUILD_LINE = { manual: '建手动线', semi: '建半自动', auto: '建全自动' };
 var LOAN_NAME = { 'short': '短贷', 'long': '长贷', emergency: '紧急贷款' };
-var MARKET_SHORT = { '': '通用', local: '本地', regional: '区域', domestic: '国内', asia: '亚洲', intl: '国际' };
-var DEV_MARKETS = [['regional', '区域市场', 1], ['domestic', '国内市场', 2], ['asia', '亚洲市场', 3], ['intl', '国际市场', 4]];
 var TREND = { up: '上升', flat: '平稳', down: '回落' };
-var BID_PRICE = { P1: 7, P2: 14, P3: 26, P4: 38 };
+var WAITING_NEXT = '本公司未参加本期经营，将从下一期开始参与经营，请等待老师开启下一期。';
+var WAITING_BANKRUPT = '本公司未参加本期经营，获得老师纾困注资后将从下一期开始参与经营。';
+var WAITING_STATEMENTS = '等待下一期开始：本公司未参加本期经营，本期利润表与现金流量尚无发生额，以往各期见历年走势。';
 var GUIDE = {
   1: '新手指引 · 第 1 阶段：首期现金通常够用，可按需借入短期/长期贷款（注意利息），确认资金安排后点击“完成筹资”进入下一阶段。',
   2: '新手指引 · 第 2 阶段：先下单采购 R1 原料（下期初入库），可新建生产线或启动 P2 研发；有在库原料时直接投产 P1，完成后点击“完成产研购”。',
@@ -29,6 +29,10 @@ var REPORT_FIELDS = [['repRev', '营业收入'], ['repCogs', '营业成本（FIF
   ['repExp', '期间费用及折旧合计（研发认证/市场开拓/广告/固定及维护/租金/仓储/利息/贴息/折旧）'],
   ['repNonOp', '资产处置及营业外净收支'], ['repProfit', '税后净利润']];
 var BALANCE_FIELDS = [['repAssets', '资产总计'], ['repLiab', '负债合计'], ['repEquity', '所有者权益合计']];
+// Seats in the class list for logging back in.
+var SEAT_NAME = { CEO: 'CEO（总经理 / 法定代表人）', CFO: 'CFO（财务总监）', CMO: 'CMO（营销总监）' };
+// What a screen reader is told when the market changes phase.
+var PHASE_SAY = { draft: '市场开盘：进入【轮流挑单】环节', bidding: '进入【尾货自由竞价】环节，请提交尾货报价', closed: '市场已结算，进入财务编报' };
 var REGISTER_FORMS = {
   solo: { action: 'create_solo', fields: ['studentId', 'personName', 'compName', 'pin', 'motto'] },
   trio: { action: 'create_trio', fields: ['studentId', 'personName', 'role', 'compName', 'pin', 'motto'] },

@@ -2,7 +2,6 @@
 var kit = QintaraKit, esc = kit.esc, num = kit.num, list = kit.list, $ = kit.byId;
 var stream = null;  // the live teacher document
 var doc = null;     // the teacher document drawn last
-var token = '';     // CSRF token of the document drawn last
 var dismissedNotice = '';  // the start-up notice the teacher closed
 
 function findCompany(id) {
@@ -12,12 +11,19 @@ function findCompany(id) {
 }
 
 // Sends one command and calls done(reply) with its envelope, or done(null)
-// after showing why there is none.
+// after showing why there is none. The command carries the console token of
+// the newest teacher document. While the connection is down, or back but its
+// first document (with the token of a restarted server) has not come yet,
+// the command waits for that document, at most SEND_WAIT_MS.
+var SEND_WAIT_MS = 15000;
 function send(body, done) {
-  kit.request('POST', '/api/teacher', body, { 'X-CSRF-Token': token }, function (reply, text) {
-    if (!reply) kit.notice(text || REQUEST_FAILED, true);
-    done(reply);
-  });
+  stream.whenUp(function (view) {
+    if (!view) { kit.notice(REQUEST_FAILED, true); done(null); return; }
+    kit.request('POST', '/api/teacher', body, { 'X-CSRF-Token': kit.str(view.csrf) }, function (reply, text) {
+      if (!reply) kit.notice(text || REQUEST_FAILED, true);
+      done(reply);
+    });
+  }, SEND_WAIT_MS);
 }
 
 // Sends a command while holding its key (and disabling the element, when

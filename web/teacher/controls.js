@@ -18,6 +18,7 @@ on('rows', 'click', function (e) {
   var c = findCompany(id) || { id: id, name: '' };
   switch (act) {
     case 'detail': openDetail(id); break;
+    case 'draftTime': openDraftTime(id); break;
     case 'rollback': command(key, b, { cmd: 'rollback', compId: id, stage: stage }); break;
     case 'rescue': command(key, b, { cmd: 'rescue_bankrupt', compId: id }); break;
     case 'solo': command(key, b, { cmd: 'convert_solo', compId: id }); break;
@@ -107,16 +108,38 @@ on('loadSlot', 'click', function () {
   if (!name) return kit.notice('暂无可读取的存档', true);
   if (!kit.busy('load_slot') && window.confirm('确定读取存档「' + name + '」？当前未保存的进度将被覆盖。')) command('load_slot', this, { cmd: 'load_slot', text: name });
 });
+on('restartCompanies', 'click', function () {
+  if (!kit.busy('restart_companies') && window.confirm('确定保留全部企业与成员重新开始？\n当前进度会先自动存为「练习局」存档；各企业回到创立时的状态，企业名称、成员、角色、口令和已登录的页面都不变。'))
+    command('restart_companies', this, { cmd: 'restart_companies' });
+});
+on('openGrades', 'click', openGrades);
+on('saveWeights', 'click', function () { saveWeights(this); });
+on('peerToggle', 'click', function () { togglePeer(this); });
 on('resetClass', 'click', function () {
   if (!kit.busy('reset') && window.confirm('确定彻底清空并重置当前班级？所有企业数据将被清空！')) command('reset', this, { cmd: 'reset' });
 });
 on('search', 'input', renderTable);
+// A company's draft time: the buttons beside the current picker and those of its dialog.
+function onDraftTime(e) {
+  var b = e.target.closest ? e.target.closest('[data-dt]') : null;
+  if (!b || b.disabled || b.getAttribute('aria-disabled') === 'true') return;
+  var id = b.hasAttribute('data-id') ? Number(b.getAttribute('data-id')) : draftTimeFor;
+  draftTimeAction(b.getAttribute('data-dt'), findCompany(id), b);
+}
+on('draft', 'click', onDraftTime);
+on('dlgDraftTime', 'click', onDraftTime);
 each('[data-preset]', function (b) {
   b.addEventListener('click', function () { command('switch_preset', b, { cmd: 'switch_preset', preset: b.getAttribute('data-preset') }); });
 });
 on('saveEvent', 'click', function () {
   command('save_custom_event', this, { cmd: 'save_custom_event', event: { name: $('evName').value, kind: $('evKind').value,
     delta: Math.trunc(num($('evDelta').value)) } }, function (r) { if (r && r.ok) $('evName').value = ''; });
+});
+on('waits', 'click', function (e) {
+  var b = e.target.closest ? e.target.closest('button[data-lift]') : null;
+  if (!b || b.disabled) return;
+  var id = b.getAttribute('data-lift');
+  command('lift_wait:' + id, b, { cmd: 'lift_wait', text: id });
 });
 on('evList', 'click', function (e) {
   var b = e.target, id = b.getAttribute && b.getAttribute('data-delev');

@@ -18,7 +18,6 @@ function syncSelect(sel, value) {
 
 function render(d) {
   doc = d;
-  token = d.csrf || token;
   var title = (d.appName || 'Qintara') + ' ' + (d.appVersion || '') + ' · 教师总控台';
   kit.setText($('title'), title);
   if (document.title !== title) document.title = title;
@@ -49,7 +48,7 @@ function render(d) {
   syncSelect($('groupSel'), kit.str(d.groupMode));
   syncSelect($('screenSel'), kit.str(d.screenView));
   kit.update($('events'), list(d.customEvents).map(function (e) {
-    return '<button class="sm" data-ev="' + esc(e.id) + '"' + (kit.busy('run_event:' + e.id) ? ' disabled' : '') + '>' + esc(e.name) + '</button>';
+    return '<button class="sm" data-ev="' + esc(e.id) + '"' + (kit.busy('run_event:' + e.id) ? kit.busyMark : '') + '>' + esc(e.name) + '</button>';
   }).join(''));
   var companies = list(d.companies);
   fillSelect($('bcTarget'), [['0', '广播给全班']].concat(companies.map(function (c) {
@@ -58,6 +57,9 @@ function render(d) {
   var slots = list(d.slots).map(function (s) { return [String(s.name), s.name + ' (' + (s.summary || '') + ')']; });
   if (!slots.length) slots = [['', '暂无存档']];
   fillSelect($('slotSel'), slots, slots[0][0]);
+  // Slots of a slots file that broke are still in the file it was kept as.
+  kit.setText($('slotsNote'), d.slotsNote || '');
+  kit.show($('slotsNote'), !!d.slotsNote);
 
   kit.setText($('compHead'), '在册企业实时监控（共 ' + companies.length + ' 家）');
   renderTable();
@@ -66,6 +68,8 @@ function render(d) {
     return '<div>' + esc(l) + '</div>';
   }).join('') || '<div class="muted">暂无动态</div>');
   renderEventList();
+  renderDraftTime();
+  renderPeerSwitch(d);
   tick();
 }
 
@@ -73,7 +77,9 @@ function render(d) {
 function redraw() { if (doc) render(doc); }
 
 // While the event stream is down the console says so and greys the online
-// dots: what it shows is the class as it was when the connection broke.
+// dots: what it shows is the class as it was when the connection broke. It
+// is up again only with the first document of the new connection, which
+// brings the token its commands need.
 function setConnected(on) {
   kit.show($('offline'), !on);
   kit.toggleClass(document.body, 'offline', !on);
@@ -86,16 +92,18 @@ function matches(c, q) {
 }
 function actionButtons(c) {
   var id = num(c.id);
+  // Each button says which company it acts on to a screen reader.
   function b(act, text, cls, stage) {
     var key = rowKey(act, id, stage);
     return '<button class="sm' + (cls ? ' ' + cls : '') + '" data-act="' + act + '" data-id="' + id + '"' +
-      (stage === undefined ? '' : ' data-stage="' + stage + '"') + (kit.busy(key) ? ' disabled' : '') + '>' + text + '</button>';
+      (stage === undefined ? '' : ' data-stage="' + stage + '"') + (kit.busy(key) ? kit.busyMark : '') +
+      ' aria-label="' + esc(text + '：' + kit.str(c.name)) + '">' + text + '</button>';
   }
   var h = b('detail', '详情');
   list(c.availSnaps).forEach(function (s) { h += b('rollback', '回S' + num(s), 'warn', num(s)); });
   if (c.bankrupt) h += b('rescue', '注资续玩', 'ok');
   if (c.mode === 'trio' && !c.registered) h += b('solo', '转一人');
-  return h + b('cash', '调资') + b('pin', '重设口令') + b('kick', '踢出', 'bad');
+  return h + b('draftTime', '挑单时间') + b('cash', '调资') + b('pin', '重设口令') + b('kick', '踢出', 'bad');
 }
 function rowKey(act, id, stage) { return act + ':' + id + (stage === undefined ? '' : ':' + stage); }
 function renderTable() {
@@ -103,9 +111,11 @@ function renderTable() {
   var q = $('search').value.trim().toLowerCase();
   var rows = list(doc.companies).filter(function (c) { return matches(c, q); }).map(function (c) {
     var name = '<b>' + esc(c.name) + '</b>' + (c.isAi ? '<span class="tag">AI</span>' : '') +
-      (c.registered ? '' : '<span class="tag amber">未满员</span>');
+      (c.registered ? '' : '<span class="tag amber">未满员</span>') + draftTimeTags(c);
+    // Online or not: a filled or a hollow dot, and the words for screen readers.
     var members = list(c.members).map(function (m) {
-      return '<span class="mem"><span class="dot' + (m.online ? ' on' : '') + '"></span>' + esc(m.role) + ':' + esc(m.name) + '</span>';
+      return '<span class="mem"><span class="dot' + (m.online ? ' on' : '') + '" aria-hidden="true"></span><span class="sr-only">' +
+        (m.online ? '在线 ' : '离线 ') + '</span>' + esc(m.role) + ':' + esc(m.name) + '</span>';
     }).join('');
     var stage = c.bankrupt ? '<span class="bankrupt">破产保护</span>' : esc(STAGES[num(c.stage)] || c.stage);
     return '<tr><td>' + num(c.id) + '</td><td>' + name + '</td><td>' + members + '</td><td>' + stage +
@@ -127,15 +137,16 @@ function renderMarket(d) {
     draft = '<h3>挑单顺序（第 ' + (num(d.draftIdx) + 1) + ' / ' + order.length + ' 位）</h3>' + order.map(function (id, i) {
       var c = findCompany(id);
       var name = esc(c ? c.name : '#' + num(id));
-      return i === num(d.draftIdx) ? '<span class="cur">' + name + '</span>' : '<span>' + name + '</span>';
-    }).join('→ ');
+      return i === num(d.draftIdx) ? '<span class="cur" aria-current="true">' + name + '</span>' : '<span>' + name + '</span>';
+    }).join('→ ') + pickerControls(d, findCompany(order[num(d.draftIdx)]));
   }
   kit.update($('draft'), draft);
   var contracts = list(d.contracts);
   kit.update($('pool'), contracts.length ? '<h3>合同池（共 ' + contracts.length + ' 张）</h3><table class="ct"><thead><tr>' +
-    '<th style="width:26px">#</th><th>市场</th><th>产品</th><th>数量</th><th>单价</th><th>账期</th><th>认证</th><th style="width:32%">状态</th></tr></thead><tbody>' +
+    '<th scope="col" style="width:26px">#</th><th scope="col">市场</th><th scope="col">产品</th><th scope="col">数量</th><th scope="col">单价</th>' +
+    '<th scope="col">账期</th><th scope="col">认证</th><th scope="col" style="width:32%">状态</th></tr></thead><tbody>' +
     contracts.map(function (k) {
-      return '<tr><td>' + num(k.id) + '</td><td>' + esc(kit.has(MARKETS, k.market) ? MARKETS[k.market] : k.market) +
+      return '<tr><td>' + num(k.id) + '</td><td>' + esc(kit.marketName(d.ruleBook, k.market)) +
         '</td><td>' + esc(k.product) + '</td><td>' + num(k.qty) + '</td><td>' + num(k.price) + '</td><td>' +
         (num(k.arPeriods) > 0 ? num(k.arPeriods) + '期' : '现款') + '</td><td>' + esc(k.needIso || '无') + '</td><td>' +
         (num(k.takenBy) ? '已被 ' + esc(k.takenStr) + ' 抢走' : '<span class="muted">待挑选</span>') + '</td></tr>';
@@ -146,13 +157,17 @@ function renderEventList() {
   kit.update($('evList'), list(doc && doc.customEvents).map(function (e) {
     return '<div class="row"><b>' + esc(e.name) + '</b><span class="muted">' + esc(EVENT_KINDS[e.kind] || e.kind) +
       '</span><span>' + num(e.delta) + '</span><button class="sm bad" data-delev="' + esc(e.id) + '"' +
-      (kit.busy('delete_custom_event:' + e.id) ? ' disabled' : '') + '>删除</button></div>';
+      (kit.busy('delete_custom_event:' + e.id) ? kit.busyMark : '') + ' aria-label="' + esc('删除事件：' + kit.str(e.name)) + '">删除</button></div>';
   }).join(''));
 }
 
-// Countdown badge, refreshed on its own clock without a redraw.
+// Countdowns, refreshed on their own clock without a redraw: the timer badge
+// (a draft turn whose countdown is held shows the time it keeps) and the
+// waits of the registration desk.
 function tick() {
   var el = $('cd'), d = stream ? stream.view() : doc, left = d ? kit.secondsLeft(d.timerEndAt) : 0;
-  kit.setText(el, left ? (d.timerLabel || '倒计时') + ' ' + kit.clock(left) : '');
-  kit.show(el, left > 0);
+  var held = d && !left ? num(d.draftHeldRem) : 0;
+  kit.setText(el, left ? (d.timerLabel || '倒计时') + ' ' + kit.clock(left) : held ? (d.timerLabel || '倒计时') + ' 已暂停 ' + kit.clock(held) : '');
+  kit.show(el, left > 0 || held > 0);
+  renderWaits(doc);
 }

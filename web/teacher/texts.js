@@ -5,9 +5,10 @@ var DEFAULT_PIN = '{{DEFAULT_PIN}}';
 if (!/^\d{4}$/.test(DEFAULT_PIN)) DEFAULT_PIN = '';
 
 var REQUEST_FAILED = '请求失败';
+// A company that took no part in the open period, in its detail dialog.
+var WAITING = '等待下一期开始（未参加本期经营）';
 var PHASES = { idle: '市场休市', draft: '轮流挑单中', bidding: '尾货竞价中', closed: '竞标已结算' };
 var STAGES = ['筹备', '1筹资', '2产研购', '3营销', '4财报', '5完结'];
-var MARKETS = { '': '通用', local: '本地', regional: '区域', domestic: '国内', asia: '亚洲', intl: '国际' };
 var TRENDS = { up: '上升', flat: '平稳', down: '回落' };
 var EVENT_KINDS = { r1_price: '调整 R1 原料单价(万)', r2_price: '调整 R2 原料单价(万)', demand_pct: '中高端需求变动(%)',
   manual_fine: '手动线环保罚款(万/条)', cash_delta: '全班资金奖补/罚款(万)' };
@@ -20,5 +21,5 @@ var RULE_FLAGS = [['easyWorkbook', '开启简单模式自动工作底稿（适�
   ['strictRoleLock', '开启小组严格分权锁（关闭时允许队友代操作并留痕，避免卡课）']];
 // The company figures charted per period in the detail dialog, and their colours.
 var TREND_FIGURES = [['equity', '净资产'], ['cash', '现金'], ['revenue', '营业收入'], ['netProfit', '净利润']];
-var TREND_COLOURS = ['#1765c1', '#1a8f4c', '#c2410c', '#7c3aed'];
+var TREND_COLOURS = ['#1765c1', '#157a40', '#c2410c', '#7c3aed'];
 var INT_MIN = -2147483648, INT_MAX = 2147483647;

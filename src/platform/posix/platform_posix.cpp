@@ -21,9 +21,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
+#include <system_error>
 #include <thread>
 
+#include "platform/file_errors.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "types/utf8_path.h"
 
@@ -31,7 +33,7 @@ namespace qintara::platform {
 namespace fs = std::filesystem;
 namespace {
 
-// What the teacher can do about a failed write, by its error number.
+// What the teacher can do about a failed file operation, by its error number.
 std::string reasonOf(int err) {
   switch (err) {
     case ENOSPC:
@@ -43,15 +45,31 @@ std::string reasonOf(int err) {
     case EPERM:
       return "没有写入权限（目录只读或受保护）";
     case ENOENT:
+      return "文件夹不存在";
     case ENOTDIR:
+      return "路径中有同名文件占用了文件夹的位置";
+    case EISDIR:
+      return "同名文件夹占用了文件的位置";
     case ENODEV:
     case ENXIO:
-      return "数据目录不存在（U 盘可能已拔出）";
+      return "磁盘不存在或未就绪（U 盘可能已拔出）";
     case EIO:
       return "磁盘读写错误";
+    case EBUSY:
+    case ETXTBSY:
+      return "文件正被其他程序占用";
+    case EEXIST:
+      return "同名文件已存在";
+    case ENAMETOOLONG:
+      return "路径太长";
     default:
-      return std::string("写入失败（") + std::strerror(err) + "）";
+      return "操作失败（" + std::generic_category().message(err) + "）";
   }
+}
+
+// The failure of an operation on a path with the error number it gave.
+Status failure(std::string_view operation, const fs::path& path, int err) {
+  return fileFailure(reasonOf(err), operation, path, err, std::generic_category().message(err));
 }
 
 fs::path uniqueTempPath(const fs::path& path) {
@@ -171,54 +189,105 @@ std::optional<fs::path> desktopFolder() {
   return desktop;
 }
 
-Status replaceFileDurably(const fs::path& path, std::string_view content) {
-  const fs::path tmp = uniqueTempPath(path);
-  auto fail = [&tmp](int err, int fd) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(tmp.c_str());
-    return Status::failure(reasonOf(err));
+namespace {
+
+// Writes the whole content to an open descriptor, flushes it to the disk and
+// closes it; the failure names `path` and the step that failed.
+Status writeAndClose(int fd, const fs::path& path, std::string_view content) {
+  auto fail = [&path, fd](std::string_view operation, int err) {
+    ::close(fd);
+    return failure(operation, path, err);
   };
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return Status::failure(reasonOf(errno));
   size_t written = 0;
   while (written < content.size()) {
     ssize_t n = ::write(fd, content.data() + written, content.size() - written);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail(errno, fd);
+      return fail("写入", errno);
     }
     written += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0) return fail(errno, fd);
-  if (::close(fd) != 0) return fail(errno, -1);
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail(errno, -1);
-  // Make the rename itself durable.
+  if (::fsync(fd) != 0) return fail("刷新到磁盘", errno);
+  if (::close(fd) != 0) return failure("关闭", path, errno);
+  return Status::success();
+}
+
+// Makes a rename or a new file in the folder durable.
+void syncFolderOf(const fs::path& path) {
   fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
     ::fsync(dirFd);
     ::close(dirFd);
   }
+}
+
+}  // namespace
+
+Status replaceFileDurably(const fs::path& path, std::string_view content) {
+  const fs::path tmp = uniqueTempPath(path);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return failure("创建", tmp, errno);
+  if (Status written = writeAndClose(fd, tmp, content); !written) {
+    ::unlink(tmp.c_str());
+    return written;
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    return failure("替换", path, err);
+  }
+  syncFolderOf(path);
+  return Status::success();
+}
+
+Status createFileDurably(const fs::path& path, std::string_view content) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return failure("创建", path, errno);
+  if (Status written = writeAndClose(fd, path, content); !written) {
+    ::unlink(path.c_str());
+    return written;
+  }
+  syncFolderOf(path);
+  return Status::success();
+}
+
+Status makeFolders(const fs::path& folder) {
+  // The missing folders, innermost first; as many as the path has parts.
+  std::vector<fs::path> missing;
+  for (fs::path at = folder; !at.empty(); at = at.parent_path()) {
+    struct stat info {};
+    if (::stat(at.c_str(), &info) == 0) {
+      if (!S_ISDIR(info.st_mode)) return failure("创建文件夹", at, ENOTDIR);
+      break;
+    }
+    missing.push_back(at);
+    if (at == at.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+    if (::mkdir(it->c_str(), 0755) != 0 && errno != EEXIST) return failure("创建文件夹", *it, errno);
   return Status::success();
 }
 
 Status probeWritable(const fs::path& folder) {
   const fs::path probe = uniqueTempPath(folder / ".write-probe");
   int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return Status::failure(reasonOf(errno));
-  const char byte = 'x';
-  const bool wrote = ::write(fd, &byte, 1) == 1 && ::fsync(fd) == 0;
-  const int err = errno;
-  ::close(fd);
+  if (fd < 0) return failure("创建", probe, errno);
+  Status written = writeAndClose(fd, probe, "x");
   ::unlink(probe.c_str());
-  if (!wrote) return Status::failure(reasonOf(err));
-  return Status::success();
+  return written;
 }
 
 Status removeFile(const fs::path& path) {
   if (::unlink(path.c_str()) == 0 || errno == ENOENT) return Status::success();
-  return Status::failure(reasonOf(errno));
+  return failure("删除", path, errno);
 }
+
+bool sameFolder(const fs::path& a, const fs::path& b) { return canonicalFolder(a) == canonicalFolder(b); }
+
+// Linux has no display to keep on from here: a desktop's screen saver
+// follows its own settings.
+bool keepDisplayOn(bool) { return false; }
 
 FileLock FileLock::take(const fs::path& path) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -262,6 +331,8 @@ std::string readLockText(const fs::path& path) {
 bool isFileHeldOpen(const fs::path&) { return false; }
 
 std::FILE* openForAppend(const fs::path& path) { return std::fopen(path.c_str(), "ab"); }
+
+std::optional<std::string> pathForCLibrary(const fs::path& path) { return path.string(); }
 
 std::vector<std::string> lanIPv4Addresses() {
   std::vector<std::string> out;

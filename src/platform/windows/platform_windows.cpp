@@ -15,6 +15,9 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/command_line.h"
+#include "platform/file_errors.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "types/utf8_path.h"
 
@@ -81,28 +84,21 @@ void writeBytes(HANDLE file, std::string_view bytes) {
   }
 }
 
-// What the teacher can do about a failed write, by its error code.
-std::string reasonOf(DWORD err) {
-  switch (err) {
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return "磁盘空间已满";
-    case ERROR_WRITE_PROTECT:
-      return "磁盘或 U 盘为只读";
-    case ERROR_ACCESS_DENIED:
-      return "没有写入权限（目录只读或受保护）";
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_NOT_READY:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_DEV_NOT_EXIST:
-      return "数据目录不存在（U 盘可能已拔出）";
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return "文件正被其他程序占用";
-    default:
-      return "写入失败（错误代码 " + std::to_string(err) + "）";
-  }
+// The system's own text for an error code, in the language of Windows.
+std::string systemText(DWORD err) {
+  wchar_t* buffer = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, err, 0,
+      reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+  std::wstring text(buffer ? buffer : L"", n);
+  if (buffer) LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
+  return narrow(text);
+}
+
+// The failure of an operation on a path with the error code it gave.
+Status failure(std::string_view operation, const fs::path& path, DWORD err) {
+  return fileFailure(windowsFileErrorReason(err), operation, path, static_cast<long>(err), systemText(err));
 }
 
 fs::path uniqueTempPath(const fs::path& path) {
@@ -119,14 +115,11 @@ constexpr DWORD kLockOffsetHigh = 1;
 
 std::optional<std::vector<std::string>> commandLineArguments(int, char**) {
   // The C runtime's argv is in the narrow code page: a folder name outside it
-  // comes out as question marks or as another code page's characters.
-  int count = 0;
-  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (!wide) return std::nullopt;
-  std::vector<std::string> args;
-  for (int i = 0; i < count; ++i) args.push_back(narrow(wide[i]));
-  LocalFree(wide);
-  return args;
+  // comes out as question marks or as another code page's characters. The
+  // wide line is split by this program's own rule (command_line.h).
+  const wchar_t* line = GetCommandLineW();
+  if (!line) return std::nullopt;
+  return splitCommandLine(narrow(line));
 }
 
 void writeConsole(ConsoleStream stream, std::string_view text) {
@@ -167,6 +160,12 @@ void holdConsoleOpen(std::string_view prompt) {
 
 SleepBlocker::SleepBlocker() { SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED); }
 SleepBlocker::~SleepBlocker() { SetThreadExecutionState(ES_CONTINUOUS); }
+
+bool keepDisplayOn(bool on) {
+  // The calling thread's state; the SleepBlocker's thread keeps its own.
+  const EXECUTION_STATE state = on ? ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED : ES_CONTINUOUS;
+  return SetThreadExecutionState(state) != 0;
+}
 
 // Windows sockets are not counted against a per-process file limit.
 void raiseOpenFileLimit() {}
@@ -217,28 +216,73 @@ std::optional<fs::path> desktopFolder() {
   return p;
 }
 
-Status replaceFileDurably(const fs::path& path, std::string_view content) {
-  const fs::path tmp = uniqueTempPath(path);
-  HANDLE file = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return Status::failure(reasonOf(GetLastError()));
-  auto fail = [&tmp, &file]() {
+namespace {
+
+// Writes the whole content to an open file, flushes it to the disk and
+// closes it; the failure names `path` and the step that failed.
+Status writeAndClose(HANDLE file, const fs::path& path, std::string_view content) {
+  auto fail = [&path, file](std::string_view operation) {
     const DWORD err = GetLastError();
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-    DeleteFileW(tmp.c_str());
-    return Status::failure(reasonOf(err));
+    CloseHandle(file);
+    return failure(operation, path, err);
   };
   size_t written = 0;
   while (written < content.size()) {
     DWORD chunk = static_cast<DWORD>(std::min<size_t>(content.size() - written, 1 << 30));
     DWORD n = 0;
-    if (!WriteFile(file, content.data() + written, chunk, &n, nullptr) || n == 0) return fail();
+    if (!WriteFile(file, content.data() + written, chunk, &n, nullptr) || n == 0) return fail("写入");
     written += n;
   }
-  if (!FlushFileBuffers(file)) return fail();
-  const bool closed = CloseHandle(file);
-  file = INVALID_HANDLE_VALUE;
-  if (!closed) return fail();
-  if (!MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return fail();
+  if (!FlushFileBuffers(file)) return fail("刷新到磁盘");
+  if (!CloseHandle(file)) return failure("关闭", path, GetLastError());
+  return Status::success();
+}
+
+}  // namespace
+
+Status replaceFileDurably(const fs::path& path, std::string_view content) {
+  const fs::path tmp = uniqueTempPath(path);
+  HANDLE file = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return failure("创建", tmp, GetLastError());
+  if (Status written = writeAndClose(file, tmp, content); !written) {
+    DeleteFileW(tmp.c_str());
+    return written;
+  }
+  if (!MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD err = GetLastError();
+    DeleteFileW(tmp.c_str());
+    return failure("替换", path, err);
+  }
+  return Status::success();
+}
+
+Status createFileDurably(const fs::path& path, std::string_view content) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return failure("创建", path, GetLastError());
+  if (Status written = writeAndClose(file, path, content); !written) {
+    DeleteFileW(path.c_str());
+    return written;
+  }
+  return Status::success();
+}
+
+Status makeFolders(const fs::path& folder) {
+  // The missing folders, innermost first; as many as the path has parts.
+  std::vector<fs::path> missing;
+  for (fs::path at = folder; !at.empty(); at = at.parent_path()) {
+    const DWORD attributes = GetFileAttributesW(at.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return failure("创建文件夹", at, ERROR_DIRECTORY);
+      break;
+    }
+    missing.push_back(at);
+    if (at == at.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (CreateDirectoryW(it->c_str(), nullptr)) continue;
+    const DWORD err = GetLastError();
+    if (err != ERROR_ALREADY_EXISTS) return failure("创建文件夹", *it, err);
+  }
   return Status::success();
 }
 
@@ -246,20 +290,23 @@ Status probeWritable(const fs::path& folder) {
   const fs::path probe = uniqueTempPath(folder / ".write-probe");
   HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return Status::failure(reasonOf(GetLastError()));
-  DWORD n = 0;
-  const bool wrote = WriteFile(file, "x", 1, &n, nullptr) && n == 1 && FlushFileBuffers(file);
-  const DWORD err = GetLastError();
-  CloseHandle(file);
-  if (!wrote) return Status::failure(reasonOf(err));
-  return Status::success();
+  if (file == INVALID_HANDLE_VALUE) return failure("创建", probe, GetLastError());
+  return writeAndClose(file, probe, "x");
 }
 
 Status removeFile(const fs::path& path) {
   if (DeleteFileW(path.c_str())) return Status::success();
   const DWORD err = GetLastError();
   if (err == ERROR_FILE_NOT_FOUND) return Status::success();
-  return Status::failure(reasonOf(err));
+  return failure("删除", path, err);
+}
+
+bool sameFolder(const fs::path& a, const fs::path& b) {
+  // Windows file names ignore letter case: D:\课堂 is d:\课堂.
+  const std::wstring left = canonicalFolder(a).native();
+  const std::wstring right = canonicalFolder(b).native();
+  return CompareStringOrdinal(left.data(), static_cast<int>(left.size()), right.data(), static_cast<int>(right.size()),
+                              TRUE) == CSTR_EQUAL;
 }
 
 FileLock FileLock::take(const fs::path& path) {
@@ -322,6 +369,37 @@ bool isFileHeldOpen(const fs::path& path) {
 }
 
 std::FILE* openForAppend(const fs::path& path) { return _wfopen(path.c_str(), L"ab"); }
+
+namespace {
+
+// The text in the system's code page, when every character has a form there.
+std::optional<std::string> inCodePage(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  BOOL lossy = FALSE;
+  const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), static_cast<int>(text.size()), nullptr,
+                                    0, nullptr, &lossy);
+  if (n <= 0 || lossy) return std::nullopt;
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), static_cast<int>(text.size()), out.data(), n,
+                      nullptr, &lossy);
+  if (lossy) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> pathForCLibrary(const fs::path& path) {
+  if (auto spelled = inCodePage(path.wstring())) return spelled;
+  // The short form names only what exists: the folder, then the file in it.
+  const fs::path folder = path.parent_path();
+  const DWORD size = GetShortPathNameW(folder.c_str(), nullptr, 0);
+  if (size == 0) return std::nullopt;
+  std::wstring shortFolder(size, L'\0');
+  const DWORD written = GetShortPathNameW(folder.c_str(), shortFolder.data(), size);
+  if (written == 0 || written >= size) return std::nullopt;
+  shortFolder.resize(written);
+  return inCodePage((fs::path(shortFolder) / path.filename()).wstring());
+}
 
 std::vector<std::string> lanIPv4Addresses() {
   std::vector<std::string> out;

@@ -80,4 +80,19 @@ async function doubleClickSends(page, locator) {
   return page.sent.slice(before);
 }
 
-module.exports = { launchBrowser, openPage, maybeShot, shotPath, shotProblems, recordRequests, doubleClickSends };
+// A browser whose settings raise the default font size to `size` px, as a
+// user's large-text setting does, with one context of the given options.
+// close() ends it and removes its profile folder.
+async function launchWithFontSize(size, contextOptions) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'qintara-font-'));
+  fs.mkdirSync(path.join(profile, 'Default'));
+  fs.writeFileSync(path.join(profile, 'Default', 'Preferences'),
+    JSON.stringify({ webkit: { webprefs: { default_font_size: size, default_fixed_font_size: size } } }));
+  const context = await chromium.launchPersistentContext(profile, { executablePath: CHROMIUM, args: FLAGS, headless: true, ...contextOptions });
+  return {
+    context,
+    async close() { await context.close(); fs.rmSync(profile, { recursive: true, force: true }); },
+  };
+}
+
+module.exports = { launchBrowser, launchWithFontSize, openPage, maybeShot, shotPath, shotProblems, recordRequests, doubleClickSends };

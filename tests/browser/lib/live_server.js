@@ -48,7 +48,7 @@ async function startServer(binary, env = {}, at = {}) {
     if (exited) break;
     try {
       const r = await fetch(`${base}/api/health`);
-      if (r.ok) return { base, port, dataDir, stop };
+      if (r.ok) return { base, port, dataDir, stop, output: () => output };
     } catch (e) { /* not listening yet */ }
     await sleep(100);
   }
