@@ -9,7 +9,6 @@
 namespace qintara {
 namespace {
 
-constexpr const char* kMsgNoCompany = "公司不存在";
 constexpr const char* kMsgBadDraftTime = "挑单加时需在 0～600 秒之间，倍数为 1～3 倍";
 constexpr const char* kMsgDraftTimeSet = "已将「%s」的挑单时间设为每轮 %lld 秒";
 constexpr const char* kMsgDraftTimeKept = "已记下「%s」的挑单加时（本班挑单目前不限时）";
@@ -21,7 +20,7 @@ constexpr const char* kMsgTurnOver = "该企业本轮挑单已结束";
 constexpr const char* kMsgAlreadyHeld = "该企业的挑单计时已暂停";
 constexpr const char* kMsgNotHeld = "该企业的挑单计时未暂停";
 constexpr const char* kMsgHeld = "已暂停「%s」的挑单计时，恢复前不会超时";
-constexpr const char* kMsgResumed = "已恢复「%s」的挑单计时";
+constexpr const char* kMsgClockResumed = "已恢复「%s」的挑单计时";
 
 bool isHeld(const Game& g, int32_t companyId) {
   const DraftTime* t = findDraftTime(g, companyId);
@@ -47,7 +46,7 @@ Outcome changeHold(ServerContext& ctx, const TeacherCommand& c, bool held) REQUI
   if (const char* why = holdRefusal(g, c.compId)) return Outcome::refuse(why);
   if (isHeld(g, c.compId) == held) return Outcome::refuse(held ? kMsgAlreadyHeld : kMsgNotHeld);
   holdDraftClock(g, c.compId, held, *ctx.clock);
-  return Outcome::success(strf(held ? kMsgHeld : kMsgResumed, co->name.c_str()));
+  return Outcome::success(strf(held ? kMsgHeld : kMsgClockResumed, co->name.c_str()));
 }
 
 }  // namespace

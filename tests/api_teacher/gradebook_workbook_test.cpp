@@ -21,6 +21,7 @@
 
 #include "api_teacher/spreadsheet_readers.h"
 #include "support/class_play.h"
+#include "support/right_report.h"
 #include "support/live_server.h"
 #include "types/json.h"
 
@@ -76,7 +77,7 @@ book.save(sys.argv[2])
 print('{}')
 )PY";
 
-struct Student {
+struct CourseStudent {
   std::string id, name, token;
 };
 
@@ -131,7 +132,7 @@ class Course {
 
   LiveServer server;
   TempDir dir;
-  Student li, qian, wang, zhang;
+  CourseStudent li, qian, wang, zhang;
   Json grades, teacherView;
   std::map<int, Json> details;
   HttpResult download;
@@ -144,7 +145,7 @@ class Course {
   }
 
  private:
-  Student join(const std::string& id, const std::string& name, const std::string& role, const std::string& code) {
+  CourseStudent join(const std::string& id, const std::string& name, const std::string& role, const std::string& code) {
     Json r = server.post("/api/register", Json{{"action", "join_trio"}, {"personName", name}, {"studentId", id},
                                                {"role", role}, {"inviteCode", code}}).json();
     EXPECT_EQ(r["ok"], true) << r;
@@ -155,7 +156,7 @@ class Course {
   // every few seconds.
   void takeRegister() {
     std::vector<std::unique_ptr<EventStream>> pages;
-    for (const Student* s : {&li, &qian, &zhang})
+    for (const CourseStudent* s : {&li, &qian, &zhang})
       pages.push_back(std::make_unique<EventStream>(server.port(), "/events?token=" + s->token));
     for (auto& page : pages) EXPECT_TRUE(page->nextData().has_value());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -169,7 +170,7 @@ class Course {
     ADD_FAILURE() << "the lesson's register was never taken";
   }
 
-  Json act(const Student& s, Json request) { return actSpaced(server, s.token, std::move(request)); }
+  Json act(const CourseStudent& s, Json request) { return actSpaced(server, s.token, std::move(request)); }
 
   void playYear(int year) {
     SCOPED_TRACE("year " + std::to_string(year));
@@ -185,14 +186,14 @@ class Course {
 
   // The student files the company's report, with the given fields off by
   // the given amounts.
-  void report(const Student& s, int companyId, const std::map<std::string, int>& off) {
-    Json request = correctReport(server.get("/api/teacher/company?id=" + std::to_string(companyId)).json());
+  void report(const CourseStudent& s, int companyId, const std::map<std::string, int>& off) {
+    Json request = rightReport(server.get("/api/teacher/company?id=" + std::to_string(companyId)).json());
     for (const auto& [field, delta] : off) request[field] = request[field].get<int>() + delta;
     Json reply = act(s, request);
     EXPECT_EQ(reply["ok"], off.empty()) << reply;
   }
 
-  void rate(const Student& s, const std::string& seat, int stars) {
+  void rate(const CourseStudent& s, const std::string& seat, int stars) {
     Json r = server.post("/api/peer", Json{{"token", s.token}, {"rated", seat}, {"stars", stars}}).json();
     EXPECT_EQ(r["ok"], true) << r;
   }

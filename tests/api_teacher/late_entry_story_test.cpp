@@ -24,8 +24,6 @@ namespace {
 constexpr const char* kStartsNextPeriodLog = "本期市场已开盘，本公司将从下一期开始参与经营，请等待老师开启下一期";
 constexpr const char* kNotInMarket = "本公司未参加本期市场，请等待老师开启下一期";
 
-int field(const Json& object, const char* key) { return object[key].get<int>(); }
-
 // The open period's net profit, from the teacher's detail view: the income
 // statement of a right report less the ledger's tax.
 int64_t openProfit(const Json& detail) {
@@ -116,9 +114,9 @@ class Classroom {
   void reportAll() {
     for (const auto& [id, token] : tokens_) {
       Json d = detail(id);
-      if (field(d, "stage") != 4) continue;
+      if (intField(d, "stage") != 4) continue;
       Json report = rightReport(d);
-      report["repEquity"] = field(d, "totalAssets") - field(d, "totalLiab");
+      report["repEquity"] = intField(d, "totalAssets") - intField(d, "totalLiab");
       Json reply = act(id, report);
       EXPECT_EQ(reply["ok"], true) << d["name"] << reply;
     }
@@ -129,10 +127,10 @@ class Classroom {
     for (const auto& [id, token] : tokens_) {
       Json d = detail(id);
       ASSERT_EQ(d["ok"], true) << when;
-      const int stage = field(d, "stage");
-      int64_t owners = int64_t{field(d, "paidInCapital")} + field(d, "retained");
+      const int stage = intField(d, "stage");
+      int64_t owners = int64_t{intField(d, "paidInCapital")} + intField(d, "retained");
       if (stage >= 1 && stage <= 3) owners += openProfit(d);
-      EXPECT_EQ(field(d, "totalAssets") - field(d, "totalLiab"), owners)
+      EXPECT_EQ(intField(d, "totalAssets") - intField(d, "totalLiab"), owners)
           << d["name"] << " at stage " << stage << " after " << when;
     }
   }

@@ -21,8 +21,6 @@ namespace {
 
 constexpr const char* kBankruptDiagnosis = "企业已触发资不抵债破产保护，请重点复盘负债杠杆与库存积压导致的现金流断裂。";
 
-int field(const Json& object, const char* key) { return object[key].get<int>(); }
-
 // A class on the real server whose companies are founded through the
 // registration desk.
 struct Lesson {
@@ -83,9 +81,9 @@ struct Lesson {
   // Brings a company's equity to exactly `target` with a teacher's cash
   // adjustment (a non-operating item moves equity by its amount).
   void setEquity(int32_t id, int target) {
-    const int n = target - field(detail(id), "equity");
+    const int n = target - intField(detail(id), "equity");
     if (n != 0) teacher({{"cmd", "adjust_cash"}, {"compId", id}, {"n", n}, {"reason", "课堂表现加分"}});
-    ASSERT_EQ(field(detail(id), "equity"), target);
+    ASSERT_EQ(intField(detail(id), "equity"), target);
   }
 
   LiveServer server;
@@ -139,9 +137,9 @@ TEST(Rescue, OnlyEverAddsAndReleasesACompanyAlreadyAtThirty) {
     const Json after = lesson.detail(id);
     EXPECT_EQ(after["bankrupt"], false);
     EXPECT_EQ(after["stage"], 5);
-    EXPECT_EQ(field(after, "cash") - field(before, "cash"), c.injection);
-    EXPECT_EQ(field(after, "paidInCapital") - field(before, "paidInCapital"), c.injection);
-    EXPECT_EQ(field(after, "equity"), c.equity + c.injection);
+    EXPECT_EQ(intField(after, "cash") - intField(before, "cash"), c.injection);
+    EXPECT_EQ(intField(after, "paidInCapital") - intField(before, "paidInCapital"), c.injection);
+    EXPECT_EQ(intField(after, "equity"), c.equity + c.injection);
     EXPECT_EQ(after["log"].back(), std::string("[第1年] ") + c.logLine);
     EXPECT_NE(lesson.lastNews().find(c.newsLine), std::string::npos) << lesson.lastNews();
     EXPECT_EQ(lesson.server.teacher(command)["msg"], "该公司未处于破产状态") << "a second rescue";

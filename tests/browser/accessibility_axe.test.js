@@ -155,7 +155,7 @@ test('the console, the screen and the debrief of a class played through a period
 
     await classroom.command({ cmd: 'force_bidding' });
     await classroom.command({ cmd: 'settle_market' });
-    for (let id = 1; id <= 4; id++) await classroom.act('tok' + id, 'submit_report', await classroom.correctReport(id));
+    for (let id = 1; id <= 4; id++) await classroom.act('tok' + id, 'submit_report', await classroom.rightReport(id));
     await screen.waitForFunction(() => !!document.querySelector('#race svg'));
     await expectClean(screen, 'screen showing the equity race');
     await classroom.command({ cmd: 'set_screen_view', text: 'board' });

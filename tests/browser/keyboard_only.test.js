@@ -169,7 +169,7 @@ test('a whole period and the way back with the keyboard alone', async (t) => {
   await classroom.command({ cmd: 'settle_market' });
   await stageIs(page, '第 4 阶段');
   const id = (await classroom.companies()).find((c) => c.name === NAME).id;
-  const report = await classroom.correctReport(id);
+  const report = await classroom.rightReport(id);
   await fromTop(page);
   for (const key of ['repRev', 'repCogs', 'repExp', 'repNonOp', 'repProfit', 'repAssets', 'repLiab', 'repEquity']) {
     await typeInto(page, 'f_' + key, report[key]);

@@ -143,7 +143,7 @@ test('every stage of a group company fits phones, with its tables and pop-ups', 
   await classroom.command({ cmd: 'settle_market' });
   await panel(page, '第 4 阶段');
   await expectFits(page, 'stage 4 report');
-  await ok('submit_report', await classroom.correctReport(id));
+  await ok('submit_report', await classroom.rightReport(id));
   await panel(page, '本期经营已完结');
   await expectFits(page, 'stage 5');
   await inDialog(page, '财务三表与指标', 'statements with history');

@@ -1,6 +1,5 @@
-// Playing a class through the real server the way the API tests do: the
-// report a company's books call for, and student actions spaced beyond the
-// per-company limit of one action per 120 ms.
+// Playing a class through the real server the way the API tests do: student
+// actions spaced beyond the per-company limit of one action per 120 ms.
 #pragma once
 
 #include <string>
@@ -9,10 +8,6 @@
 #include "types/json.h"
 
 namespace qintara::testing {
-
-// The submit_report request that matches the books, from the teacher's
-// detail of the company (/api/teacher/company).
-Json correctReport(const Json& detail);
 
 // One student action sent 130 ms after the last, and again (up to five
 // times) while a busy machine answers it as too fast.

@@ -28,6 +28,9 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// A whole-number member of a JSON object.
+inline int intField(const Json& object, const char* key) { return object[key].get<int>(); }
+
 // The bytes of a file; "" when it cannot be read.
 std::string readFileText(const std::filesystem::path& path);
 
