@@ -273,6 +273,9 @@ test('the registration hall: tabs, pre-filled PINs, team forms and a new token',
   await page.fill('#trio_personName', '李四');
   viewServer.state.replies['/api/register'] = { ok: true, msg: '小组公司已成立，可直接开始经营；邀请码可发给队友随时加入', token: 'newtok', inviteCode: '1234' };
   const streams = viewServer.state.streamTokens.length;
+  // The stream the new token opens gets no view here: the hall's view has no
+  // company, which the page would rightly take as a lost login.
+  viewServer.state.doc = null;
   await page.locator('button', { hasText: '创建董事会房间' }).click();
   await until(page, () => localStorage.getItem('erp_token') === 'newtok');
   assert.deepStrictEqual(viewServer.lastRequest('/api/register').body,
