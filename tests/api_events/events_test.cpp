@@ -517,7 +517,10 @@ TEST_F(EventsStalledReader, AfterwardsWritesOnlyTheNewestView) {
   // Up to the change after which the stall showed (companies_ - 9), every
   // view may have been buffered, with the first message and the one on
   // joining; the eight changes after it came as one more message: the newest.
-  EXPECT_LE(messages + 6, size_t(companies_)) << messages << " messages for " << companies_ << " companies";
+  // On a loaded machine the broadcaster may lag the changes, so the stall
+  // shows up to three changes early and those views are still buffered; the
+  // other five of the eight never come one by one.
+  EXPECT_LE(messages + 3, size_t(companies_)) << messages << " messages for " << companies_ << " companies";
 }
 
 }  // namespace

@@ -48,9 +48,15 @@ class Room : public ::testing::Test {
     if (!remote.ready()) GTEST_SKIP() << "network namespaces not available (needs root and iproute2)";
     server.emplace();
   }
-  // A registration from client address `client`.
+  // A registration from client address `client`, on a new connection as the
+  // tests' requests are made. A connection that a loaded machine could not
+  // make (no answer at all) is made again: what the tests check is the answer.
   Json registerFrom(int client, const Json& body) {
-    return remote.request(server->port(), "POST", "/api/register", toJSONText(body), {}, client).json();
+    HttpResult answer;
+    for (int tries = 0; tries < 3 && answer.status == 0; ++tries)
+      answer = remote.request(server->port(), "POST", "/api/register", toJSONText(body), {}, client);
+    EXPECT_NE(answer.status, 0) << "no answer from the server";
+    return answer.json();
   }
   Json registerHere(const Json& body) { return server->post("/api/register", body).json(); }
 

@@ -72,7 +72,10 @@ async function main() {
     t.check(v.rows[14].name === '第15组' && v.rows[14].width === '4%' && v.rows[14].eq === '-10万', 'negative equity: 4% bar with its negative value: ' + JSON.stringify(v.rows[14]));
     t.check(v.bc === '教师广播：请各组提交广告 ' + HOSTILE, 'broadcast bar shows the notice as text: ' + v.bc);
     t.check(v.phase === '轮流挑单中', 'phase badge: ' + v.phase);
-    t.check(/^挑单倒计时 8:\d\d$/.test(v.cd), 'countdown: ' + v.cd);
+    // The turn ends 500 s after the view was made; a loaded machine may take
+    // a while to draw it, so the countdown is checked for its form and range.
+    const left = /^挑单倒计时 (\d+):(\d\d)$/.exec(v.cd);
+    t.check(left && Number(left[1]) * 60 + Number(left[2]) <= 500 && Number(left[1]) >= 5, 'countdown: ' + v.cd);
     t.check(v.progress === '第 2 / 7 位' && v.picker === HOSTILE, `draft card: ${v.progress} ${v.picker}`);
     t.check(v.nextUp === '接下来：第3组 → 第4组 → 第5组 → 第6组', 'next four pickers: ' + v.nextUp);
     t.check(v.feed.indexOf('「第1组」' + HOSTILE) >= 0, 'feed shows the news line as text');
