@@ -72,8 +72,12 @@ int main(int argc, char** argv) {
   ServerContext ctx;
   ctx.clock = std::make_unique<SystemClock>();
   ctx.random = std::make_unique<platform::SystemRandom>();
+  initStorage(ctx, argv[1]);  // makes the data folder the figures are written into
   ctx.loadStats = LoadStats::fromEnvironment();
-  initStorage(ctx, argv[1]);
+  if (!ctx.loadStats) {
+    std::fprintf(stderr, "cannot write %s\n", statsFile.c_str());
+    return 1;
+  }
   {
     Game game = bigClassGame(companies, *ctx.clock);
     StateLock locked(ctx.state);
