@@ -8,7 +8,6 @@
 // Prints one line per kind of locked work: count, median, p90, p99 and max in
 // ms, then the peak resident memory of the process.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "big_class_game.h"
+#include "timing.h"
 #include "handlers/student_frame.h"
 #include "handlers/teacher_frame.h"
 #include "platform/platform.h"
@@ -26,19 +26,11 @@
 #include "types/text.h"
 
 using namespace qintara;
+using qintara::bench::msSince;
+using qintara::bench::percentile;
+using qintara::bench::Steady;
 
 namespace {
-
-using Steady = std::chrono::steady_clock;
-
-double msSince(Steady::time_point start) {
-  return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
-}
-
-double percentile(std::vector<double> v, int pct) {
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, v.size() * static_cast<size_t>(pct) / 100)];
-}
 
 long statusKB(const char* key) {
   std::ifstream in("/proc/self/status");
