@@ -21,7 +21,7 @@ FirstPeriod admitToPeriodCycle(const Game& game, Company& company) {
     return FirstPeriod::kThisPeriod;
   }
   company.stage = kStageDone;
-  company.snapshots.clear();
+  dropSnapshots(company);
   return FirstPeriod::kNextPeriod;
 }
 

@@ -124,7 +124,7 @@ void resetStage(Company& c) REQUIRES(stateLock) {
   clearPeriodFigures(c);
   c.reportRetries = 0;
   c.reportDone = false;
-  c.snapshots.clear();
+  dropSnapshots(c);
   saveSnapshot(c, kStageFinancing);
 }
 
@@ -173,7 +173,7 @@ void startNextPeriod(Game& g, const Clock& clock) {
     if (!isActive(c)) {
       // Snapshots belong to the current period: a company left out of it keeps
       // none it could be rolled back into.
-      c.snapshots.clear();
+      dropSnapshots(c);
       continue;
     }
     carryUnsettledResult(c, g);

@@ -1,6 +1,11 @@
 #include "engine/snapshots.h"
 
+#include <map>
+#include <memory>
+#include <utility>
+
 #include "types/journal.h"
+#include "types/retired.h"
 #include "types/stages.h"
 #include "types/text.h"
 
@@ -20,6 +25,11 @@ bool restoreSnapshot(Company& company, const Game& game, int stage) {
   company.lastOp = 0;
   addLog(company, game, strf("老师已将本公司精准回档至「%s」初期", stageLabel(stage)));
   return true;
+}
+
+void dropSnapshots(Company& company) {
+  if (company.snapshots.empty()) return;
+  retire(std::make_shared<const std::map<int, CompanyRecord>>(std::exchange(company.snapshots, {})));
 }
 
 }  // namespace qintara

@@ -18,4 +18,8 @@ void saveSnapshot(Company& company, int stage) REQUIRES(stateLock);
 // when the stage has no snapshot.
 bool restoreSnapshot(Company& company, const Game& game, int stage) REQUIRES(stateLock);
 
+// Drops all the company's snapshots; they are freed once the state lock is
+// released (a class's worth at a period start takes milliseconds to free).
+void dropSnapshots(Company& company) REQUIRES(stateLock);
+
 }  // namespace qintara

@@ -187,7 +187,7 @@ GradeBookInput gatherGradeBook(const Game& game) {
     if (c.registered) in.companies.push_back(c);
   in.peerRatings = game.peerRatings;
   in.lessons = game.lessons;
-  in.timeline = game.timeline.items();
+  in.timeline.assign(game.timeline.begin(), game.timeline.end());
   return in;
 }
 

@@ -26,9 +26,4 @@ std::vector<MemberSummary> memberSummaries(const Company& c, const OnlineCounts&
   return out;
 }
 
-std::vector<std::string> lastEntries(const std::vector<std::string>& journal, size_t n) {
-  const size_t from = journal.size() > n ? journal.size() - n : 0;
-  return {journal.begin() + static_cast<std::ptrdiff_t>(from), journal.end()};
-}
-
 }  // namespace qintara

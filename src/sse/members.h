@@ -26,7 +26,14 @@ void to_json(Json& j, const MemberSummary& m);
 // least one stream of its token is open.
 std::vector<MemberSummary> memberSummaries(const Company& c, const OnlineCounts& online);
 
-// The last n entries of a journal, oldest first.
-std::vector<std::string> lastEntries(const std::vector<std::string>& journal, size_t n);
+// The last n entries of a journal (a list or a shared list), oldest first.
+template <class Journal>
+std::vector<std::string> lastEntries(const Journal& journal, size_t n) {
+  const size_t from = journal.size() > n ? journal.size() - n : 0;
+  std::vector<std::string> out;
+  out.reserve(journal.size() - from);
+  for (size_t i = from; i < journal.size(); ++i) out.push_back(journal[i]);
+  return out;
+}
 
 }  // namespace qintara

@@ -52,7 +52,7 @@ StudentCompanyView gatherStudentCompanyView(const Company& c, const Game& game, 
   else
     v.diagnoses = diagnosePeriod(c, game);
   v.members = memberSummaries(c, online);
-  v.log = lastEntries(c.log.items(), kLogLines);
+  v.log = lastEntries(c.log, kLogLines);
   v.hasMoreLogs = c.log.size() > kLogLines;
   v.draftTurnSec = draftTurnSeconds(game, c.id);
   return v;

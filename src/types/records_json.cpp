@@ -512,16 +512,11 @@ class TextWriter {
   }
   template <class T>
   void value(const std::vector<T>& list) {
-    json_.beginArray();
-    for (const T& item : list) {
-      json_.element();
-      value(item);
-    }
-    json_.endArray();
+    array(list);
   }
   template <class T>
   void value(const SharedList<T>& list) {
-    value(list.items());
+    array(list);
   }
   template <class T>
   void value(const std::map<std::string, T>& map) {
@@ -536,6 +531,16 @@ class TextWriter {
   void value(const T& nested);  // records, defined below
 
  private:
+  template <class List>
+  void array(const List& list) {
+    json_.beginArray();
+    for (const auto& item : list) {
+      json_.element();
+      value(item);
+    }
+    json_.endArray();
+  }
+
   JSONTextWriter json_;
   const std::vector<std::string_view>* companyTexts_ = nullptr;
 };

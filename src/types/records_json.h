@@ -27,7 +27,8 @@ QINTARA_RECORDS(QINTARA_JSON_RECORD)
 // A shared list as the JSON list of its entries.
 template <class T>
 void to_json(Json& j, const SharedList<T>& list) {
-  j = list.items();
+  j = Json::array();
+  for (const T& item : list) j.push_back(item);
 }
 
 // The enumerations stored as text, as their text forms.

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "types/records.h"
+#include "types/retired.h"
 #include "types/seat_table.h"
 #include "types/state_lock.h"
 
@@ -47,7 +48,8 @@ class ServerState {
   Game game_ GUARDED_BY(stateLock);
 };
 
-// Holds the state lock from construction to the end of the scope.
+// Holds the state lock from construction to the end of the scope. What the
+// game drops meanwhile through `retire` is freed after the lock is released.
 class SCOPED_CAPABILITY StateLock {
  public:
   explicit StateLock(ServerState& state) ACQUIRE(stateLock) : lock_(state.mutex_) {}
@@ -56,6 +58,7 @@ class SCOPED_CAPABILITY StateLock {
   StateLock& operator=(const StateLock&) = delete;
 
  private:
+  RetiredPieces retired_;  // made before the lock is taken, freed after it is released
   std::lock_guard<std::mutex> lock_;
 };
 

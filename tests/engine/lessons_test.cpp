@@ -61,7 +61,7 @@ TEST_F(LessonsTest, TheCourseGoesOverToTheGameThatReplacesIt) {
   Game next = newGame("t", "测试班", "simple");
   carryCourse(f.game, next);
   EXPECT_EQ(next.lessons, f.game.lessons);
-  EXPECT_EQ(next.timeline, f.game.timeline.items());
+  EXPECT_EQ(next.timeline, f.game.timeline);
   EXPECT_EQ(next.gradeWeights, f.game.gradeWeights);
   EXPECT_TRUE(next.peerRatings.empty()) << "ratings stay with the companies they were given in";
 }
