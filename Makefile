@@ -85,6 +85,8 @@ test-thread-safety: deps-thread-safety
 	$(clang_build)
 	@cmake --build build-fuzz -j $(JOBS) \
 	  && echo "make test-thread-safety: NO FINDINGS" || (echo "make test-thread-safety: FINDINGS"; exit 1)
+	@bash tests/thread_safety/check.sh \
+	  && echo "make test-thread-safety: EVERY VIOLATION REFUSED" || (echo "make test-thread-safety: A VIOLATION COMPILED"; exit 1)
 
 # The libFuzzer harnesses, each run for FUZZ_SECONDS.
 FUZZ_SECONDS ?= 60

@@ -1,7 +1,7 @@
 // Pieces of the game dropped while the state lock is held (a period's stage
-// snapshots) are freed after the lock is released: freeing a class's worth takes milliseconds that every request
-// would wait for. The lock's guard collects them; a thread that holds no
-// state lock frees them at once.
+// snapshots) are freed after the lock is released: freeing a class's worth
+// takes milliseconds that every request would wait for. The lock's guard
+// collects them; a thread that holds no state lock frees them at once.
 #pragma once
 
 #include <memory>

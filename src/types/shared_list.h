@@ -18,8 +18,8 @@
 #pragma once
 
 #include <algorithm>
-#include <compare>
 #include <atomic>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
