@@ -71,12 +71,20 @@ test('saved weights redraw the grades as the server works them out', async () =>
   for (const [key, value] of [['score', '10'], ['report', '0'], ['ops', '0'], ['peer', '90'], ['attendance', '0']])
     await desk.locator(`[data-weight="${key}"]`).fill(value);
   await desk.locator('#saveWeights').click();
-  const grades = await (await fetch(server.base + '/api/teacher/grades')).json();
+  // The click only sends the command: the grades are asked for once the
+  // server has the new weights.
+  const weights = { score: 10, report: 0, ops: 0, peer: 90, attendance: 0 };
+  let grades;
+  for (let tries = 0; tries < 300; tries++) {
+    grades = await (await fetch(server.base + '/api/teacher/grades')).json();
+    if (grades.weights && Object.keys(weights).every((k) => grades.weights[k] === weights[k])) break;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.deepStrictEqual(grades.weights, weights);
   await desk.waitForFunction((w) => {
     const cells = document.querySelectorAll('#gradesBody td.grade');
     return cells.length === 2 && Array.prototype.map.call(cells, (c) => c.textContent).join(',') === w;
   }, grades.students.map((s) => s.gradeText).join(','));
-  assert.deepStrictEqual(grades.weights, { score: 10, report: 0, ops: 0, peer: 90, attendance: 0 });
   assert.deepStrictEqual(await shotProblems(desk, 'console-grades'), []);
 });
 
