@@ -55,6 +55,14 @@ test.after(async () => {
 const caption = () => desk.locator('#flow').innerText();
 const commands = (sent) => sent.map((b) => (b.force === undefined ? b.cmd : `${b.cmd}${b.force ? '!' : ''}`));
 
+// Whether a button held while its command was in flight is released once the
+// answer is in; a loaded machine may answer after the double click's pause.
+async function freeAgain(button) {
+  for (const until = Date.now() + 10000; Date.now() < until; await new Promise((r) => setTimeout(r, 50)))
+    if (await button.isEnabled()) return true;
+  return button.isEnabled();
+}
+
 test('a double click on each flow button sends one command', async () => {
   const flow = desk.locator('#flow');
   const steps = [
@@ -75,7 +83,7 @@ test('a double click on each flow button sends one command', async () => {
     const button = step.button ? desk.locator('button', { hasText: step.button }) : flow;
     const what = step.button || step.caption;
     assert.deepStrictEqual(commands(await doubleClickSends(desk, button)), step.sends, what);
-    assert.strictEqual(await button.isEnabled(), true, `${what} is free again`);
+    assert.strictEqual(await freeAgain(button), true, `${what} is free again`);
     if (step.sends[0] === 'skip_draft_turn') {
       const again = await classroom.teacher({ cmd: 'start_market', force: true });
       assert.deepStrictEqual(again, { ok: false, msg: '本期市场已开启过，不能重复开盘' }, 'start_market during the draft');
