@@ -6,9 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "types/text.h"
 #include "types/utf8_path.h"
@@ -287,15 +286,6 @@ void writeTimeline(Sheet& s, const GradeBook& book) {
   }
 }
 
-std::optional<std::string> readWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return ss.str();
-}
-
 // A file name no other export of this process or another uses at once.
 fs::path uniqueFile(const fs::path& folder) {
   static std::atomic<uint64_t> count{0};
@@ -340,7 +330,7 @@ Result<std::string> gradeBookXlsx(const GradeBook& book, const fs::path& workFol
   const lxw_error closed = workbook_close(wb);
   if (error == LXW_NO_ERROR) error = closed;
   std::optional<std::string> bytes;
-  if (error == LXW_NO_ERROR) bytes = readWhole(file);
+  if (error == LXW_NO_ERROR) bytes = platform::readWholeFile(file);
   std::error_code ec;
   fs::remove(file, ec);
   if (error != LXW_NO_ERROR) return Result<std::string>::failure(std::string("写入工作簿失败：") + lxw_strerror(error));

@@ -1,5 +1,8 @@
 #include "platform/paths.h"
 
+#include <fstream>
+#include <sstream>
+
 namespace qintara::platform {
 namespace fs = std::filesystem;
 
@@ -21,6 +24,15 @@ fs::path canonicalFolder(const fs::path& folder) {
   fs::path canonical = fs::weakly_canonical(absolute, ec);
   if (ec) canonical = absolute.lexically_normal();
   return withoutTrailingSeparator(canonical);
+}
+
+std::optional<std::string> readWholeFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return ss.str();
 }
 
 }  // namespace qintara::platform

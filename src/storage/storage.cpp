@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 
 #include "engine/new_game.h"
 #include "platform/pin_hash.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "rules/presets.h"
 #include "types/journal.h"
@@ -35,15 +34,6 @@ namespace {
 
 constexpr const char* kActiveClassFile = "active_class.txt";
 constexpr const char* kLogFile = "server.log";
-
-std::optional<std::string> readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return ss.str();
-}
 
 std::optional<FileStamp> stampOf(const fs::path& path) {
   std::error_code ec;
@@ -74,7 +64,7 @@ ClassMeta classMetaOf(const Game& game) {
 namespace {
 
 std::optional<ClassMeta> readClassMeta(const fs::path& path, const FileStamp& stamp) {
-  auto text = readFile(path);
+  auto text = platform::readWholeFile(path);
   if (!text) return std::nullopt;
   auto game = decodeRecordText<Game>(*text);
   if (!game) return std::nullopt;
@@ -129,7 +119,7 @@ struct ClassFileRead {
 ClassFileRead readClassFile(const fs::path& path) {
   std::error_code ec;
   if (!fs::exists(path, ec)) return {};
-  auto text = readFile(path);
+  auto text = platform::readWholeFile(path);
   if (!text) return {ClassFileRead::Kind::broken, std::nullopt, "unreadable"};
   auto game = decodeRecordText<Game>(*text);
   if (!game) return {ClassFileRead::Kind::broken, std::nullopt, game.error()};
@@ -496,7 +486,7 @@ std::optional<Game> loadClass(ServerContext& ctx, std::string_view classId) {
 
 StartupClass loadActiveClass(ServerContext& ctx, std::string_view presetName) {
   std::string id = kDefaultClassID;
-  if (auto text = readFile(ctx.dataDir / kActiveClassFile)) {
+  if (auto text = platform::readWholeFile(ctx.dataDir / kActiveClassFile)) {
     const std::string_view name = trimUnicodeSpace(*text);
     if (!name.empty()) id = sanitizeFileID(name);
   }
@@ -587,7 +577,7 @@ Result<std::vector<SkimmedSlot>> readSlotsFile(const ServerContext& ctx, Storage
   const bool exists = fs::exists(path, ec);
   if (ec) return R::failure("无法读取存档文件 " + name);
   if (!exists) return std::vector<SkimmedSlot>{};
-  auto read = readFile(path);
+  auto read = platform::readWholeFile(path);
   if (!read) return R::failure("无法读取存档文件 " + name);
   text = std::move(*read);
   if (auto slots = skimSlots(text)) return std::move(*slots);
