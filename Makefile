@@ -59,7 +59,7 @@ test-sanitize: deps
 # broadcaster, worker pool and robustness tests), with the program and the server binary built with
 # ThreadSanitizer. A race makes the server stop at once, so its test fails;
 # the report is kept in build-tsan/tsan-report.<pid>.
-TSAN_TESTS ?= test_types test_api test_api_events test_api_student test_api_teacher test_sse test_http test_robustness
+TSAN_TESTS ?= test_base test_game test_server test_api test_api_events test_api_student test_api_teacher test_sse test_http test_robustness
 test-tsan: deps
 	$(call configure,build-tsan,build-tsan.log,$(SANITIZER_BUILD) -DQINTARA_TESTS=ON -DQINTARA_SANITIZE=thread)
 	@cmake --build build-tsan -j $(JOBS) --target qintara $(TSAN_TESTS)

@@ -1,8 +1,8 @@
 #include "big_class_game.h"
 
 #include "engine/new_game.h"
-#include "types/journal.h"
-#include "types/text.h"
+#include "game/journal.h"
+#include "base/text.h"
 
 namespace qintara {
 

@@ -3,8 +3,8 @@
 // year 4, every seat holding the login token "bench-<company index>-<role>".
 #pragma once
 
-#include "types/clock.h"
-#include "types/records.h"
+#include "base/clock.h"
+#include "game/records.h"
 
 namespace qintara {
 

@@ -13,9 +13,9 @@
 #include "engine/new_game.h"
 #include "gradebook/grade_book.h"
 #include "gradebook/grade_book_xlsx.h"
-#include "types/journal.h"
-#include "types/server_state.h"
-#include "types/text.h"
+#include "game/journal.h"
+#include "server/server_state.h"
+#include "base/text.h"
 
 using namespace qintara;
 using qintara::bench::msSince;

@@ -39,7 +39,7 @@
 #include <vector>
 
 #include "http/asio.h"
-#include "types/json.h"
+#include "base/json.h"
 
 using namespace qintara;
 using Clock = std::chrono::steady_clock;

@@ -18,12 +18,12 @@
 
 #include "big_class_game.h"
 #include "timing.h"
-#include "handlers/student_frame.h"
-#include "handlers/teacher_frame.h"
+#include "handlers/student/frame.h"
+#include "handlers/teacher/frame.h"
 #include "platform/platform.h"
 #include "sse/broadcaster.h"
 #include "storage/storage.h"
-#include "types/text.h"
+#include "base/text.h"
 
 using namespace qintara;
 using qintara::bench::msSince;

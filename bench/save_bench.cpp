@@ -11,9 +11,9 @@
 #include "engine/new_game.h"
 #include "platform/platform.h"
 #include "storage/storage.h"
-#include "types/journal.h"
-#include "types/records_json.h"
-#include "types/text.h"
+#include "game/journal.h"
+#include "game/records_json.h"
+#include "base/text.h"
 
 using namespace qintara;
 using qintara::bench::msSince;

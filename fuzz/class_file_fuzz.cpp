@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "storage/storage.h"
-#include "types/json_skim.h"
-#include "types/records_json.h"
+#include "storage/json_skim.h"
+#include "game/records_json.h"
 #include "world.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

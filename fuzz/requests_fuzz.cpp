@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "handlers/http_common.h"
-#include "handlers/student_frame.h"
-#include "handlers/student_registration.h"
-#include "handlers/teacher_frame.h"
+#include "handlers/student/frame.h"
+#include "handlers/student/registration.h"
+#include "handlers/teacher/frame.h"
 #include "world.h"
 
 namespace qintara::fuzz {

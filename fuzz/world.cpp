@@ -8,9 +8,9 @@
 #include "sse/views.h"
 #include "storage/class_text.h"
 #include "storage/storage.h"
-#include "types/json.h"
-#include "types/logger.h"
-#include "types/records_json.h"
+#include "base/json.h"
+#include "base/logger.h"
+#include "game/records_json.h"
 
 namespace qintara::fuzz {
 namespace fs = std::filesystem;

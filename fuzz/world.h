@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "http/server.h"
-#include "types/clock.h"
-#include "types/server_context.h"
+#include "base/clock.h"
+#include "server/server_context.h"
 
 namespace qintara::fuzz {
 

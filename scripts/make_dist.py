@@ -45,7 +45,7 @@ def entry(name):
 
 
 def app_version():
-    header = open(os.path.join(ROOT, "src/types/server_context.h"), encoding="utf-8").read()
+    header = open(os.path.join(ROOT, "src/server/server_context.h"), encoding="utf-8").read()
     return re.search(r'kAppVersion = "([^"]+)"', header).group(1)
 
 

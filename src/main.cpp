@@ -20,9 +20,9 @@
 #include "sse/attendance.h"
 #include "sse/broadcaster.h"
 #include "storage/storage.h"
-#include "types/logger.h"
-#include "types/text.h"
-#include "types/utf8_path.h"
+#include "base/logger.h"
+#include "base/text.h"
+#include "base/utf8_path.h"
 
 using namespace qintara;
 

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "accounting/money.h"
-#include "types/stages.h"
+#include "game/stages.h"
 
 namespace qintara {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "types/records.h"
+#include "game/records.h"
 
 namespace qintara {
 

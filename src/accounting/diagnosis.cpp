@@ -3,8 +3,8 @@
 #include "accounting/balance_sheet.h"
 #include "accounting/lines.h"
 #include "accounting/money.h"
-#include "types/stages.h"
-#include "types/text.h"
+#include "game/stages.h"
+#include "base/text.h"
 
 namespace qintara {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "types/records.h"
+#include "game/records.h"
 
 namespace qintara {
 

@@ -2,9 +2,9 @@
 
 #include "accounting/balance_sheet.h"
 #include "accounting/money.h"
-#include "types/stages.h"
-#include "types/journal.h"
-#include "types/text.h"
+#include "game/stages.h"
+#include "game/journal.h"
+#include "base/text.h"
 
 namespace qintara {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "types/records.h"
-#include "types/state_lock.h"
+#include "game/records.h"
+#include "server/state_lock.h"
 
 namespace qintara {
 

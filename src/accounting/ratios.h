@@ -1,8 +1,8 @@
 // The five financial ratios shown to students and the teacher.
 #pragma once
 
-#include "types/json.h"
-#include "types/records.h"
+#include "base/json.h"
+#include "game/records.h"
 
 namespace qintara {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "types/records.h"
-#include "types/state_lock.h"
+#include "game/records.h"
+#include "server/state_lock.h"
 
 namespace qintara {
 

@@ -1,7 +1,7 @@
 // Product development and certification status, read against the rules.
 #pragma once
 
-#include "types/records.h"
+#include "game/records.h"
 
 namespace qintara {
 

@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "platform/platform.h"
-#include "types/json.h"
-#include "types/logger.h"
-#include "types/server_context.h"
-#include "types/text.h"
-#include "types/utf8_path.h"
+#include "base/json.h"
+#include "base/logger.h"
+#include "server/server_context.h"
+#include "base/text.h"
+#include "base/utf8_path.h"
 
 namespace qintara {
 

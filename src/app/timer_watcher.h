@@ -1,7 +1,7 @@
 // The once-a-second countdown watcher of the running server.
 #pragma once
 
-#include "types/server_context.h"
+#include "server/server_context.h"
 
 namespace qintara {
 

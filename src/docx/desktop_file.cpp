@@ -7,9 +7,9 @@
 #include "docx/launcher.h"
 #include "docx/login_sheet.h"
 #include "platform/platform.h"
-#include "types/logger.h"
-#include "types/text.h"
-#include "types/utf8_path.h"
+#include "base/logger.h"
+#include "base/text.h"
+#include "base/utf8_path.h"
 
 namespace qintara {
 

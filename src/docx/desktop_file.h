@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "types/result.h"
-#include "types/server_context.h"
+#include "base/result.h"
+#include "server/server_context.h"
 
 namespace qintara {
 

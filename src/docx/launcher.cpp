@@ -2,8 +2,8 @@
 
 #include "docx/desktop_file.h"
 #include "docx/xml_text.h"
-#include "types/json.h"
-#include "types/text.h"
+#include "base/json.h"
+#include "base/text.h"
 
 namespace qintara {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "docx/desktop_file.h"
-#include "types/result.h"
-#include "types/server_context.h"
+#include "base/result.h"
+#include "server/server_context.h"
 
 namespace qintara {
 

@@ -3,7 +3,7 @@
 #include "docx/desktop_file.h"
 #include "docx/xml_text.h"
 #include "docx/zip_writer.h"
-#include "types/text.h"
+#include "base/text.h"
 
 namespace qintara {
 namespace {

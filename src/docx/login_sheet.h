@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "docx/desktop_file.h"
-#include "types/records.h"
-#include "types/result.h"
-#include "types/server_context.h"
+#include "game/records.h"
+#include "base/result.h"
+#include "server/server_context.h"
 
 namespace qintara {
 

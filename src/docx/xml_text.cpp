@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "types/text.h"
+#include "base/text.h"
 
 namespace qintara {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <zlib.h>
 
-#include "types/deflate.h"
+#include "base/deflate.h"
 
 namespace qintara {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "types/result.h"
+#include "base/result.h"
 
 namespace qintara {
 

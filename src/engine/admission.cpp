@@ -1,9 +1,9 @@
 #include "engine/admission.h"
 
 #include "engine/snapshots.h"
-#include "types/journal.h"
-#include "types/stages.h"
-#include "types/text.h"
+#include "game/journal.h"
+#include "game/stages.h"
+#include "base/text.h"
 
 namespace qintara {
 namespace {

@@ -3,9 +3,9 @@
 // one-person company by the teacher.
 #pragma once
 
-#include "types/clock.h"
-#include "types/records.h"
-#include "types/state_lock.h"
+#include "base/clock.h"
+#include "game/records.h"
+#include "server/state_lock.h"
 
 namespace qintara {
 

@@ -8,8 +8,8 @@
 #include "accounting/money.h"
 #include "engine/draft.h"
 #include "engine/engine_common.h"
-#include "types/stages.h"
-#include "types/text.h"
+#include "game/stages.h"
+#include "base/text.h"
 
 namespace qintara {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "engine/draft.h"
 #include "engine/engine_common.h"
-#include "types/text.h"
+#include "base/text.h"
 
 namespace qintara {
 

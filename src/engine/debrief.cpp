@@ -9,8 +9,8 @@
 #include "accounting/ratios.h"
 #include "engine/report_record.h"
 #include "engine/score.h"
-#include "types/journal.h"
-#include "types/text.h"
+#include "game/journal.h"
+#include "base/text.h"
 
 namespace qintara {
 namespace {

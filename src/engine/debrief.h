@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/equity_race.h"
-#include "types/json.h"
-#include "types/records.h"
+#include "base/json.h"
+#include "game/records.h"
 
 namespace qintara {
 

@@ -7,8 +7,8 @@
 #include "engine/engine_common.h"
 #include "engine/snapshots.h"
 #include "rules/market_gen.h"
-#include "types/journal.h"
-#include "types/stages.h"
+#include "game/journal.h"
+#include "game/stages.h"
 
 namespace qintara {
 namespace {

@@ -2,9 +2,9 @@
 // the turn pointer and the draft countdown.
 #pragma once
 
-#include "types/clock.h"
-#include "types/records.h"
-#include "types/state_lock.h"
+#include "base/clock.h"
+#include "game/records.h"
+#include "server/state_lock.h"
 
 namespace qintara {
 

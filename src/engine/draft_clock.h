@@ -13,9 +13,9 @@
 
 #include <cstdint>
 
-#include "types/clock.h"
-#include "types/records.h"
-#include "types/state_lock.h"
+#include "base/clock.h"
+#include "game/records.h"
+#include "server/state_lock.h"
 
 namespace qintara {
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "types/records.h"
-#include "types/stages.h"
+#include "game/records.h"
+#include "game/stages.h"
 
 namespace qintara {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "types/journal.h"
+#include "game/journal.h"
 
 namespace qintara {
 

@@ -3,8 +3,8 @@
 // state and the class back in preparation.
 #pragma once
 
-#include "types/records.h"
-#include "types/state_lock.h"
+#include "game/records.h"
+#include "server/state_lock.h"
 
 namespace qintara {
 

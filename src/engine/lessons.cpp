@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "types/journal.h"
+#include "game/journal.h"
 
 namespace qintara {
 

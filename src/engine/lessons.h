@@ -8,8 +8,8 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "types/records.h"
-#include "types/state_lock.h"
+#include "game/records.h"
+#include "server/state_lock.h"
 
 namespace qintara {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "types/random.h"
-#include "types/records.h"
+#include "base/random.h"
+#include "game/records.h"
 
 namespace qintara {
 

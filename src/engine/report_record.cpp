@@ -4,7 +4,7 @@
 
 #include "accounting/money.h"
 #include "engine/engine_common.h"
-#include "types/journal.h"
+#include "game/journal.h"
 
 namespace qintara {
 namespace {

@@ -13,9 +13,9 @@
 #include "engine/engine_common.h"
 #include "engine/snapshots.h"
 #include "rules/fixed_terms.h"
-#include "types/journal.h"
-#include "types/stages.h"
-#include "types/text.h"
+#include "game/journal.h"
+#include "game/stages.h"
+#include "base/text.h"
 
 namespace qintara {
 namespace {

@@ -3,9 +3,9 @@
 // history row, bankruptcy and the move to the reporting stage.
 #pragma once
 
-#include "types/clock.h"
-#include "types/records.h"
-#include "types/state_lock.h"
+#include "base/clock.h"
+#include "game/records.h"
+#include "server/state_lock.h"
 
 namespace qintara {
 

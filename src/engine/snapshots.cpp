@@ -4,10 +4,10 @@
 #include <memory>
 #include <utility>
 
-#include "types/journal.h"
-#include "types/retired.h"
-#include "types/stages.h"
-#include "types/text.h"
+#include "game/journal.h"
+#include "game/retired.h"
+#include "game/stages.h"
+#include "base/text.h"
 
 namespace qintara {
 

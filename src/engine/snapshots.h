@@ -2,8 +2,8 @@
 // so the teacher can roll a company back to the start of a stage.
 #pragma once
 
-#include "types/records.h"
-#include "types/state_lock.h"
+#include "game/records.h"
+#include "server/state_lock.h"
 
 namespace qintara {
 

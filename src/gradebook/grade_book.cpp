@@ -9,9 +9,9 @@
 #include "engine/lessons.h"
 #include "engine/report_record.h"
 #include "engine/score.h"
-#include "types/journal.h"
-#include "types/stages.h"
-#include "types/text.h"
+#include "game/journal.h"
+#include "game/stages.h"
+#include "base/text.h"
 
 namespace qintara {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "types/course.h"
-#include "types/json.h"
-#include "types/records.h"
-#include "types/state_lock.h"
+#include "game/course.h"
+#include "base/json.h"
+#include "game/records.h"
+#include "server/state_lock.h"
 
 namespace qintara {
 

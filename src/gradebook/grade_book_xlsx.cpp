@@ -9,8 +9,8 @@
 
 #include "platform/paths.h"
 #include "platform/platform.h"
-#include "types/text.h"
-#include "types/utf8_path.h"
+#include "base/text.h"
+#include "base/utf8_path.h"
 
 namespace qintara {
 namespace fs = std::filesystem;

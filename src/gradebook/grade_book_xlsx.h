@@ -11,7 +11,7 @@
 #include <string>
 
 #include "gradebook/grade_book.h"
-#include "types/result.h"
+#include "base/result.h"
 
 namespace qintara {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "http/local_request.h"
-#include "types/deflate.h"
-#include "types/text.h"
+#include "base/deflate.h"
+#include "base/text.h"
 
 namespace qintara {
 namespace {

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "http/server.h"
-#include "types/json.h"
-#include "types/server_context.h"
+#include "base/json.h"
+#include "server/server_context.h"
 
 namespace qintara {
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "http/server.h"
-#include "types/server_context.h"
+#include "server/server_context.h"
 
 namespace qintara {
 

@@ -1,7 +1,7 @@
 #include "http/server.h"
 
 #include "http/worker_pool.h"
-#include "types/text.h"
+#include "base/text.h"
 
 namespace qintara::http {
 namespace {

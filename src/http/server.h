@@ -11,7 +11,7 @@
 #include "http/asio.h"
 #include "http/body_budget.h"
 #include "http/connections.h"
-#include "types/result.h"
+#include "base/result.h"
 
 namespace qintara::http {
 

@@ -1,6 +1,6 @@
 #include "platform/file_errors.h"
 
-#include "types/utf8_path.h"
+#include "base/utf8_path.h"
 
 namespace qintara::platform {
 

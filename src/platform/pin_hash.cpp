@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "platform/platform.h"
-#include "types/text.h"
+#include "base/text.h"
 
 namespace qintara {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "types/random.h"
+#include "base/random.h"
 
 namespace qintara {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "types/random.h"
-#include "types/result.h"
+#include "base/random.h"
+#include "base/result.h"
 
 namespace qintara::platform {
 

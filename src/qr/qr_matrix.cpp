@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "qr/reed_solomon.h"
-#include "types/text.h"
+#include "base/text.h"
 
 namespace qintara {
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "types/result.h"
+#include "base/result.h"
 
 namespace qintara {
 

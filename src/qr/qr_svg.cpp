@@ -1,7 +1,7 @@
 #include "qr/qr_svg.h"
 
 #include "qr/qr_matrix.h"
-#include "types/text.h"
+#include "base/text.h"
 
 namespace qintara {
 

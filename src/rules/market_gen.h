@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "types/clock.h"
-#include "types/records.h"
+#include "base/clock.h"
+#include "game/records.h"
 
 namespace qintara {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "types/records.h"
+#include "game/records.h"
 
 namespace qintara {
 

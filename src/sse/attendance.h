@@ -3,7 +3,7 @@
 #pragma once
 
 #include "sse/subscribers.h"
-#include "types/server_context.h"
+#include "server/server_context.h"
 
 namespace qintara {
 

@@ -6,7 +6,7 @@
 #include "engine/engine_common.h"
 #include "engine/score.h"
 #include "sse/object_writer.h"
-#include "types/records_json.h"
+#include "game/records_json.h"
 
 namespace qintara {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "types/json.h"
-#include "types/records.h"
-#include "types/state_lock.h"
+#include "base/json.h"
+#include "game/records.h"
+#include "server/state_lock.h"
 
 namespace qintara {
 

@@ -7,7 +7,7 @@
 #include "sse/query.h"
 #include "sse/views.h"
 #include "sse/written_keys.h"
-#include "types/deflate.h"
+#include "base/deflate.h"
 
 namespace qintara {
 namespace {
@@ -49,7 +49,7 @@ constexpr std::string_view kHeartbeat = ": hb\n\n";
 constexpr std::string_view kMessageEnd = "}\n\n";  // the object's end, the block's blank line
 constexpr std::string_view kChunkEnd = "\r\n";
 
-// The body of one chunk of a gzip stream, as deflate blocks (types/deflate.h):
+// The body of one chunk of a gzip stream, as deflate blocks (base/deflate.h):
 // the stream's own bytes (message lines, separators, small keys) gathered
 // into stored runs, each larger key in the form compressed once for every
 // stream that sends it.

@@ -8,7 +8,7 @@
 
 #include "http/server.h"
 #include "sse/subscribers.h"
-#include "types/server_context.h"
+#include "server/server_context.h"
 
 namespace qintara {
 

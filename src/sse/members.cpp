@@ -1,7 +1,7 @@
 #include "sse/members.h"
 
 #include "sse/object_writer.h"
-#include "types/stages.h"
+#include "game/stages.h"
 
 namespace qintara {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "sse/online_counts.h"
-#include "types/json.h"
-#include "types/records.h"
+#include "base/json.h"
+#include "game/records.h"
 
 namespace qintara {
 

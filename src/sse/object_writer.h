@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "types/json.h"
+#include "base/json.h"
 
 namespace qintara {
 

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "types/json.h"
-#include "types/records.h"
-#include "types/registration_limits.h"
+#include "base/json.h"
+#include "game/records.h"
+#include "server/registration_limits.h"
 
 namespace qintara {
 

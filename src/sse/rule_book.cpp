@@ -4,7 +4,7 @@
 
 #include "rules/fixed_terms.h"
 #include "sse/object_writer.h"
-#include "types/journal.h"
+#include "game/journal.h"
 
 namespace qintara {
 namespace {

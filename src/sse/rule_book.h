@@ -23,8 +23,8 @@
 //   taxLossCarryYears  years a tax loss is carried forward
 #pragma once
 
-#include "types/json.h"
-#include "types/records.h"
+#include "base/json.h"
+#include "game/records.h"
 
 namespace qintara {
 

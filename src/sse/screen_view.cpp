@@ -4,8 +4,8 @@
 #include "engine/equity_race.h"
 #include "sse/members.h"
 #include "sse/object_writer.h"
-#include "types/journal.h"
-#include "types/records_json.h"
+#include "game/journal.h"
+#include "game/records_json.h"
 
 namespace qintara {
 namespace {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "sse/board.h"
-#include "types/json.h"
-#include "types/records.h"
-#include "types/server_context.h"
+#include "base/json.h"
+#include "game/records.h"
+#include "server/server_context.h"
 
 namespace qintara {
 

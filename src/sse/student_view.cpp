@@ -11,10 +11,10 @@
 #include "engine/draft_clock.h"
 #include "sse/object_writer.h"
 #include "sse/rule_book.h"
-#include "types/journal.h"
-#include "types/records_json.h"
-#include "types/server_context.h"
-#include "types/stages.h"
+#include "game/journal.h"
+#include "game/records_json.h"
+#include "server/server_context.h"
+#include "game/stages.h"
 
 namespace qintara {
 namespace {

@@ -15,10 +15,10 @@
 #include "sse/members.h"
 #include "sse/online_counts.h"
 #include "sse/view_text.h"
-#include "types/json.h"
-#include "types/records.h"
-#include "types/seat_table.h"
-#include "types/state_lock.h"
+#include "base/json.h"
+#include "game/records.h"
+#include "server/seat_table.h"
+#include "server/state_lock.h"
 
 namespace qintara {
 

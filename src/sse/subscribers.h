@@ -12,8 +12,8 @@
 
 #include "sse/online_counts.h"
 #include "sse/view_text.h"
-#include "types/mutex.h"
-#include "types/state_lock.h"
+#include "base/mutex.h"
+#include "server/state_lock.h"
 
 namespace qintara {
 

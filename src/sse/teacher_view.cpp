@@ -11,10 +11,10 @@
 #include "sse/registration_waits.h"
 #include "sse/rule_book.h"
 #include "storage/storage.h"
-#include "types/journal.h"
-#include "types/records_json.h"
-#include "types/stages.h"
-#include "types/utf8_path.h"
+#include "game/journal.h"
+#include "game/records_json.h"
+#include "game/stages.h"
+#include "base/utf8_path.h"
 
 namespace qintara {
 namespace {

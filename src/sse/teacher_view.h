@@ -8,9 +8,9 @@
 
 #include "sse/members.h"
 #include "sse/online_counts.h"
-#include "types/json.h"
-#include "types/records.h"
-#include "types/server_context.h"
+#include "base/json.h"
+#include "game/records.h"
+#include "server/server_context.h"
 
 namespace qintara {
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "types/deflate.h"
+#include "base/deflate.h"
 
 namespace qintara {
 namespace {

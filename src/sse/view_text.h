@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "types/json.h"
+#include "base/json.h"
 
 namespace qintara {
 
@@ -24,7 +24,7 @@ class KeyText {
   std::string_view key() const { return std::string_view(text_).substr(1, keySize_); }
   const std::string& text() const { return text_; }
   size_t hash() const { return hash_; }
-  // The text as a splice piece of deflate blocks (types/deflate.h), made by
+  // The text as a splice piece of deflate blocks (base/deflate.h), made by
   // the first caller on any thread and kept; empty when compressing would
   // not make the text smaller (small keys) or failed for want of memory:
   // the text then travels in stored blocks.

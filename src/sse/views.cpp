@@ -3,7 +3,7 @@
 #include "sse/screen_view.h"
 #include "sse/teacher_view.h"
 #include "storage/storage.h"
-#include "types/records_json.h"
+#include "game/records_json.h"
 
 namespace qintara {
 

@@ -15,8 +15,8 @@
 #include "sse/board.h"
 #include "sse/student_view.h"
 #include "sse/subscribers.h"
-#include "types/json.h"
-#include "types/server_context.h"
+#include "base/json.h"
+#include "server/server_context.h"
 
 namespace qintara {
 

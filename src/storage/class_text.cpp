@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "types/records_json.h"
+#include "game/records_json.h"
 
 namespace qintara {
 

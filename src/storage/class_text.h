@@ -13,8 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "types/mutex.h"
-#include "types/records.h"
+#include "base/mutex.h"
+#include "game/records.h"
 
 namespace qintara {
 

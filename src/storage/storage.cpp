@@ -11,13 +11,13 @@
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "rules/presets.h"
-#include "types/journal.h"
-#include "types/json_skim.h"
-#include "types/logger.h"
-#include "types/mutex.h"
-#include "types/records_json.h"
-#include "types/text.h"
-#include "types/utf8_path.h"
+#include "game/journal.h"
+#include "storage/json_skim.h"
+#include "base/logger.h"
+#include "base/mutex.h"
+#include "game/records_json.h"
+#include "base/text.h"
+#include "base/utf8_path.h"
 
 namespace qintara {
 namespace fs = std::filesystem;

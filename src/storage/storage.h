@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "storage/class_text.h"
-#include "types/records.h"
-#include "types/result.h"
-#include "types/server_context.h"
+#include "game/records.h"
+#include "base/result.h"
+#include "server/server_context.h"
 
 namespace qintara {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "types/records.h"
+#include "game/records.h"
 
 namespace qintara {
 

@@ -7,7 +7,7 @@
 
 #include "docx/launcher.h"
 #include "support/live_server.h"
-#include "types/text.h"
+#include "base/text.h"
 
 namespace qintara {
 namespace {

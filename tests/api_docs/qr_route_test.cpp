@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "handlers/qr_route.h"
+#include "handlers/pages/qr_route.h"
 #include "platform/platform.h"
 #include "qr/qr_svg.h"
 #include "support/live_server.h"
-#include "types/text.h"
+#include "base/text.h"
 
 namespace qintara {
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "support/live_server.h"
-#include "types/json.h"
+#include "base/json.h"
 
 namespace qintara::testing {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "support/class_play.h"
 #include "support/live_server.h"
-#include "types/json.h"
+#include "base/json.h"
 
 namespace qintara::testing {
 namespace {

@@ -23,7 +23,7 @@
 #include "support/class_play.h"
 #include "support/right_report.h"
 #include "support/live_server.h"
-#include "types/json.h"
+#include "base/json.h"
 
 namespace qintara::testing {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "support/live_server.h"
 #include "support/right_report.h"
-#include "types/json.h"
+#include "base/json.h"
 
 namespace qintara::testing {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "support/live_server.h"
-#include "types/json.h"
+#include "base/json.h"
 
 namespace qintara::testing {
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "support/live_server.h"
-#include "types/json.h"
-#include "types/text.h"
+#include "base/json.h"
+#include "base/text.h"
 
 namespace qintara::testing {
 namespace {

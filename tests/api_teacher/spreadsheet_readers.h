@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "types/json.h"
-#include "types/result.h"
+#include "base/json.h"
+#include "base/result.h"
 
 namespace qintara::testing {
 

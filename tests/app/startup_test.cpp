@@ -13,7 +13,7 @@
 #include "http/worker_pool.h"
 #include "platform/paths.h"
 #include "support/live_server.h"
-#include "types/text.h"
+#include "base/text.h"
 
 namespace qintara {
 namespace {

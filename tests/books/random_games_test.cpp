@@ -22,17 +22,17 @@
 
 #include "accounting/balance_sheet.h"
 #include "engine/new_game.h"
-#include "handlers/student_frame.h"
-#include "handlers/student_registration.h"
-#include "handlers/student_requests.h"
-#include "handlers/teacher_commands.h"
-#include "handlers/teacher_frame.h"
+#include "handlers/student/frame.h"
+#include "handlers/student/registration.h"
+#include "handlers/student/requests.h"
+#include "handlers/teacher/commands.h"
+#include "handlers/teacher/frame.h"
 #include "storage/class_text.h"
 #include "storage/storage.h"
 #include "support/live_server.h"
 #include "support/right_report.h"
-#include "types/logger.h"
-#include "types/records_json.h"
+#include "base/logger.h"
+#include "game/records_json.h"
 
 namespace qintara {
 namespace {

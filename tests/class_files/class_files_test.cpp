@@ -25,17 +25,17 @@
 #include "engine/period.h"
 #include "engine/score.h"
 #include "engine/settlement.h"
-#include "handlers/student_frame.h"
-#include "handlers/student_requests.h"
+#include "handlers/student/frame.h"
+#include "handlers/student/requests.h"
 #include "sse/board.h"
 #include "sse/screen_view.h"
 #include "sse/student_view.h"
 #include "sse/teacher_view.h"
-#include "types/clock.h"
-#include "types/records_json.h"
-#include "types/server_context.h"
+#include "base/clock.h"
+#include "game/records_json.h"
+#include "server/server_context.h"
 #include "support/right_report.h"
-#include "types/stages.h"
+#include "game/stages.h"
 
 namespace qintara {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "support/live_server.h"
-#include "types/server_context.h"
+#include "server/server_context.h"
 
 namespace qintara::testing {
 

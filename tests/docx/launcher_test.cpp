@@ -7,7 +7,7 @@
 #include "docx/launcher.h"
 #include "docx/zip_inspect.h"
 #include "support/live_server.h"
-#include "types/json.h"
+#include "base/json.h"
 
 namespace qintara {
 namespace {

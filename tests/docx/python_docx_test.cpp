@@ -12,7 +12,7 @@
 #include "docx/desktop_env.h"
 #include "docx/login_sheet.h"
 #include "support/live_server.h"
-#include "types/json.h"
+#include "base/json.h"
 
 namespace qintara {
 namespace {

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "types/json.h"
+#include "base/json.h"
 
 namespace qintara::testing {
 

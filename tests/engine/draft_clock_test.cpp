@@ -8,7 +8,7 @@
 #include "engine/countdown.h"
 #include "engine/draft.h"
 #include "engine/engine_fixture.h"
-#include "types/records_json.h"
+#include "game/records_json.h"
 
 namespace qintara {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "accounting/balance_sheet.h"
 #include "engine/new_game.h"
-#include "types/clock.h"
-#include "types/records.h"
+#include "base/clock.h"
+#include "game/records.h"
 
 namespace qintara {
 

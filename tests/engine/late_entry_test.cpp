@@ -10,7 +10,7 @@
 #include "engine/period.h"
 #include "engine/settlement.h"
 #include "engine_fixture.h"
-#include "types/journal.h"
+#include "game/journal.h"
 
 namespace qintara {
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.h"
-#include "types/journal.h"
-#include "types/records_json.h"
+#include "game/journal.h"
+#include "game/records_json.h"
 
 namespace qintara {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "types/records_json.h"
+#include "game/records_json.h"
 
 namespace qintara {
 namespace {

@@ -9,7 +9,7 @@
 #include "qr/qr_matrix.h"
 #include "qr/qr_svg.h"
 #include "support/live_server.h"
-#include "types/text.h"
+#include "base/text.h"
 
 namespace qintara {
 namespace {

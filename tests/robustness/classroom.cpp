@@ -8,8 +8,8 @@
 
 #include "engine/new_game.h"
 #include "support/live_server.h"
-#include "types/json.h"
-#include "types/records_json.h"
+#include "base/json.h"
+#include "game/records_json.h"
 
 namespace qintara::testing {
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "types/records.h"
+#include "game/records.h"
 
 namespace qintara::testing {
 

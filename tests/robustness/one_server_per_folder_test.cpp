@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "support/live_server.h"
-#include "types/records_json.h"
-#include "types/text.h"
+#include "game/records_json.h"
+#include "base/text.h"
 
 namespace qintara::testing {
 namespace {

@@ -16,7 +16,7 @@
 #include "support/live_server.h"
 #include "support/raw_client.h"
 #include "support/remote_host.h"
-#include "types/json.h"
+#include "base/json.h"
 
 namespace qintara::testing {
 namespace {

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "support/live_server.h"
-#include "types/records_json.h"
+#include "game/records_json.h"
 
 namespace qintara::testing {
 namespace {

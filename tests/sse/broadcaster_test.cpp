@@ -7,7 +7,7 @@
 #include "sse/query.h"
 #include "sse/subscribers.h"
 #include "support/live_server.h"
-#include "types/json.h"
+#include "base/json.h"
 
 namespace qintara::testing {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/new_game.h"
-#include "types/json.h"
-#include "types/records.h"
+#include "base/json.h"
+#include "game/records.h"
 
 namespace qintara::testing {
 

@@ -7,7 +7,7 @@
 #include "sse/class_fixture.h"
 #include "sse/rule_book.h"
 #include "sse/student_view.h"
-#include "types/records_json.h"
+#include "game/records_json.h"
 
 namespace qintara::testing {
 namespace {

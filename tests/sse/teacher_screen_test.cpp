@@ -9,8 +9,8 @@
 #include "sse/rule_book.h"
 #include "sse/screen_view.h"
 #include "sse/teacher_view.h"
-#include "types/records_json.h"
-#include "types/server_context.h"
+#include "game/records_json.h"
+#include "server/server_context.h"
 
 namespace qintara::testing {
 namespace {

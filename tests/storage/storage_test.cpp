@@ -12,9 +12,9 @@
 #include "platform/pin_hash.h"
 #include "platform/platform.h"
 #include "rules/presets.h"
-#include "types/logger.h"
+#include "base/logger.h"
 #include "support/live_server.h"
-#include "types/records_json.h"
+#include "game/records_json.h"
 
 namespace qintara {
 namespace {

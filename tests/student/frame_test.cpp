@@ -2,12 +2,12 @@
 // gate and role checks, the audit writer and the stage flow actions.
 #include <gtest/gtest.h>
 
-#include "types/text.h"
+#include "base/text.h"
 
 #include <climits>
 
 #include "student_world.h"
-#include "types/records_json.h"
+#include "game/records_json.h"
 
 namespace qintara::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include "engine/period.h"
 #include "platform/pin_hash.h"
 #include "student_world.h"
-#include "types/records_json.h"
+#include "game/records_json.h"
 
 namespace qintara::testing {
 namespace {

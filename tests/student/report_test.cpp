@@ -4,7 +4,7 @@
 #include "accounting/balance_sheet.h"
 #include "student_world.h"
 #include "support/right_report.h"
-#include "types/records_json.h"
+#include "game/records_json.h"
 
 namespace qintara::testing {
 namespace {

@@ -10,12 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/new_game.h"
-#include "handlers/student_frame.h"
-#include "handlers/student_registration.h"
-#include "handlers/student_requests.h"
+#include "handlers/student/frame.h"
+#include "handlers/student/registration.h"
+#include "handlers/student/requests.h"
 #include "platform/platform.h"
-#include "types/clock.h"
-#include "types/json.h"
+#include "base/clock.h"
+#include "base/json.h"
 
 namespace qintara::testing {
 

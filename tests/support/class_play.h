@@ -5,7 +5,7 @@
 #include <string>
 
 #include "support/live_server.h"
-#include "types/json.h"
+#include "base/json.h"
 
 namespace qintara::testing {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "types/json.h"
+#include "base/json.h"
 
 namespace qintara::testing {
 

@@ -1,6 +1,6 @@
 // Macro events: defining and deleting them, and the five effects of a run.
 #include "teacher_fixture.h"
-#include "types/text.h"
+#include "base/text.h"
 
 namespace qintara {
 namespace {

@@ -2,10 +2,10 @@
 #include "accounting/balance_sheet.h"
 #include "accounting/ratios.h"
 #include "engine/score.h"
-#include "handlers/teacher_csv.h"
-#include "handlers/teacher_detail.h"
+#include "handlers/teacher/csv.h"
+#include "handlers/teacher/detail.h"
 #include "teacher_fixture.h"
-#include "types/text.h"
+#include "base/text.h"
 
 namespace qintara {
 namespace {

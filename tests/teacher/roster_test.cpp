@@ -1,5 +1,5 @@
 // Roster import: line and field rules, header detection, the default PIN.
-#include "handlers/teacher_roster.h"
+#include "handlers/teacher/roster.h"
 
 #include "platform/pin_hash.h"
 #include "teacher_fixture.h"

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "engine/new_game.h"
-#include "handlers/teacher_frame.h"
+#include "handlers/teacher/frame.h"
 #include "platform/platform.h"
 #include "storage/storage.h"
 #include "support/live_server.h"
-#include "types/logger.h"
-#include "types/records_json.h"
+#include "base/logger.h"
+#include "game/records_json.h"
 
 namespace qintara {
 

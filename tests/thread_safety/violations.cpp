@@ -4,7 +4,7 @@
 // compile, so a refusal is known to come from the broken rule and not from
 // the file. tests/thread_safety/check.sh compiles every case.
 #include "engine/snapshots.h"
-#include "types/server_state.h"
+#include "server/server_state.h"
 
 namespace qintara {
 

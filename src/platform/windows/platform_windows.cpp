@@ -19,7 +19,7 @@
 #include "platform/file_errors.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
-#include "types/utf8_path.h"
+#include "base/utf8_path.h"
 
 namespace qintara::platform {
 namespace fs = std::filesystem;

@@ -1,0 +1,24 @@
+#include "game/stages.h"
+
+namespace qintara {
+
+const char* stageLabel(int stage) {
+  switch (stage) {
+    case 0: return "等待工商注册";
+    case 1: return "阶段1：筹资预算";
+    case 2: return "阶段2：产研购排产";
+    case 3: return "阶段3：营销竞标";
+    case 4: return "阶段4：财务编报";
+    case 5: return "本期已完结";
+    default: return "";
+  }
+}
+
+const char* roleTitle(const std::string& role) {
+  if (role == "CEO") return "董事兼总经理";
+  if (role == "CFO") return "董事兼财务总监";
+  if (role == "CMO") return "董事兼营销总监";
+  return "";
+}
+
+}  // namespace qintara

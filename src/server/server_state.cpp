@@ -1,0 +1,16 @@
+#include "server/server_state.h"
+
+namespace qintara {
+
+void markChanged(ServerState& state) {
+  state.game().version += 1;
+  state.broadcastPending = true;
+  state.savePending = true;
+  state.changes.fetch_add(1, std::memory_order_release);
+}
+
+void refreshSeats(ServerState& state) {
+  state.seats = SeatTable::of(state.game());
+}
+
+}  // namespace qintara
