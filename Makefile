@@ -81,10 +81,24 @@ define clang_build
 	  -DQINTARA_TESTS=OFF -DQINTARA_FUZZ=ON -DCMAKE_CXX_FLAGS="-Wthread-safety -Wthread-safety-beta -Werror" $(CMAKE_FLAGS))
 endef
 
+# The tests and the benchmark programs are analysed too, without being built:
+# the analysis runs in clang's front end, so each of their files is only
+# parsed (-fsyntax-only), several at once, from the compile commands of
+# build-thread-safety/, a folder that is configured and never built. Only the
+# analysis's findings (and a reference kept past its guard) are errors there:
+# the other warnings of clang are not the concern of this check.
+ANALYSIS_ONLY = -Wthread-safety -Wthread-safety-beta -Werror=thread-safety -Werror=thread-safety-beta \
+  -Werror=dangling -Werror=return-stack-address
+
 test-thread-safety: deps-thread-safety
 	$(clang_build)
 	@cmake --build build-fuzz -j $(JOBS) \
 	  && echo "make test-thread-safety: NO FINDINGS" || (echo "make test-thread-safety: FINDINGS"; exit 1)
+	$(call configure,build-thread-safety,build-thread-safety.log,-DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQINTARA_TESTS=ON -DQINTARA_BENCH=ON \
+	  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DCMAKE_CXX_FLAGS="$(ANALYSIS_ONLY)" $(CMAKE_FLAGS))
+	@python3 tests/thread_safety/analyse.py build-thread-safety $(JOBS) tests bench \
+	  && echo "make test-thread-safety: NO FINDINGS IN THE TESTS" || (echo "make test-thread-safety: FINDINGS IN THE TESTS"; exit 1)
 	@bash tests/thread_safety/check.sh \
 	  && echo "make test-thread-safety: EVERY VIOLATION REFUSED" || (echo "make test-thread-safety: A VIOLATION COMPILED"; exit 1)
 
@@ -129,4 +143,4 @@ bench: build
 	@bash bench/hostile.sh
 
 clean:
-	rm -rf build build-sanitize build-tsan build-fuzz build-windows build-*.log dist
+	rm -rf build build-sanitize build-tsan build-fuzz build-thread-safety build-windows build-*.log dist

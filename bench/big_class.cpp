@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   initStorage(ctx, argv[1]);
   Game game = bigClassGame(companies, *ctx.clock);
   StateLock locked(ctx.state);
-  ctx.state.setGame(std::move(game));
+  locked.game() = std::move(game);
   save(ctx);
   std::printf("%s\n", classFilePath(ctx, "bigclass").string().c_str());
   return 0;

@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   ServerState state;
   {
     StateLock locked(state);
-    state.setGame(course());
+    locked.game() = course();
   }
   std::vector<double> lockedMs, computeMs, workbookMs, totalMs;
   size_t bytes = 0, students = 0;
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     GradeBookInput input;
     {
       StateLock locked(state);
-      input = gatherGradeBook(state.game());
+      input = gatherGradeBook(locked.game());
     }
     lockedMs.push_back(msSince(t0));
     const auto t1 = Steady::now();

@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   {
     Game game = bigClassGame(companies, *ctx.clock);
     StateLock locked(ctx.state);
-    ctx.state.setGame(std::move(game));
+    locked.game() = std::move(game);
     refreshSeats(ctx.state);
     save(ctx);
   }
@@ -92,10 +92,10 @@ int main(int argc, char** argv) {
     }
     {
       // The copy a tick builds its views from, still held while students act.
-      std::optional<Game> tickCopy;
+      GameSnapshot tickCopy;
       {
         StateLock locked(ctx.state);
-        tickCopy.emplace(ctx.state.game());
+        tickCopy = locked.snapshot();
       }
       for (int a = 0; a < kActionsPerRound; ++a) {
         const int company = (round * kActionsPerRound + a) % companies;
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
         request.n = 1;
         StateLock locked(ctx.state);
         const auto start = Steady::now();
-        ActionResult result = runStudentAction(ctx.state.game(), *ctx.state.seats, request, *ctx.clock);
+        ActionResult result = runStudentAction(locked.game(), *ctx.state.seats, request, *ctx.clock);
         if (result.changed) markChanged(ctx.state);
         figures["action"].push_back(msSince(start));
         actionsOk += result.outcome.ok;

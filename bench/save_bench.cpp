@@ -45,13 +45,13 @@ int main(int argc, char** argv) {
     game.companies.push_back(std::move(c));
   }
   StateLock locked(ctx.state);
-  ctx.state.setGame(std::move(game));
+  locked.game() = std::move(game);
   save(ctx);  // the first save writes every company
 
   std::vector<double> lockedMs, writeMs, wholeTextMs;
   size_t bytes = 0;
   for (int r = 0; r < rounds; ++r) {
-    Game& g = ctx.state.game();
+    Game& g = locked.game();
     Company& acting = g.companies[static_cast<size_t>(r) % g.companies.size()];
     acting.cash += 1;
     addLog(acting, g, strf("第 %d 轮操作", r));

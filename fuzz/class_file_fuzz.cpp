@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!game) return 0;
   normalizeGame(*game, *w.ctx.random);
   StateLock locked(w.ctx.state);
-  w.ctx.state.setGame(std::move(*game));
+  locked.game() = std::move(*game);
   fuzz::viewAndSerialize(w);
   return 0;
 }

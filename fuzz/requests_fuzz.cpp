@@ -32,7 +32,7 @@ void runOne(World& w, char endpoint, std::string_view body) {
     if (!request) return;
     StateLock locked(ctx.state);
     RegistrationEnv env{*ctx.clock, *ctx.random, ctx.defaultPin, ctx.registrationLimits, kPeer, false};
-    if (registerStudent(ctx.state.game(), *request, env).ok) {
+    if (registerStudent(locked.game(), *request, env).ok) {
       markChanged(ctx.state);
       refreshSeats(ctx.state);
     }
@@ -40,7 +40,7 @@ void runOne(World& w, char endpoint, std::string_view body) {
     auto request = decodeActionRequest(*json);
     if (!request) return;
     StateLock locked(ctx.state);
-    if (runStudentAction(ctx.state.game(), *ctx.state.seats, *request, *ctx.clock).changed) markChanged(ctx.state);
+    if (runStudentAction(locked.game(), *ctx.state.seats, *request, *ctx.clock).changed) markChanged(ctx.state);
   } else if (endpoint == 'T') {
     auto command = decodeTeacherCommand(*json);
     if (!command) return;

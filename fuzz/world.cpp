@@ -112,7 +112,7 @@ void resetWorld(World& w) {
   repeatableRandom(w).restart();
   w.ctx.registrationLimits.clear();
   StateLock locked(w.ctx.state);
-  w.ctx.state.setGame(startedClass(*w.ctx.random));
+  locked.game() = startedClass(*w.ctx.random);
   refreshSeats(w.ctx.state);
   w.ctx.state.broadcastPending = false;
   w.ctx.state.savePending = false;
@@ -128,7 +128,8 @@ http::Incoming postRequest(std::string_view body) {
 }
 
 void viewAndSerialize(World& w) {
-  Game& game = w.ctx.state.game();
+  GameUnderLock live = GameUnderLock::of(w.ctx.state);
+  Game& game = live.game();
   OnlineCounts online{{kSoloToken, 1}, {kCeoToken, 2}};
   ViewBatch views(w.ctx, game, w.ctx.state.seats, online);
   views.request(StreamRole::teacher, "");

@@ -34,6 +34,6 @@ http::Incoming postRequest(std::string_view body);
 // Builds every view of the current game, as the broadcaster does after a
 // change, and checks that what a save would write loads again. The caller
 // holds the state lock.
-void viewAndSerialize(World& w) REQUIRES(stateLock);
+void viewAndSerialize(World& w) REQUIRES(w.ctx.state.mutex);
 
 }  // namespace qintara::fuzz

@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
       ctx->startupNotice += note;
     }
     StateLock locked(ctx->state);
-    ctx->state.setGame(std::move(startup.game));
+    locked.game() = std::move(startup.game);
     refreshSeats(ctx->state);
   }
   folderLock.setText(std::to_string(ctx->port));

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "game/records.h"
-#include "server/state_lock.h"
 
 namespace qintara {
 
@@ -13,6 +12,6 @@ namespace qintara {
 // capacity, dumping, else one summary); the bankruptcy text alone for a
 // bankrupt company; nothing while the company's period is not closed. Reads
 // the game's rules and year.
-std::vector<std::string> diagnosePeriod(const CompanyState& c, const Game& game) REQUIRES(stateLock);
+std::vector<std::string> diagnosePeriod(const CompanyState& c, const Game& game);
 
 }  // namespace qintara

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "game/records.h"
-#include "server/state_lock.h"
 
 namespace qintara {
 
@@ -13,6 +12,6 @@ namespace qintara {
 // last kTaxLossCarryYears years, oldest first; a loss is added to the carries.
 // Updates lossCarries and returns the tax (rate x profit / 100, rounded half
 // away from zero).
-int32_t calcAnnualTax(Company& c, int32_t taxableProfit, int32_t year, int32_t taxRatePct) REQUIRES(stateLock);
+int32_t calcAnnualTax(Company& c, int32_t taxableProfit, int32_t year, int32_t taxRatePct);
 
 }  // namespace qintara

@@ -6,7 +6,7 @@ namespace qintara {
 
 void timerWatcherTick(ServerContext& ctx) {
   StateLock locked(ctx.state);
-  if (expireCountdown(ctx.state.game(), *ctx.clock)) markChanged(ctx.state);
+  if (expireCountdown(locked.game(), *ctx.clock)) markChanged(ctx.state);
 }
 
 }  // namespace qintara

@@ -7,6 +7,6 @@ namespace qintara {
 
 // One tick: under the state lock, lets an expired countdown act on the
 // current game and marks the game changed only when it acted.
-void timerWatcherTick(ServerContext& ctx) EXCLUDES(stateLock);
+void timerWatcherTick(ServerContext& ctx) EXCLUDES(ctx.state.mutex);
 
 }  // namespace qintara

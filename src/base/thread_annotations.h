@@ -11,12 +11,20 @@
 //   EXCLUDES(lock...)      a function that takes the lock itself
 //   ACQUIRE / RELEASE      a function that takes / gives back the lock
 //   ACQUIRED_AFTER(lock)   the lock order (checked with -Wthread-safety-beta)
+//   NO_THREAD_SAFETY_ANALYSIS  a function the analysis does not check; only
+//                          for tests/support's access to a state no other
+//                          thread uses
+//   LIFETIME_BOUND         after a member function: what it returns refers
+//                          into the object, so keeping it past the object's
+//                          life is refused (-Wdangling, -Wreturn-stack-address)
 #pragma once
 
 #if defined(__clang__)
 #define QINTARA_THREAD_ATTRIBUTE(x) __attribute__((x))
+#define LIFETIME_BOUND [[clang::lifetimebound]]
 #else
 #define QINTARA_THREAD_ATTRIBUTE(x)
+#define LIFETIME_BOUND
 #endif
 
 #define CAPABILITY(name) QINTARA_THREAD_ATTRIBUTE(capability(name))
@@ -27,3 +35,4 @@
 #define ACQUIRE(...) QINTARA_THREAD_ATTRIBUTE(acquire_capability(__VA_ARGS__))
 #define RELEASE(...) QINTARA_THREAD_ATTRIBUTE(release_capability(__VA_ARGS__))
 #define ACQUIRED_AFTER(...) QINTARA_THREAD_ATTRIBUTE(acquired_after(__VA_ARGS__))
+#define NO_THREAD_SAFETY_ANALYSIS QINTARA_THREAD_ATTRIBUTE(no_thread_safety_analysis)

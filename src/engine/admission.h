@@ -5,7 +5,6 @@
 
 #include "base/clock.h"
 #include "game/records.h"
-#include "server/state_lock.h"
 
 namespace qintara {
 
@@ -22,11 +21,11 @@ enum class FirstPeriod {
 // bids and settlement of the period go on without it, so it waits at stage 5,
 // with no snapshot to be rolled back into, and the next period advance starts
 // it like every other company.
-FirstPeriod admitToPeriodCycle(const Game& game, Company& company) REQUIRES(stateLock);
+FirstPeriod admitToPeriodCycle(const Game& game, Company& company);
 
 // The company log line and the class news telling that the company starts
 // next period. Called once the company is in the class, after its founding
 // texts.
-void announceStartNextPeriod(Game& game, Company& company, const Clock& clock) REQUIRES(stateLock);
+void announceStartNextPeriod(Game& game, Company& company, const Clock& clock);
 
 }  // namespace qintara

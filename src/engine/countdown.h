@@ -4,7 +4,6 @@
 
 #include "base/clock.h"
 #include "game/records.h"
-#include "server/state_lock.h"
 
 namespace qintara {
 
@@ -12,6 +11,6 @@ namespace qintara {
 // the draft turn whose countdown ran out (the next turn's countdown starts),
 // or clears any other countdown. True when it changed the game; the caller
 // marks it changed.
-bool expireCountdown(Game& game, const Clock& clock) REQUIRES(stateLock);
+bool expireCountdown(Game& game, const Clock& clock);
 
 }  // namespace qintara

@@ -82,7 +82,7 @@ struct Debrief {
 void to_json(Json& j, const Debrief& d);
 
 // Copies only what the debrief needs.
-DebriefInput gatherDebrief(const Game& game) REQUIRES(stateLock);
+DebriefInput gatherDebrief(const Game& game);
 // Needs no lock. `date` is the local date shown on the page.
 Debrief computeDebrief(const DebriefInput& input, std::string date);
 

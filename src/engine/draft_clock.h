@@ -15,7 +15,6 @@
 
 #include "base/clock.h"
 #include "game/records.h"
-#include "server/state_lock.h"
 
 namespace qintara {
 
@@ -39,24 +38,23 @@ int64_t heldDraftSeconds(const Game& game);
 // Starts the countdown of the draft turn that begins now, in seconds of its
 // company, standing still when that company is held. The draft countdown
 // label is the caller's (resetDraftTimer).
-void startDraftTurnClock(Game& game, const Clock& clock) REQUIRES(stateLock);
+void startDraftTurnClock(Game& game, const Clock& clock);
 
 // The current turn is over: its company's hold ends.
-void endDraftTurnHold(Game& game) REQUIRES(stateLock);
+void endDraftTurnHold(Game& game);
 
 // A new draft starts: every hold of the last one ends.
-void endDraftHolds(Game& game) REQUIRES(stateLock);
+void endDraftHolds(Game& game);
 
 // Sets the company's factor (1 to kMaxDraftTimeFactor) and extra seconds (0 to
 // kMaxDraftExtraSec); the caller checks the ranges. When it is the company's
 // turn, the time left on it moves by the change (one second left at least).
-void setDraftTime(Game& game, int32_t companyId, int32_t factor, int32_t extraSec, const Clock& clock)
-    REQUIRES(stateLock);
+void setDraftTime(Game& game, int32_t companyId, int32_t factor, int32_t extraSec, const Clock& clock);
 
 // Holds or resumes the countdown of the company's draft turn. When it is the
 // company's turn, the seconds left are frozen into heldRem, or start running
 // again from now (into timerPausedRem while the class is paused). A company
 // whose turn is still to come starts its turn held.
-void holdDraftClock(Game& game, int32_t companyId, bool held, const Clock& clock) REQUIRES(stateLock);
+void holdDraftClock(Game& game, int32_t companyId, bool held, const Clock& clock);
 
 }  // namespace qintara

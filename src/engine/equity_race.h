@@ -12,7 +12,6 @@
 
 #include "base/json.h"
 #include "game/records.h"
-#include "server/state_lock.h"
 
 namespace qintara {
 
@@ -53,6 +52,6 @@ struct EquityRace {
 void to_json(Json& j, const RaceSeries& s);
 void to_json(Json& j, const EquityRace& race);
 
-EquityRace equityRace(const Game& game) REQUIRES(stateLock);
+EquityRace equityRace(const Game& game);
 
 }  // namespace qintara

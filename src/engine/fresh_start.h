@@ -4,7 +4,6 @@
 #pragma once
 
 #include "game/records.h"
-#include "server/state_lock.h"
 
 namespace qintara {
 
@@ -14,6 +13,6 @@ namespace qintara {
 // invitation code and seated members (their operation counts back at 0);
 // no market, news, timers or peer ratings. Its version is the practice's
 // plus one, so every page takes it as newer.
-Game freshStart(const Game& practice) REQUIRES(stateLock);
+Game freshStart(const Game& practice);
 
 }  // namespace qintara

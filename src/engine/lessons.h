@@ -9,7 +9,6 @@
 #include <unordered_set>
 
 #include "game/records.h"
-#include "server/state_lock.h"
 
 namespace qintara {
 
@@ -22,8 +21,7 @@ std::string attendanceKey(const CompanyState& company, const Member& member);
 // the period in play. A day on which no student is online is no lesson (the
 // teacher alone, looking at last week's grades, holds none). Returns whether
 // the game changed.
-bool noteLesson(Game& game, std::string_view date, const std::unordered_set<std::string>& onlineTokens)
-    REQUIRES(stateLock);
+bool noteLesson(Game& game, std::string_view date, const std::unordered_set<std::string>& onlineTokens);
 
 // Carries the course (lessons, timeline, grade weights) from one game of a
 // class to the game that replaces it. Peer ratings stay with the companies

@@ -119,7 +119,7 @@ void carryUnsettledResult(Company& c, const Game& g) {
   if (net != 0) addLog(c, g, strf("未经结算的上期经营损益 %+d万已结转未分配利润", net));
 }
 
-void resetStage(Company& c) REQUIRES(stateLock) {
+void resetStage(Company& c) {
   c.stage = kStageFinancing;
   clearPeriodFigures(c);
   c.reportRetries = 0;

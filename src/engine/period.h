@@ -8,7 +8,6 @@
 
 #include "base/clock.h"
 #include "game/records.h"
-#include "server/state_lock.h"
 
 namespace qintara {
 
@@ -19,6 +18,6 @@ void clearPeriodFigures(CompanyState& c);
 
 // Moves the game to its next period (from preparation to year 1, half 1).
 // The caller marks the game changed.
-void startNextPeriod(Game& game, const Clock& clock) REQUIRES(stateLock);
+void startNextPeriod(Game& game, const Clock& clock);
 
 }  // namespace qintara

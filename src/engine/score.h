@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "game/records.h"
-#include "server/state_lock.h"
 
 namespace qintara {
 
@@ -16,7 +15,7 @@ struct EquityRange {
 
 // Highest and lowest equity among the registered companies (bankrupt and AI
 // ones included); both 0 when none is registered.
-EquityRange equityRange(const Game& game) REQUIRES(stateLock);
+EquityRange equityRange(const Game& game);
 
 // What a score is made of.
 struct ScoreFigures {

@@ -143,7 +143,7 @@ std::string chargesSuffix(int32_t rent, int32_t tax, int64_t duePrincipal) {
   return suffix;
 }
 
-void closePeriod(Company& c, Game& g, const Clock& clock, bool yearEnd) REQUIRES(stateLock) {
+void closePeriod(Company& c, Game& g, const Clock& clock, bool yearEnd) {
   const Rules& rules = g.rules;
   PeriodLedger& ledger = c.ledger;
 
@@ -214,7 +214,7 @@ void closePeriod(Company& c, Game& g, const Clock& clock, bool yearEnd) REQUIRES
 // period) still ends its tax year, so the results of the quarters it settled
 // are never taxed as another year's: a loss is carried forward as this
 // year's, and a tax is paid and booked on its last closed period.
-void endTaxYearOutsideMarket(Company& c, const Game& g) REQUIRES(stateLock) {
+void endTaxYearOutsideMarket(Company& c, const Game& g) {
   if (c.periodAccum == 0) return;
   const int32_t tax = calcAnnualTax(c, c.periodAccum, g.year, g.rules.taxRatePct);
   c.periodAccum = 0;

@@ -5,7 +5,6 @@
 
 #include "base/clock.h"
 #include "game/records.h"
-#include "server/state_lock.h"
 
 namespace qintara {
 
@@ -13,6 +12,6 @@ namespace qintara {
 // (active, stages 1 to 3); at a year end a company outside the market still
 // ends its tax year. The market ends "closed". The caller marks the game
 // changed.
-void settleMarketAndEnterReport(Game& game, const Clock& clock) REQUIRES(stateLock);
+void settleMarketAndEnterReport(Game& game, const Clock& clock);
 
 }  // namespace qintara

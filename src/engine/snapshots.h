@@ -3,23 +3,22 @@
 #pragma once
 
 #include "game/records.h"
-#include "server/state_lock.h"
 
 namespace qintara {
 
 // Stores the company's record under the stage number, replacing an earlier
 // snapshot of that stage. The journals are shared with the company, so a
 // snapshot costs the state's fields only.
-void saveSnapshot(Company& company, int stage) REQUIRES(stateLock);
+void saveSnapshot(Company& company, int stage);
 
 // Puts the company back as it entered the stage: every field from the
 // snapshot except members, inviteCode and the snapshots themselves; lastOp
 // becomes 0 and the log gains the rollback line. False (company untouched)
 // when the stage has no snapshot.
-bool restoreSnapshot(Company& company, const Game& game, int stage) REQUIRES(stateLock);
+bool restoreSnapshot(Company& company, const Game& game, int stage);
 
 // Drops all the company's snapshots; they are freed once the state lock is
 // released (a class's worth at a period start takes milliseconds to free).
-void dropSnapshots(Company& company) REQUIRES(stateLock);
+void dropSnapshots(Company& company);
 
 }  // namespace qintara

@@ -13,7 +13,6 @@
 #include "game/course.h"
 #include "base/json.h"
 #include "game/records.h"
-#include "server/state_lock.h"
 
 namespace qintara {
 
@@ -30,7 +29,7 @@ struct GradeBookInput {
   std::vector<ClassEvent> timeline;
 };
 
-GradeBookInput gatherGradeBook(const Game& game) REQUIRES(stateLock);
+GradeBookInput gatherGradeBook(const Game& game);
 
 inline constexpr size_t kOperationKindCount = kOperationKinds.size();
 

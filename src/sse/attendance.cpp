@@ -12,7 +12,7 @@ void attendanceTick(ServerContext& ctx, EventHub& hub) {
     if (streams > 0) online.insert(token);
   const std::string today = formatTime(ctx.clock->localTime(), "%Y-%m-%d");
   StateLock locked(ctx.state);
-  if (noteLesson(ctx.state.game(), today, online)) markChanged(ctx.state);
+  if (noteLesson(locked.game(), today, online)) markChanged(ctx.state);
 }
 
 }  // namespace qintara

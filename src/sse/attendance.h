@@ -9,6 +9,6 @@ namespace qintara {
 
 // One tick: copies who is online (subscriber lock), then notes today's lesson
 // under the state lock and marks the game changed when it did change.
-void attendanceTick(ServerContext& ctx, EventHub& hub) EXCLUDES(stateLock);
+void attendanceTick(ServerContext& ctx, EventHub& hub) EXCLUDES(ctx.state.mutex);
 
 }  // namespace qintara

@@ -8,7 +8,6 @@
 
 #include "base/json.h"
 #include "game/records.h"
-#include "server/state_lock.h"
 
 namespace qintara {
 
@@ -29,6 +28,6 @@ void to_json(Json& j, const BoardItem& b);
 // Registered companies (bankrupt and AI ones included) by equity, highest
 // first; equal equity keeps company-list order. Scores use the equity range
 // passed in.
-std::vector<BoardItem> buildBoard(const Game& game, int32_t highestEquity, int32_t lowestEquity) REQUIRES(stateLock);
+std::vector<BoardItem> buildBoard(const Game& game, int32_t highestEquity, int32_t lowestEquity);
 
 }  // namespace qintara

@@ -11,7 +11,7 @@ void broadcastTick(ServerContext& ctx, EventHub& hub) {
   // The tick's own copy of the game: the journals are shared, so the copy
   // costs the companies' state fields, and the views are built without the
   // state lock.
-  std::optional<Game> game;
+  GameSnapshot game;
   std::shared_ptr<const SeatTable> seats;
   EventHub::Listing listing;
   auto encoded = std::make_shared<EncodedViews>();
@@ -24,17 +24,14 @@ void broadcastTick(ServerContext& ctx, EventHub& hub) {
     ctx.state.broadcastPending = false;
     encoded->changes = ctx.state.changes.load(std::memory_order_relaxed);
     listing = hub.list();  // the subscriber lock, inside the state lock
-    game.emplace(ctx.state.game());
+    game = locked.snapshot();
     seats = ctx.state.seats;
     lockHeld = timer.held();
   }
   if (ctx.loadStats) ctx.loadStats->tick(lockHeld);
   std::optional<ViewBatch> views;
-  {
-    PrivateGameAccess privateGame;
-    views.emplace(ctx, *game, std::move(seats), std::move(listing.online));
-    for (const auto& subscriber : listing.subscribers) views->request(subscriber->role(), subscriber->token());
-  }
+  views.emplace(ctx, *game, std::move(seats), std::move(listing.online));
+  for (const auto& subscriber : listing.subscribers) views->request(subscriber->role(), subscriber->token());
   // Encoding reads no game. The copy goes first, so that the journals it
   // shares are the live game's own again while the texts are written.
   game.reset();

@@ -12,6 +12,6 @@ namespace qintara {
 // after releasing the lock, encodes the views and puts each into its stream's
 // one-slot queue (also when streams joined or left). Changes within one tick
 // reach each stream as one view.
-void broadcastTick(ServerContext& ctx, EventHub& hub) EXCLUDES(stateLock);
+void broadcastTick(ServerContext& ctx, EventHub& hub) EXCLUDES(ctx.state.mutex);
 
 }  // namespace qintara

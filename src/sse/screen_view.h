@@ -14,10 +14,8 @@ namespace qintara {
 
 // The screen document with the board already built for this moment; the
 // student addresses come from the context.
-Json screenDocument(const ServerContext& ctx, const Game& game, const std::vector<BoardItem>& board)
-    REQUIRES(stateLock);
+Json screenDocument(const ServerContext& ctx, const Game& game, const std::vector<BoardItem>& board);
 // Its JSON text.
-std::string buildScreenPayload(const ServerContext& ctx, const Game& game, const std::vector<BoardItem>& board)
-    REQUIRES(stateLock);
+std::string buildScreenPayload(const ServerContext& ctx, const Game& game, const std::vector<BoardItem>& board);
 
 }  // namespace qintara

@@ -18,7 +18,6 @@
 #include "base/json.h"
 #include "game/records.h"
 #include "server/seat_table.h"
-#include "server/state_lock.h"
 
 namespace qintara {
 
@@ -37,7 +36,7 @@ struct StudentCompanyView {
 };
 
 StudentCompanyView gatherStudentCompanyView(const Company& c, const Game& game, const OnlineCounts& online,
-                                            EquityRange range) REQUIRES(stateLock);
+                                            EquityRange range);
 
 // The view as a JSON object under the class's rules; needs no lock. While the
 // period's report is still to be drawn up (stage 4, report not done) the
@@ -85,9 +84,9 @@ class StudentDocuments {
  public:
   // The game is read only until encode(); `seats` is the game's seat table.
   StudentDocuments(const Game& game, std::shared_ptr<const SeatTable> seats, const OnlineCounts& online,
-                   const std::vector<BoardItem>& board, EquityRange range) REQUIRES(stateLock);
+                   const std::vector<BoardItem>& board, EquityRange range);
   // Gathers the document of this login token.
-  void request(std::string_view token) REQUIRES(stateLock);
+  void request(std::string_view token);
   // Encodes everything gathered; needs no lock and reads no game. Call once,
   // after the last request.
   std::shared_ptr<const StudentViews> encode();
@@ -113,7 +112,6 @@ class StudentDocuments {
 // One student document: a token that holds no seat gets `me` null and an
 // empty `myRole`.
 std::string buildStudentPayload(const Game& game, const std::string& token, const OnlineCounts& online,
-                                const std::vector<BoardItem>& board, int32_t highestEquity, int32_t lowestEquity)
-    REQUIRES(stateLock);
+                                const std::vector<BoardItem>& board, int32_t highestEquity, int32_t lowestEquity);
 
 }  // namespace qintara

@@ -13,7 +13,6 @@
 #include "sse/online_counts.h"
 #include "sse/view_text.h"
 #include "base/mutex.h"
-#include "server/state_lock.h"
 
 namespace qintara {
 
@@ -72,7 +71,7 @@ class EventHub {
  private:
   // The subscriber lock. Taken after the state lock when both are held
   // (the broadcaster lists the streams under the state lock), never before.
-  mutable Mutex lock_ ACQUIRED_AFTER(stateLock);
+  mutable Mutex lock_;
   std::unordered_set<std::shared_ptr<Subscriber>> subscribers_ GUARDED_BY(lock_);
   // A token's entry goes when its last stream closes, so that tokens of
   // long-gone pages do not pile up.

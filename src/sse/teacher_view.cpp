@@ -44,8 +44,7 @@ std::vector<int32_t> availableSnapshots(const Company& c, const Game& game) {
 namespace {
 
 // One company's row of the console, every key listed once.
-Json companyRow(const Company& c, const Game& game, const OnlineCounts& online, EquityRange range)
-    REQUIRES(stateLock) {
+Json companyRow(const Company& c, const Game& game, const OnlineCounts& online, EquityRange range) {
   Json j;
   ObjectWriter w(j);
   w("id", c.id);

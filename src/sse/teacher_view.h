@@ -31,9 +31,9 @@ struct TeacherDiskParts {
 // The teacher document. Process values (console token, data directory,
 // student addresses) come from the context.
 Json teacherDocument(const ServerContext& ctx, const Game& game, const OnlineCounts& online,
-                     const TeacherDiskParts& disk) REQUIRES(stateLock);
+                     const TeacherDiskParts& disk);
 // Its JSON text.
 std::string buildTeacherPayload(const ServerContext& ctx, const Game& game, const OnlineCounts& online,
-                                const TeacherDiskParts& disk) REQUIRES(stateLock);
+                                const TeacherDiskParts& disk);
 
 }  // namespace qintara

@@ -36,20 +36,19 @@ struct EncodedViews {
 class ViewBatch {
  public:
   // The game is read only until encode(); `seats` is its seat table.
-  ViewBatch(const ServerContext& ctx, const Game& game, std::shared_ptr<const SeatTable> seats, OnlineCounts online)
-      REQUIRES(stateLock);
+  ViewBatch(const ServerContext& ctx, const Game& game, std::shared_ptr<const SeatTable> seats, OnlineCounts online);
   ViewBatch(const ViewBatch&) = delete;
   ViewBatch& operator=(const ViewBatch&) = delete;
 
   // Gathers the view of a stream of this role and login token.
-  void request(StreamRole role, const std::string& token) REQUIRES(stateLock);
+  void request(StreamRole role, const std::string& token);
   // The requested views in request order, and everything encoded; needs no
   // lock. Call once.
   std::vector<Payload> encode(EncodedViews& encoded);
 
  private:
-  const std::vector<BoardItem>& board() REQUIRES(stateLock);
-  StudentDocuments& students() REQUIRES(stateLock);
+  const std::vector<BoardItem>& board();
+  StudentDocuments& students();
 
   const ServerContext& ctx_;
   const Game& game_;

@@ -194,9 +194,8 @@ Status dataFolderNotMade(const fs::path& dataDir, const Status& failed) {
 
 // What storage keeps between calls, per server context.
 struct StorageState {
-  // Save texts are numbered under the state lock; the writer keeps, per class
-  // file, the number of the newest text on disk.
-  uint64_t saveSequence GUARDED_BY(stateLock) = 0;
+  // The writer keeps, per class file, the number of the newest text on disk
+  // (the texts are numbered under the state lock: ServerState::saveSequence).
   Mutex writeMutex;
   std::map<fs::path, uint64_t> newestWritten GUARDED_BY(writeMutex);
 
@@ -383,7 +382,8 @@ fs::path slotsFilePath(const ServerContext& ctx, std::string_view classId) {
 fs::path dataLockPath(const ServerContext& ctx) { return ctx.dataDir / "qintara.lock"; }
 
 PendingSave prepareSave(ServerContext& ctx) {
-  Game& game = ctx.state.game();
+  GameUnderLock live = GameUnderLock::of(ctx.state);
+  Game& game = live.game();
   game.schemaVer = 2;
   PendingSave pending;
   pending.classFile = classFilePath(ctx, game.classId);
@@ -391,7 +391,7 @@ PendingSave prepareSave(ServerContext& ctx) {
   pending.classId = game.classId;
   pending.className = game.className;
   pending.game = copyForSave(game);
-  pending.sequence = ++ctx.storage.get().saveSequence;
+  pending.sequence = ++ctx.state.saveSequence;
   ctx.state.savePending = false;
   return pending;
 }
@@ -638,7 +638,8 @@ std::string teacherNotices(const ServerContext& ctx) {
 }
 
 PendingSlot prepareSlot(ServerContext& ctx, std::string name) {
-  Game& game = ctx.state.game();
+  GameUnderLock live = GameUnderLock::of(ctx.state);
+  Game& game = live.game();
   game.schemaVer = 2;
   PendingSlot pending;
   pending.slotsFile = slotsFilePath(ctx, game.classId);

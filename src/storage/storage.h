@@ -59,17 +59,17 @@ struct PendingSave {
   SaveCopy game;
   uint64_t sequence = 0;
 };
-PendingSave prepareSave(ServerContext& ctx) REQUIRES(stateLock);
+PendingSave prepareSave(ServerContext& ctx) REQUIRES(ctx.state.mutex);
 // Writes the class file and active_class.txt and records the outcome in the
 // save health.
 Status writeSave(const ServerContext& ctx, const PendingSave& pending);
 // After a write made off the lock: a failed save sets the save-pending flag
 // again, so the autosaver tries again at its next tick, and a change of the
 // save health reaches the teacher console at the next broadcast.
-void settleSave(ServerContext& ctx, const Status& written) EXCLUDES(stateLock);
+void settleSave(ServerContext& ctx, const Status& written) EXCLUDES(ctx.state.mutex);
 // Both halves under the state lock, for the save on Ctrl+C, which keeps the
 // lock to the end of the process.
-Status save(ServerContext& ctx) REQUIRES(stateLock);
+Status save(ServerContext& ctx) REQUIRES(ctx.state.mutex);
 
 // Where a class goes when its data folder cannot take it (Ctrl+C with a full
 // or missing disk): a new file named after the class and the time, with a
@@ -108,7 +108,7 @@ ClassMeta classMetaOf(const Game& game);
 // again only when their size or modification time changed; the current
 // class's entry is `current` (taken from the game in memory), with the time of
 // its file. Needs no state lock.
-std::vector<ClassMeta> listClasses(const ServerContext& ctx, const ClassMeta& current) EXCLUDES(stateLock);
+std::vector<ClassMeta> listClasses(const ServerContext& ctx, const ClassMeta& current) EXCLUDES(ctx.state.mutex);
 
 // The slots' names, times and summaries without their games, of the class
 // with this id, for the teacher view; served from a cache while the slots
@@ -118,11 +118,11 @@ std::vector<ClassMeta> listClasses(const ServerContext& ctx, const ClassMeta& cu
 // pulled stick, edited by hand) is set aside as <file>.broken-<time> the
 // first time it is read, here or by a slot command, and the teacher is told
 // in the console window and the console's notice (teacherNotices).
-std::vector<SaveSlot> listSlotSummaries(const ServerContext& ctx, std::string_view classId) EXCLUDES(stateLock);
+std::vector<SaveSlot> listSlotSummaries(const ServerContext& ctx, std::string_view classId) EXCLUDES(ctx.state.mutex);
 // While a slots file of the class set aside as broken lies in the slots
 // folder: "此前保存的存档在已损坏的文件 <the newest one> 中", for the slot list and
 // a slot that cannot be loaded; empty otherwise. Needs no state lock.
-std::string brokenSlotsNote(const ServerContext& ctx, std::string_view classId) EXCLUDES(stateLock);
+std::string brokenSlotsNote(const ServerContext& ctx, std::string_view classId) EXCLUDES(ctx.state.mutex);
 // The console's notice: why the start-up class is not the one saved last,
 // followed by the files set aside since start-up. Needs no state lock.
 std::string teacherNotices(const ServerContext& ctx);
@@ -135,7 +135,7 @@ struct PendingSlot {
   SaveSlot slot;  // gameState empty: the game travels as a copy
   SaveCopy game;
 };
-PendingSlot prepareSlot(ServerContext& ctx, std::string name) REQUIRES(stateLock);
+PendingSlot prepareSlot(ServerContext& ctx, std::string name) REQUIRES(ctx.state.mutex);
 // Stores the slot in the slots file, replacing one of the same name.
 Status writeSlot(const ServerContext& ctx, const PendingSlot& pending);
 
@@ -154,6 +154,6 @@ std::optional<Game> loadClassFile(ServerContext& ctx, const std::filesystem::pat
 
 // One autosaver tick: saves when the save-pending flag is set. Takes the
 // lock to take the game's text, and writes after releasing it.
-void autosaveTick(ServerContext& ctx) EXCLUDES(stateLock);
+void autosaveTick(ServerContext& ctx) EXCLUDES(ctx.state.mutex);
 
 }  // namespace qintara

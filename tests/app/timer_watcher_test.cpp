@@ -8,6 +8,7 @@
 
 #include "engine/draft.h"
 #include "engine/engine_fixture.h"
+#include "support/unshared_state.h"
 
 namespace qintara {
 namespace {
@@ -23,8 +24,8 @@ struct WatcherFixture {
     clock = owned.get();
     ctx.clock = std::move(owned);
   }
-  Game& game() { return ctx.state.game(); }
-  void install() { ctx.state.setGame(f.game); }
+  Game& game() { return UnsharedState::game(ctx.state); }
+  void install() { game() = f.game; }
   int64_t tick() {
     const int64_t before = game().version;
     timerWatcherTick(ctx);
@@ -43,7 +44,7 @@ TEST(TimerWatcher, ADraftTurnTimesOutAndTheNextCountdownStarts) {
 
   w.clock->advanceSeconds(59);
   EXPECT_EQ(w.tick(), 0);
-  EXPECT_FALSE(w.ctx.state.broadcastPending);
+  EXPECT_FALSE(UnsharedState::broadcastPending(w.ctx.state));
   EXPECT_EQ(w.game().draftIdx, 0);
 
   w.game().paused = true;
@@ -53,7 +54,7 @@ TEST(TimerWatcher, ADraftTurnTimesOutAndTheNextCountdownStarts) {
   w.game().paused = false;
 
   EXPECT_EQ(w.tick(), 1);
-  EXPECT_TRUE(w.ctx.state.broadcastPending);
+  EXPECT_TRUE(UnsharedState::broadcastPending(w.ctx.state));
   EXPECT_EQ(w.game().draftIdx, 1);
   EXPECT_EQ(w.game().marketLog.back(), "[超时跳过] 甲 挑单超时，系统自动跳过");
   EXPECT_EQ(w.game().timerLabel, "挑单倒计时");

@@ -33,6 +33,7 @@
 #include "support/right_report.h"
 #include "base/logger.h"
 #include "game/records_json.h"
+#include "support/unshared_state.h"
 
 namespace qintara {
 namespace {
@@ -102,13 +103,13 @@ class RandomClass {
     ctx_.clock = std::move(clock);
     ctx_.random = std::make_unique<SeededRandom>(seed);
     initStorage(ctx_, dir_.path() / "data");
-    ctx_.state.setGame(newGame("c1", "一班", preset));
-    ctx_.state.game().groupMode = GroupMode::kMixed;
-    ctx_.state.game().rules.randomSeed = static_cast<int64_t>(seed);
+    game() = newGame("c1", "一班", preset);
+    game().groupMode = GroupMode::kMixed;
+    game().rules.randomSeed = static_cast<int64_t>(seed);
   }
   ~RandomClass() { setLogFile(nullptr); }
 
-  Game& game() { return ctx_.state.game(); }
+  Game& game() { return UnsharedState::game(ctx_.state); }
   const std::string& lastMove() const { return move_; }
 
   // One random move, then the checks.

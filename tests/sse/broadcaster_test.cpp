@@ -7,6 +7,7 @@
 #include "sse/query.h"
 #include "sse/subscribers.h"
 #include "support/live_server.h"
+#include "support/unshared_state.h"
 #include "base/json.h"
 
 namespace qintara::testing {
@@ -66,10 +67,16 @@ class BroadcastTick : public ::testing::Test {
   BroadcastTick() {
     ctx.dataDir = dir.path();
     ctx.teacherToken = "feedfacefeedfacefeedfacefeedface";
-    ctx.state.setGame(classGame());
-    addCompany(ctx.state.game(), "甲");
-    addCompany(ctx.state.game(), "乙");
+    StateLock locked(ctx.state);
+    locked.game() = classGame();
+    addCompany(locked.game(), "甲");
+    addCompany(locked.game(), "乙");
     refreshSeats(ctx.state);
+  }
+  // A change of the game, as a handler announces it.
+  void change() {
+    StateLock locked(ctx.state);
+    markChanged(ctx.state);
   }
   std::shared_ptr<Subscriber> join(StreamRole role, const std::string& token) {
     auto s = std::make_shared<Subscriber>(role, token);
@@ -91,9 +98,9 @@ TEST_F(BroadcastTick, AStreamJoiningIsAChangeAndNothingElseWithoutOne) {
   EXPECT_EQ(s->take(), nullptr);
   hub.leave(s);
   broadcastTick(ctx, hub);  // its leaving, with no stream left to tell
-  markChanged(ctx.state);
+  change();
   broadcastTick(ctx, hub);
-  EXPECT_FALSE(ctx.state.broadcastPending);
+  EXPECT_FALSE(UnsharedState::broadcastPending(ctx.state));
 }
 
 TEST_F(BroadcastTick, EachStreamGetsTheViewOfItsRoleBuiltOncePerTick) {
@@ -102,9 +109,9 @@ TEST_F(BroadcastTick, EachStreamGetsTheViewOfItsRoleBuiltOncePerTick) {
   auto screen = join(StreamRole::screen, "");
   auto ceo = join(StreamRole::student, "甲-CEO");
   auto other = join(StreamRole::student, "乙-CEO");
-  markChanged(ctx.state);
+  change();
   broadcastTick(ctx, hub);
-  EXPECT_FALSE(ctx.state.broadcastPending);
+  EXPECT_FALSE(UnsharedState::broadcastPending(ctx.state));
 
   Payload t1 = teacher1->take();
   Payload t2 = teacher2->take();
@@ -114,19 +121,19 @@ TEST_F(BroadcastTick, EachStreamGetsTheViewOfItsRoleBuiltOncePerTick) {
   EXPECT_TRUE(doc(screen->take()).contains("draftNames"));
   Json mine = doc(ceo->take());
   EXPECT_EQ(mine["me"]["name"], "甲");
-  EXPECT_EQ(mine["version"], ctx.state.game().version);
+  EXPECT_EQ(mine["version"], UnsharedState::game(ctx.state).version);
   EXPECT_EQ(doc(other->take())["me"]["name"], "乙");
 }
 
 TEST_F(BroadcastTick, ChangesWithinOneTickReachAStreamAsOneViewAndAStalledStreamKeepsTheNewest) {
   auto stalled = join(StreamRole::student, "甲-CEO");
   for (int tick = 0; tick < 3; ++tick) {
-    markChanged(ctx.state);
-    markChanged(ctx.state);
+    change();
+    change();
     broadcastTick(ctx, hub);
   }
   Json newest = doc(stalled->take());
-  EXPECT_EQ(newest["version"], ctx.state.game().version);
+  EXPECT_EQ(newest["version"], UnsharedState::game(ctx.state).version);
   EXPECT_EQ(stalled->take(), nullptr);
 }
 

@@ -14,11 +14,30 @@
 #include "rules/presets.h"
 #include "base/logger.h"
 #include "support/live_server.h"
+#include "support/unshared_state.h"
 #include "game/records_json.h"
 
 namespace qintara {
 namespace {
 namespace fs = std::filesystem;
+
+// The save steps that run under the state lock, taken as the server takes it.
+Status lockedSave(ServerContext& ctx) {
+  StateLock locked(ctx.state);
+  return save(ctx);
+}
+PendingSave lockedPrepareSave(ServerContext& ctx) {
+  StateLock locked(ctx.state);
+  return prepareSave(ctx);
+}
+PendingSlot lockedPrepareSlot(ServerContext& ctx, std::string name) {
+  StateLock locked(ctx.state);
+  return prepareSlot(ctx, std::move(name));
+}
+void markUnsaved(ServerContext& ctx) {
+  StateLock locked(ctx.state);
+  ctx.state.savePending = true;
+}
 
 class StorageTest : public ::testing::Test {
  protected:
@@ -26,7 +45,7 @@ class StorageTest : public ::testing::Test {
     ctx.clock = std::make_unique<ManualClock>();
     ctx.random = std::make_unique<platform::SystemRandom>();
     initStorage(ctx, dir.path() / "data");
-    ctx.state.setGame(newGame("c1", "一班", "simple"));
+    UnsharedState::game(ctx.state) = newGame("c1", "一班", "simple");
   }
   void TearDown() override { setLogFile(nullptr); }
 
@@ -53,10 +72,10 @@ TEST(SanitizeFileID, KeepsOnlySafeCharacters) {
 }
 
 TEST_F(StorageTest, SaveWritesClassFileAndActiveClassAndClearsFlag) {
-  ctx.state.savePending = true;
-  ctx.state.game().schemaVer = 0;
-  save(ctx);
-  EXPECT_FALSE(ctx.state.savePending);
+  markUnsaved(ctx);
+  UnsharedState::game(ctx.state).schemaVer = 0;
+  lockedSave(ctx);
+  EXPECT_FALSE(UnsharedState::savePending(ctx.state));
   EXPECT_EQ(testing::readFileText(ctx.dataDir / "active_class.txt"), "c1");
   std::string text = testing::readFileText(ctx.dataDir / "classes" / "c1.json");
   EXPECT_EQ(text.rfind("{\n \"schemaVer\": 2,\n \"classId\": \"c1\"", 0), 0u) << text.substr(0, 80);
@@ -70,10 +89,10 @@ TEST_F(StorageTest, SaveWritesClassFileAndActiveClassAndClearsFlag) {
 TEST_F(StorageTest, FailedWriteKeepsTheFlagSaysWhyAndLeavesNoTemporary) {
   // A folder in the place of the class file makes the rename fail.
   fs::create_directories(ctx.dataDir / "classes" / "c1.json" / "inside");
-  ctx.state.savePending = true;
-  Status saved = save(ctx);
+  markUnsaved(ctx);
+  Status saved = lockedSave(ctx);
   EXPECT_FALSE(saved.ok());
-  EXPECT_TRUE(ctx.state.savePending);
+  EXPECT_TRUE(UnsharedState::savePending(ctx.state));
   const std::string bar = saveErrorText(ctx);
   EXPECT_EQ(bar.rfind("存档写入失败：", 0), 0u) << bar;
   EXPECT_NE(bar.find(ctx.dataDir.string()), std::string::npos) << bar;
@@ -81,8 +100,8 @@ TEST_F(StorageTest, FailedWriteKeepsTheFlagSaysWhyAndLeavesNoTemporary) {
     EXPECT_NE(e.path().extension(), ".tmp") << e.path();
   // The next successful save clears the failure.
   fs::remove_all(ctx.dataDir / "classes" / "c1.json");
-  EXPECT_TRUE(save(ctx).ok());
-  EXPECT_FALSE(ctx.state.savePending);
+  EXPECT_TRUE(lockedSave(ctx).ok());
+  EXPECT_FALSE(UnsharedState::savePending(ctx.state));
   EXPECT_EQ(saveErrorText(ctx), "");
 }
 
@@ -97,7 +116,7 @@ TEST_F(StorageTest, NormalizeRepairsOldFiles) {
   Company emptyMarkets = newCompany(2, CompanyMode::kSolo, "乙", "", simpleRules());
   Json company2 = emptyMarkets;
   company2["markets"] = Json::object();
-  Json game = ctx.state.game();
+  Json game = UnsharedState::game(ctx.state);
   game["schemaVer"] = 1;
   game.erase("customEvents");
   game["companies"] = Json::array({company, company2});
@@ -125,7 +144,7 @@ TEST_F(StorageTest, NormalizeRepairsOldFiles) {
 }
 
 TEST_F(StorageTest, ActiveClassFileWithLineBreakSelectsTheClass) {
-  save(ctx);
+  lockedSave(ctx);
   writeText(ctx.dataDir / "active_class.txt", "c1\r\n");
   StartupClass startup = loadActiveClass(ctx, "simple");
   EXPECT_EQ(startup.game.classId, "c1");
@@ -148,13 +167,13 @@ TEST_F(StorageTest, BrokenDefaultClassIsSetAsideNotOverwritten) {
 }
 
 TEST_F(StorageTest, ListClassesUsesStoredIdsAndSkipsBrokenFiles) {
-  save(ctx);
+  lockedSave(ctx);
   Game other = newGame("stored_id", "二班", "classic");
   other.companies.push_back(newCompany(1, CompanyMode::kSolo, "甲", "", other.rules));
   writeText(ctx.dataDir / "classes" / "file_name.json", toJSONText(Json(other)));
   writeText(ctx.dataDir / "classes" / "broken.json", "[1,2");
   writeText(ctx.dataDir / "classes" / "c1.json.tmp", "{}");
-  auto list = listClasses(ctx, classMetaOf(ctx.state.game()));
+  auto list = listClasses(ctx, classMetaOf(UnsharedState::game(ctx.state)));
   ASSERT_EQ(list.size(), 2u);
   std::map<std::string, ClassMeta> byId;
   for (auto& m : list) byId[m.id] = m;
@@ -165,7 +184,7 @@ TEST_F(StorageTest, ListClassesUsesStoredIdsAndSkipsBrokenFiles) {
   other.className = "三班";
   writeText(ctx.dataDir / "classes" / "file_name.json", toJSONText(Json(other)) + "  ");
   std::map<std::string, ClassMeta> reread;
-  for (auto& m : listClasses(ctx, classMetaOf(ctx.state.game()))) reread[m.id] = m;
+  for (auto& m : listClasses(ctx, classMetaOf(UnsharedState::game(ctx.state)))) reread[m.id] = m;
   ASSERT_EQ(reread.count("stored_id"), 1u);
   EXPECT_EQ(reread["stored_id"].name, "三班");
 }
@@ -173,9 +192,9 @@ TEST_F(StorageTest, ListClassesUsesStoredIdsAndSkipsBrokenFiles) {
 // Slots are written as text spliced from the file read and the new slot's
 // game: the file stays exactly what the whole-list writer makes of it.
 TEST_F(StorageTest, SlotsReplaceInPlaceAndReadBack) {
-  Game& game = ctx.state.game();
+  Game& game = UnsharedState::game(ctx.state);
   game.companies.push_back(newCompany(game.nextId++, CompanyMode::kSolo, "甲\"]}公司", "", game.rules));
-  auto saveSlot = [this](const std::string& name) { ASSERT_TRUE(writeSlot(ctx, prepareSlot(ctx, name)).ok()); };
+  auto saveSlot = [this](const std::string& name) { ASSERT_TRUE(writeSlot(ctx, lockedPrepareSlot(ctx, name)).ok()); };
   saveSlot("A");
   game.year = 2;
   saveSlot("B");
@@ -226,7 +245,7 @@ TEST_F(StorageTest, BrokenSlotsFileIsKeptAsideAnnouncedAndCountsAsNoSlots) {
         << teacherNotices(ctx);
     EXPECT_EQ(brokenSlotsNote(ctx, "c1"), "此前保存的存档在已损坏的文件 " + aside + " 中");
     EXPECT_FALSE(readSlotGame(ctx, "c1", "A").has_value()) << broken;
-    EXPECT_TRUE(writeSlot(ctx, prepareSlot(ctx, "new")).ok()) << broken;
+    EXPECT_TRUE(writeSlot(ctx, lockedPrepareSlot(ctx, "new")).ok()) << broken;
     EXPECT_EQ(listSlotSummaries(ctx, "c1").size(), 1u) << broken;
   }
   for (size_t i = 0; i < asides.size(); ++i) EXPECT_EQ(testing::readFileText(asides[i]), brokenTexts[i]) << asides[i];
@@ -240,9 +259,9 @@ TEST_F(StorageTest, EmergencyCopiesOfOneSecondNeverOverwriteEachOther) {
   const std::string restore = oldTemp ? oldTemp : "";
   ::setenv("TMPDIR", temp.path().c_str(), 1);
   // Two programs stopping within one second, both with the default class.
-  const PendingSave first = prepareSave(ctx);
-  ctx.state.game().className = "另一个班";
-  const PendingSave second = prepareSave(ctx);
+  const PendingSave first = lockedPrepareSave(ctx);
+  UnsharedState::game(ctx.state).className = "另一个班";
+  const PendingSave second = lockedPrepareSave(ctx);
   auto a = writeEmergencyCopy(ctx, first);
   auto b = writeEmergencyCopy(ctx, second);
   if (oldTemp) ::setenv("TMPDIR", restore.c_str(), 1); else ::unsetenv("TMPDIR");
@@ -281,7 +300,7 @@ TEST_F(StorageTest, AFailedSaveSaysWhatFailedAndTheLogKeepsWhy) {
   };
   for (const Case& c : cases) {
     c.breakFolder();
-    const Status saved = save(ctx);
+    const Status saved = lockedSave(ctx);
     EXPECT_EQ(saved.ok(), c.reason.empty()) << c.what;
     if (!c.reason.empty()) {
       EXPECT_EQ(saved.error(), c.reason) << c.what;
@@ -310,11 +329,11 @@ TEST(InitStorage, AFolderThatCannotBeMadeWhereAskedIsToldSoUntilItCanBe) {
   const std::string reason = "无法在此处创建数据目录：路径中有同名文件占用了文件夹的位置";
   EXPECT_EQ(ready.error(), reason);
   EXPECT_EQ(saveErrorText(ctx).rfind("存档写入失败：" + reason + "。", 0), 0u) << saveErrorText(ctx);
-  ctx.state.setGame(newGame("c1", "一班", "simple"));
-  EXPECT_EQ(save(ctx).error(), reason);
+  UnsharedState::game(ctx.state) = newGame("c1", "一班", "simple");
+  EXPECT_EQ(lockedSave(ctx).error(), reason);
 
   fs::remove(dir.path() / "plain");
-  EXPECT_TRUE(save(ctx).ok());
+  EXPECT_TRUE(lockedSave(ctx).ok());
   EXPECT_TRUE(fs::exists(data / "classes" / "c1.json"));
   EXPECT_EQ(saveErrorText(ctx), "");
 }

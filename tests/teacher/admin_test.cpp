@@ -99,7 +99,7 @@ TEST_F(TeacherTest, LiftWaitLiftsOneWaitWithoutChangingTheGame) {
   EXPECT_GT(limits.codeWait("192.0.2.9", "李四", 1), 0);
   // The console is sent the change; the class is neither marked nor saved.
   EXPECT_EQ(game().version, version);
-  EXPECT_TRUE(ctx.state.broadcastPending);
+  EXPECT_TRUE(UnsharedState::broadcastPending(ctx.state));
   EXPECT_FALSE(std::filesystem::exists(classFilePath(ctx, "c1")));
   for (const std::string& gone : {lifted->id, std::string("code:nobody"), std::string("nonsense")})
     EXPECT_EQ(run({{"cmd", "lift_wait"}, {"text", gone}}).msg, "该等待已结束") << gone;

@@ -51,7 +51,7 @@ TEST_F(ExportTest, DocumentsAreWrittenWithoutMarkingTheGame) {
   EXPECT_TRUE(fs::exists(pagePath));
 
   EXPECT_EQ(game().version, version);
-  EXPECT_FALSE(ctx.state.broadcastPending);
+  EXPECT_FALSE(UnsharedState::broadcastPending(ctx.state));
   EXPECT_FALSE(fs::exists(classFilePath(ctx, "c1"))) << "not saved";
 }
 

@@ -38,7 +38,7 @@ TEST_F(TeacherTest, UnknownOrMiscasedCommandChangesNothing) {
     EXPECT_EQ(out.msg, "未知管理命令") << name;
   }
   EXPECT_EQ(game().version, version);
-  EXPECT_FALSE(ctx.state.savePending);
+  EXPECT_FALSE(UnsharedState::savePending(ctx.state));
   EXPECT_FALSE(std::filesystem::exists(classFilePath(ctx, "c1")));
 }
 
@@ -47,8 +47,8 @@ TEST_F(TeacherTest, SuccessMarksChangedAndSavesAtOnce) {
   Outcome out = run({{"cmd", "set_group_mode"}, {"groupMode", "trio"}});
   EXPECT_TRUE(out.ok);
   EXPECT_EQ(game().version, version + 1);
-  EXPECT_TRUE(ctx.state.broadcastPending);
-  EXPECT_FALSE(ctx.state.savePending) << "saved at once";
+  EXPECT_TRUE(UnsharedState::broadcastPending(ctx.state));
+  EXPECT_FALSE(UnsharedState::savePending(ctx.state)) << "saved at once";
   Game disk = gameOnDisk();
   EXPECT_EQ(disk.version, version + 1);
   EXPECT_EQ(disk.groupMode, GroupMode::kTrio);
@@ -60,7 +60,7 @@ TEST_F(TeacherTest, RefusalNeitherMarksNorSaves) {
   Outcome out = run({{"cmd", "switch_preset"}, {"preset", "classic"}});
   EXPECT_FALSE(out.ok);
   EXPECT_EQ(game().version, version);
-  EXPECT_FALSE(ctx.state.broadcastPending);
+  EXPECT_FALSE(UnsharedState::broadcastPending(ctx.state));
   EXPECT_FALSE(std::filesystem::exists(classFilePath(ctx, "c1")));
 }
 

@@ -14,6 +14,7 @@
 #include "support/live_server.h"
 #include "base/logger.h"
 #include "game/records_json.h"
+#include "support/unshared_state.h"
 
 namespace qintara {
 
@@ -26,11 +27,11 @@ class TeacherTest : public ::testing::Test {
     ctx.random = std::make_unique<platform::SystemRandom>();
     ctx.defaultPin = "2468";
     initStorage(ctx, dir.path() / "data");
-    ctx.state.setGame(newGame("c1", "一班", "simple"));
+    game() = newGame("c1", "一班", "simple");
   }
   void TearDown() override { setLogFile(nullptr); }
 
-  Game& game() { return ctx.state.game(); }
+  Game& game() { return UnsharedState::game(ctx.state); }
 
   // Decodes and runs one command as the endpoint does.
   Outcome run(const Json& command) {

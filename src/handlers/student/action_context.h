@@ -10,7 +10,6 @@
 #include "base/clock.h"
 #include "game/outcome.h"
 #include "game/records.h"
-#include "server/state_lock.h"
 
 namespace qintara {
 
@@ -30,15 +29,15 @@ struct ActionContext {
   // Whether the requesting member may take an action owned by `role`: always
   // in a one-person company or when the class does not lock roles, otherwise
   // only from that seat.
-  bool roleAllowed(const std::string& role) const REQUIRES(stateLock);
+  bool roleAllowed(const std::string& role) const;
   // The refusal of the role check, naming the role's title.
   static Outcome roleRefusal(const std::string& role);
 
   // Counts the operation for the company and the member (in all and by its
   // kind) and adds the audit entry under the seat and the member's name.
-  void audit(std::string_view action, std::string_view detail) REQUIRES(stateLock);
+  void audit(std::string_view action, std::string_view detail);
   // A line in the company log.
-  void log(std::string_view sentence) REQUIRES(stateLock);
+  void log(std::string_view sentence);
 };
 
 }  // namespace qintara

@@ -13,33 +13,33 @@ namespace qintara {
 inline constexpr const char* kMsgP4Disabled = "当前模式未启用 P4 定制款";
 
 // Stage flow.
-Outcome finishStage1(ActionContext& ctx) REQUIRES(stateLock);
-Outcome finishStage2(ActionContext& ctx) REQUIRES(stateLock);
+Outcome finishStage1(ActionContext& ctx);
+Outcome finishStage2(ActionContext& ctx);
 
 // Financing: borrow_short and borrow_long; repay_loan, repay_long and
 // repay_short; discount_ar.
-Outcome borrowLoan(ActionContext& ctx) REQUIRES(stateLock);
-Outcome repayLoan(ActionContext& ctx) REQUIRES(stateLock);
-Outcome discountReceivable(ActionContext& ctx) REQUIRES(stateLock);
+Outcome borrowLoan(ActionContext& ctx);
+Outcome repayLoan(ActionContext& ctx);
+Outcome discountReceivable(ActionContext& ctx);
 
 // Purchasing and production: buy_raw and buy_raw_urgent; produce.
-Outcome buyRaw(ActionContext& ctx) REQUIRES(stateLock);
-Outcome produce(ActionContext& ctx) REQUIRES(stateLock);
+Outcome buyRaw(ActionContext& ctx);
+Outcome produce(ActionContext& ctx);
 
 // Capacity, development and certification.
-Outcome buildLine(ActionContext& ctx) REQUIRES(stateLock);
-Outcome sellLine(ActionContext& ctx) REQUIRES(stateLock);
-Outcome buyFactory(ActionContext& ctx) REQUIRES(stateLock);
-Outcome investResearch(ActionContext& ctx) REQUIRES(stateLock);
-Outcome investMarket(ActionContext& ctx) REQUIRES(stateLock);
+Outcome buildLine(ActionContext& ctx);
+Outcome sellLine(ActionContext& ctx);
+Outcome buyFactory(ActionContext& ctx);
+Outcome investResearch(ActionContext& ctx);
+Outcome investMarket(ActionContext& ctx);
 
 // Marketing and orders.
-Outcome lockAdvertising(ActionContext& ctx) REQUIRES(stateLock);
-Outcome pickContract(ActionContext& ctx) REQUIRES(stateLock);
-Outcome skipDraft(ActionContext& ctx) REQUIRES(stateLock);
-Outcome submitBids(ActionContext& ctx) REQUIRES(stateLock);
+Outcome lockAdvertising(ActionContext& ctx);
+Outcome pickContract(ActionContext& ctx);
+Outcome skipDraft(ActionContext& ctx);
+Outcome submitBids(ActionContext& ctx);
 
 // Financial report verification.
-Outcome submitReport(ActionContext& ctx) REQUIRES(stateLock);
+Outcome submitReport(ActionContext& ctx);
 
 }  // namespace qintara

@@ -12,7 +12,6 @@
 #include "game/outcome.h"
 #include "game/records.h"
 #include "server/seat_table.h"
-#include "server/state_lock.h"
 
 namespace qintara {
 
@@ -29,15 +28,14 @@ struct SeatRef {
   std::string seat;
   Member* member = nullptr;
 };
-std::optional<SeatRef> findSeatByToken(Game& game, std::string_view token) REQUIRES(stateLock);
+std::optional<SeatRef> findSeatByToken(Game& game, std::string_view token);
 // The same through the seat table of the game: one look-up, checked against
 // the seat itself; a table entry that no longer matches its seat falls back
 // to the walk.
-std::optional<SeatRef> findSeatByToken(Game& game, const SeatTable& seats, std::string_view token) REQUIRES(stateLock);
+std::optional<SeatRef> findSeatByToken(Game& game, const SeatTable& seats, std::string_view token);
 
 // Runs one action request. Refusals change nothing but the company's rate
 // limit time once the request has passed the class-wide gates.
-ActionResult runStudentAction(Game& game, const SeatTable& seats, const ActionRequest& request, const Clock& clock)
-    REQUIRES(stateLock);
+ActionResult runStudentAction(Game& game, const SeatTable& seats, const ActionRequest& request, const Clock& clock);
 
 }  // namespace qintara

@@ -35,7 +35,7 @@ http::Response handleRegister(ServerContext& ctx, const http::Incoming& in) {
   {
     StateLock locked(ctx.state);
     RegistrationEnv env{*ctx.clock, *ctx.random, ctx.defaultPin, ctx.registrationLimits, peer, in.isLoopbackPeer()};
-    outcome = registerStudent(ctx.state.game(), *request, env);
+    outcome = registerStudent(locked.game(), *request, env);
     if (outcome.ok) {
       markChanged(ctx.state);
       refreshSeats(ctx.state);
@@ -51,7 +51,7 @@ http::Response handleReloginSeats(ServerContext& ctx, const http::Incoming& in) 
   Json extra = Json::object();
   {
     StateLock locked(ctx.state);
-    extra["companies"] = reloginSeats(ctx.state.game());
+    extra["companies"] = reloginSeats(locked.game());
   }
   return reply(in, true, "", extra);
 }
@@ -66,7 +66,7 @@ http::Response handleAct(ServerContext& ctx, const http::Incoming& in) {
   {
     StateLock locked(ctx.state);
     seated = ctx.state.seats->find(request->token) != nullptr;
-    result = runStudentAction(ctx.state.game(), *ctx.state.seats, *request, *ctx.clock);
+    result = runStudentAction(locked.game(), *ctx.state.seats, *request, *ctx.clock);
     if (result.changed) markChanged(ctx.state);
   }
   if (seated) vouchForConnection(in, request->token);
@@ -80,7 +80,7 @@ http::Response handleStudentLogs(ServerContext& ctx, const http::Incoming& in) {
   {
     StateLock locked(ctx.state);
     seated = ctx.state.seats->find(token) != nullptr;
-    outcome = studentLogs(ctx.state.game(), *ctx.state.seats, token);
+    outcome = studentLogs(locked.game(), *ctx.state.seats, token);
   }
   if (seated) vouchForConnection(in, token);
   return replyOutcome(in, outcome);

@@ -6,12 +6,11 @@
 #include "game/outcome.h"
 #include "game/records.h"
 #include "server/seat_table.h"
-#include "server/state_lock.h"
 
 namespace qintara {
 
 // `log` and `audit` of the company of the member holding the token, or "未登录".
 // Reads only.
-Outcome studentLogs(Game& game, const SeatTable& seats, std::string_view token) REQUIRES(stateLock);
+Outcome studentLogs(Game& game, const SeatTable& seats, std::string_view token);
 
 }  // namespace qintara

@@ -85,7 +85,7 @@ http::Response handlePeerRating(ServerContext& ctx, const http::Incoming& in) {
   if (in.msg.method() == bhttp::verb::get) {
     const std::string token = queryValue(in.query(), "token");
     StateLock locked(ctx.state);
-    Outcome out = peerRatingsGiven(ctx.state.game(), *ctx.state.seats, token);
+    Outcome out = peerRatingsGiven(locked.game(), *ctx.state.seats, token);
     return reply(in, out.ok, out.msg, out.extra);
   }
   auto body = readJSON(in);
@@ -93,7 +93,7 @@ http::Response handlePeerRating(ServerContext& ctx, const http::Incoming& in) {
   auto request = decodePeerRatingRequest(*body);
   if (!request) return reply(in, false, kMsgBadRequest);
   StateLock locked(ctx.state);
-  ActionResult result = ratePeer(ctx.state.game(), *ctx.state.seats, *request);
+  ActionResult result = ratePeer(locked.game(), *ctx.state.seats, *request);
   if (result.changed) markChanged(ctx.state);
   return reply(in, result.outcome.ok, result.outcome.msg);
 }

@@ -25,9 +25,9 @@ Result<PeerRatingRequest> decodePeerRatingRequest(const Json& body);
 
 // The member's team mates with the stars given to each (0: not yet), and
 // whether rating is open: keys "open" and "teammates" [{role, name, stars}].
-Outcome peerRatingsGiven(Game& game, const SeatTable& seats, std::string_view token) REQUIRES(stateLock);
+Outcome peerRatingsGiven(Game& game, const SeatTable& seats, std::string_view token);
 // Stores the member's rating of a team mate, replacing an earlier one.
-ActionResult ratePeer(Game& game, const SeatTable& seats, const PeerRatingRequest& request) REQUIRES(stateLock);
+ActionResult ratePeer(Game& game, const SeatTable& seats, const PeerRatingRequest& request);
 
 // /api/peer: GET ?token= lists, POST rates.
 http::Response handlePeerRating(ServerContext& ctx, const http::Incoming& in);

@@ -135,8 +135,7 @@ Outcome tokenReply(std::string msg, const std::string& token, Json extra = Json:
 
 // Appends a newly founded company to the class and announces it; one that
 // starts next period says so after its founding news.
-void addFoundedCompany(Game& game, Company company, FirstPeriod start, const std::string& news, const Clock& clock)
-    REQUIRES(stateLock) {
+void addFoundedCompany(Game& game, Company company, FirstPeriod start, const std::string& news, const Clock& clock) {
   game.nextId += 1;
   game.companies.push_back(std::move(company));
   addNews(game, clock, news);
@@ -145,7 +144,7 @@ void addFoundedCompany(Game& game, Company company, FirstPeriod start, const std
 
 bool classFull(const Game& game) { return game.companies.size() >= kMaxCompaniesPerClass; }
 
-Outcome createSolo(Game& game, const Prepared& p, const RegistrationEnv& env) REQUIRES(stateLock) {
+Outcome createSolo(Game& game, const Prepared& p, const RegistrationEnv& env) {
   if (auto refusal = foundingRefusal(env)) return *refusal;
   if (game.groupMode == GroupMode::kTrio) return Outcome::refuse("老师当前设置为仅限【三人有限责任公司】模式");
   if (p.personName.empty() || p.compName.empty()) return Outcome::refuse("请填写法定代表人姓名和企业字号名称");
@@ -168,7 +167,7 @@ Outcome createSolo(Game& game, const Prepared& p, const RegistrationEnv& env) RE
   return tokenReply("公司注册成功", token);
 }
 
-Outcome createTrio(Game& game, const Prepared& p, const RegistrationEnv& env) REQUIRES(stateLock) {
+Outcome createTrio(Game& game, const Prepared& p, const RegistrationEnv& env) {
   if (auto refusal = foundingRefusal(env)) return *refusal;
   if (game.groupMode == GroupMode::kSolo) return Outcome::refuse("老师当前设置为仅限【一人有限责任公司】模式");
   if (p.personName.empty()) return Outcome::refuse("请填写你的姓名");
@@ -204,7 +203,7 @@ Outcome createTrio(Game& game, const Prepared& p, const RegistrationEnv& env) RE
   return tokenReply("小组公司已成立，可直接开始经营；邀请码可发给队友随时加入", token, std::move(extra));
 }
 
-Outcome joinTrio(Game& game, const Prepared& p, const RegistrationEnv& env) REQUIRES(stateLock) {
+Outcome joinTrio(Game& game, const Prepared& p, const RegistrationEnv& env) {
   if (p.personName.empty() || p.inviteCode.empty()) return Outcome::refuse("请填写你的姓名和 4 位邀请码");
   const int64_t now = env.clock.unixNanos();
   if (auto refusal = waitRefusal(env.limits.codeWait(env.peer, p.personName, now), kMsgCodeWait)) return *refusal;

@@ -11,7 +11,6 @@
 #include "base/random.h"
 #include "game/records.h"
 #include "server/registration_limits.h"
-#include "server/state_lock.h"
 
 namespace qintara {
 
@@ -32,12 +31,12 @@ struct RegistrationEnv {
 // login token in `token` (and `inviteCode` for a new group company) and has
 // changed the game; a refusal has changed nothing in the game. Wrong codes
 // and PINs, and companies founded, are counted in the limits.
-Outcome registerStudent(Game& game, const RegisterRequest& request, const RegistrationEnv& env) REQUIRES(stateLock);
+Outcome registerStudent(Game& game, const RegisterRequest& request, const RegistrationEnv& env);
 
 // The class list a student picks the seat to log back in from: for each
 // company with a seated member, its id, its name and the board roles seated
 // ("seats", in board order). Only what the class may know: no tokens, PINs,
 // person names or student numbers.
-Json reloginSeats(const Game& game) REQUIRES(stateLock);
+Json reloginSeats(const Game& game);
 
 }  // namespace qintara

@@ -48,7 +48,8 @@ constexpr int64_t kRescueEquity = 30;
 }  // namespace
 
 Outcome cmdRollback(ServerContext& ctx, const TeacherCommand& c) {
-  Game& g = ctx.state.game();
+  GameUnderLock live = GameUnderLock::of(ctx.state);
+  Game& g = live.game();
   Company* co = g.findCompany(c.compId);
   if (!co) return Outcome::refuse(kMsgNoCompany);
   // Once contracts are drawn or the books closed, a company may only go back
@@ -60,7 +61,8 @@ Outcome cmdRollback(ServerContext& ctx, const TeacherCommand& c) {
 }
 
 Outcome cmdResetPin(ServerContext& ctx, const TeacherCommand& c) {
-  Company* co = ctx.state.game().findCompany(c.compId);
+  GameUnderLock live = GameUnderLock::of(ctx.state);
+  Company* co = live.game().findCompany(c.compId);
   if (!co) return Outcome::refuse(kMsgNoCompany);
   const std::string& pin = isPlainPin(c.pin) ? c.pin : ctx.defaultPin;
   auto seat = co->members.find(c.role);
@@ -76,7 +78,8 @@ Outcome cmdLiftWait(ServerContext& ctx, const TeacherCommand& c) {
 }
 
 Outcome cmdAdjustCash(ServerContext& ctx, const TeacherCommand& c) {
-  Game& g = ctx.state.game();
+  GameUnderLock live = GameUnderLock::of(ctx.state);
+  Game& g = live.game();
   Company* co = g.findCompany(c.compId);
   if (!co) return Outcome::refuse(kMsgNoCompany);
   if (c.n == 0 || c.n < -kMaxAdjustment || c.n > kMaxAdjustment) return Outcome::refuse(kMsgBadAdjustment);
@@ -88,7 +91,8 @@ Outcome cmdAdjustCash(ServerContext& ctx, const TeacherCommand& c) {
 }
 
 Outcome cmdConvertSolo(ServerContext& ctx, const TeacherCommand& c) {
-  Game& g = ctx.state.game();
+  GameUnderLock live = GameUnderLock::of(ctx.state);
+  Game& g = live.game();
   Company* co = g.findCompany(c.compId);
   if (!co) return Outcome::refuse(kMsgNoCompany);
   co->mode = CompanyMode::kSolo;
@@ -108,7 +112,8 @@ Outcome cmdConvertSolo(ServerContext& ctx, const TeacherCommand& c) {
 }
 
 Outcome cmdRescueBankrupt(ServerContext& ctx, const TeacherCommand& c) {
-  Game& g = ctx.state.game();
+  GameUnderLock live = GameUnderLock::of(ctx.state);
+  Game& g = live.game();
   Company* co = g.findCompany(c.compId);
   if (!co || !co->bankrupt) return Outcome::refuse(kMsgNotBankrupt);
   co->bankrupt = false;

@@ -72,7 +72,8 @@ FilePlan cmdSwitchClass(ServerContext& ctx, const TeacherCommand& c) {
 }
 
 FilePlan cmdDeleteClass(ServerContext& ctx, const TeacherCommand& c) {
-  const std::string& current = ctx.state.game().classId;
+  GameUnderLock live = GameUnderLock::of(ctx.state);
+  const std::string& current = live.game().classId;
   if (sanitizeFileID(c.classId) == sanitizeFileID(current)) return FilePlan::refuse(kMsgCannotDeleteCurrent);
   FilePlan plan;
   plan.work = [&ctx, classId = c.classId, currentFile = classFilePath(ctx, current)]() {
@@ -94,7 +95,8 @@ FilePlan cmdDeleteClass(ServerContext& ctx, const TeacherCommand& c) {
 }
 
 FilePlan cmdReset(ServerContext& ctx, const TeacherCommand&) {
-  const Game& old = ctx.state.game();
+  GameUnderLock live = GameUnderLock::of(ctx.state);
+  const Game& old = live.game();
   Game fresh = newGame(old.classId, old.className, old.rules.presetName);
   fresh.groupMode = old.groupMode;
   fresh.roster = old.roster;
@@ -108,7 +110,8 @@ FilePlan cmdReset(ServerContext& ctx, const TeacherCommand&) {
 }
 
 Outcome cmdSwitchPreset(ServerContext& ctx, const TeacherCommand& c) {
-  Game& g = ctx.state.game();
+  GameUnderLock live = GameUnderLock::of(ctx.state);
+  Game& g = live.game();
   if (g.year > 0) return Outcome::refuse(kMsgPresetLocked);
   g.rules = c.preset == "classic" ? classicRules() : simpleRules();
   return Outcome::success(kMsgPresetSwitched + g.rules.presetLabel);
@@ -116,19 +119,20 @@ Outcome cmdSwitchPreset(ServerContext& ctx, const TeacherCommand& c) {
 
 Outcome cmdUpdateRules(ServerContext& ctx, const TeacherCommand& c) {
   if (!c.rules) return Outcome::success(kMsgDone);
-  ctx.state.game().rules = correctedRules(*c.rules);
+  GameUnderLock::of(ctx.state).game().rules = correctedRules(*c.rules);
   return Outcome::success(kMsgRulesUpdated);
 }
 
 Outcome cmdSetGroupMode(ServerContext& ctx, const TeacherCommand& c) {
   const GroupMode mode = enumOf<GroupMode>(c.groupMode);
   if (mode == GroupMode::kNone) return Outcome::success(kMsgDone);
-  ctx.state.game().groupMode = mode;
+  GameUnderLock::of(ctx.state).game().groupMode = mode;
   return Outcome::success(kMsgGroupModeUpdated);
 }
 
 FilePlan cmdSaveSlot(ServerContext& ctx, const TeacherCommand& c) {
-  const Game& g = ctx.state.game();
+  GameUnderLock live = GameUnderLock::of(ctx.state);
+  const Game& g = live.game();
   std::string name = cleanText(c.text, kSlotNameLimit);
   if (name.empty()) {
     std::string label = periodLabelFor(g.year, g.half, g.rules.periodsPerYear);
@@ -144,7 +148,8 @@ FilePlan cmdSaveSlot(ServerContext& ctx, const TeacherCommand& c) {
 }
 
 FilePlan cmdLoadSlot(ServerContext& ctx, const TeacherCommand& c) {
-  const Game& current = ctx.state.game();
+  GameUnderLock live = GameUnderLock::of(ctx.state);
+  const Game& current = live.game();
   FilePlan plan;
   // The course goes on whatever game is loaded: its lessons and timeline
   // are those of the class, not of the slot.

@@ -44,66 +44,66 @@ struct FilePlan {
 // Class management (class.cpp, roster.cpp). Creating,
 // switching, deleting and resetting classes and the save slots are file
 // commands.
-FilePlan cmdCreateClass(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-FilePlan cmdSwitchClass(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-FilePlan cmdDeleteClass(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-FilePlan cmdReset(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-Outcome cmdSwitchPreset(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-Outcome cmdUpdateRules(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-Outcome cmdSetGroupMode(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-Outcome cmdImportRoster(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-FilePlan cmdSaveSlot(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-FilePlan cmdLoadSlot(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+FilePlan cmdCreateClass(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
+FilePlan cmdSwitchClass(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
+FilePlan cmdDeleteClass(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
+FilePlan cmdReset(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
+Outcome cmdSwitchPreset(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
+Outcome cmdUpdateRules(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
+Outcome cmdSetGroupMode(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
+Outcome cmdImportRoster(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
+FilePlan cmdSaveSlot(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
+FilePlan cmdLoadSlot(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
 
 // The course (course.cpp): a clean start after a practice run (a
 // file command: the practice is kept as a save slot first), peer ratings
 // inside companies, the grade book's weights.
-FilePlan cmdRestartCompanies(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-Outcome cmdSetPeerRating(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-Outcome cmdSetGradeWeights(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+FilePlan cmdRestartCompanies(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
+Outcome cmdSetPeerRating(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
+Outcome cmdSetGradeWeights(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
 
 // Flow control (flow.cpp).
-Outcome cmdNextPeriod(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-Outcome cmdStartMarket(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-Outcome cmdForceBidding(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-Outcome cmdSkipDraftTurn(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-Outcome cmdSettleMarket(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-Outcome cmdPause(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-Outcome cmdSetTimer(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-Outcome cmdBroadcast(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+Outcome cmdNextPeriod(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
+Outcome cmdStartMarket(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
+Outcome cmdForceBidding(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
+Outcome cmdSkipDraftTurn(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
+Outcome cmdSettleMarket(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
+Outcome cmdPause(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
+Outcome cmdSetTimer(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
+Outcome cmdBroadcast(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
 
 // A company's time in the contract draft: more seconds for each of its turns,
 // and a hold on its turn's countdown (draft_time.cpp).
-Outcome cmdSetDraftTime(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-Outcome cmdHoldDraftClock(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-Outcome cmdResumeDraftClock(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+Outcome cmdSetDraftTime(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
+Outcome cmdHoldDraftClock(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
+Outcome cmdResumeDraftClock(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
 
 // What the classroom screen shows (screen.cpp).
-Outcome cmdSetScreenView(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+Outcome cmdSetScreenView(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
 
 // Seats: removing companies, AI rivals and the demonstration company
 // (seats.cpp).
-Outcome cmdKick(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-Outcome cmdAddAI(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-Outcome cmdDemoSetup(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+Outcome cmdKick(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
+Outcome cmdAddAI(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
+Outcome cmdDemoSetup(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
 
 // One company's administration (admin.cpp).
-Outcome cmdRollback(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-Outcome cmdResetPin(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-Outcome cmdAdjustCash(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-Outcome cmdConvertSolo(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-Outcome cmdRescueBankrupt(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+Outcome cmdRollback(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
+Outcome cmdResetPin(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
+Outcome cmdAdjustCash(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
+Outcome cmdConvertSolo(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
+Outcome cmdRescueBankrupt(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
 // Lifts the wait of the registration desk whose id is `text` (the `waits` of
 // the teacher's view); the game does not change.
-Outcome cmdLiftWait(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+Outcome cmdLiftWait(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
 
 // Macro events (events.cpp).
-Outcome cmdRunEvent(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-Outcome cmdSaveCustomEvent(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-Outcome cmdDeleteCustomEvent(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+Outcome cmdRunEvent(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
+Outcome cmdSaveCustomEvent(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
+Outcome cmdDeleteCustomEvent(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
 
 // Documents written to the desktop (exports.cpp).
-FilePlan cmdExportLoginDocx(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
-FilePlan cmdExportLauncherHTML(ServerContext& ctx, const TeacherCommand& c) REQUIRES(stateLock);
+FilePlan cmdExportLoginDocx(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
+FilePlan cmdExportLauncherHTML(ServerContext& ctx, const TeacherCommand& c) REQUIRES(ctx.state.mutex);
 
 }  // namespace qintara

@@ -24,7 +24,8 @@ constexpr int32_t kMaxWeight = 100;
 }  // namespace
 
 FilePlan cmdRestartCompanies(ServerContext& ctx, const TeacherCommand&) {
-  Game& practice = ctx.state.game();
+  GameUnderLock live = GameUnderLock::of(ctx.state);
+  Game& practice = live.game();
   const std::string slotName =
       strf("练习局_%s_%s", periodLabel(practice).c_str(), formatTime(ctx.clock->localTime(), "%H%M").c_str());
   Game fresh = freshStart(practice);
@@ -41,7 +42,7 @@ FilePlan cmdRestartCompanies(ServerContext& ctx, const TeacherCommand&) {
 }
 
 Outcome cmdSetPeerRating(ServerContext& ctx, const TeacherCommand& c) {
-  ctx.state.game().peerRatingOpen = c.n != 0;
+  GameUnderLock::of(ctx.state).game().peerRatingOpen = c.n != 0;
   return Outcome::success(c.n != 0 ? kMsgPeerOpened : kMsgPeerClosed);
 }
 
@@ -54,7 +55,7 @@ Outcome cmdSetGradeWeights(ServerContext& ctx, const TeacherCommand& c) {
     total += weight;
   }
   if (total == 0) return Outcome::refuse(kMsgBadWeights);
-  ctx.state.game().gradeWeights = w;
+  GameUnderLock::of(ctx.state).game().gradeWeights = w;
   return Outcome::success(kMsgWeightsSet);
 }
 

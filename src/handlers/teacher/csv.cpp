@@ -135,9 +135,9 @@ http::Handler handleExport(ServerContext& ctx) {
     http::Response res{bhttp::status::ok, in.msg.version()};
     {
       StateLock locked(ctx.state);
-      res.body() = buildResultsCsv(ctx.state.game());
+      res.body() = buildResultsCsv(locked.game());
       res.set(bhttp::field::content_disposition,
-              "attachment; filename=\"" + resultsCsvFileName(ctx.state.game()) + "\"");
+              "attachment; filename=\"" + resultsCsvFileName(locked.game()) + "\"");
     }
     res.set(bhttp::field::content_type, "text/csv; charset=utf-8");
     res.prepare_payload();

@@ -11,9 +11,9 @@
 namespace qintara {
 
 // The whole file: byte order mark, header record and member records.
-std::string buildResultsCsv(const Game& game) REQUIRES(stateLock);
+std::string buildResultsCsv(const Game& game);
 // "ERP_<class file id>_Y<year>_P<half>.csv".
-std::string resultsCsvFileName(const Game& game) REQUIRES(stateLock);
+std::string resultsCsvFileName(const Game& game);
 
 // GET /api/export.csv (loopback only, any method). The file is built under
 // the state lock and sent after the lock is released, so a slow download

@@ -16,7 +16,7 @@ http::Handler handleTeacherDebrief(ServerContext& ctx) {
     DebriefInput input;
     {
       StateLock locked(ctx.state);
-      input = gatherDebrief(ctx.state.game());
+      input = gatherDebrief(locked.game());
     }
     Json body = envelope(true, "ok");
     const Json figures = computeDebrief(input, debriefDate(*ctx.clock));

@@ -88,7 +88,7 @@ http::Handler handleTeacherCompanyDetail(ServerContext& ctx) {
     Json body;
     {
       StateLock locked(ctx.state);
-      body = companyDetailReply(ctx.state.game(), id);
+      body = companyDetailReply(locked.game(), id);
     }
     return writeJSON(in, body);
   };

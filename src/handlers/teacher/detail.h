@@ -13,7 +13,7 @@ namespace qintara {
 
 // The detail reply of the company with that id (envelope included), or the
 // refusal "公司不存在".
-Json companyDetailReply(const Game& game, int32_t companyId) REQUIRES(stateLock);
+Json companyDetailReply(const Game& game, int32_t companyId);
 
 // GET /api/teacher/company?id=N (loopback only, any method).
 http::Handler handleTeacherCompanyDetail(ServerContext& ctx);

@@ -39,8 +39,9 @@ const char* holdRefusal(const Game& g, int32_t companyId) {
   return kMsgNotInOrder;
 }
 
-Outcome changeHold(ServerContext& ctx, const TeacherCommand& c, bool held) REQUIRES(stateLock) {
-  Game& g = ctx.state.game();
+Outcome changeHold(ServerContext& ctx, const TeacherCommand& c, bool held) REQUIRES(ctx.state.mutex) {
+  GameUnderLock live = GameUnderLock::of(ctx.state);
+  Game& g = live.game();
   const Company* co = g.findCompany(c.compId);
   if (!co) return Outcome::refuse(kMsgNoCompany);
   if (const char* why = holdRefusal(g, c.compId)) return Outcome::refuse(why);
@@ -52,7 +53,8 @@ Outcome changeHold(ServerContext& ctx, const TeacherCommand& c, bool held) REQUI
 }  // namespace
 
 Outcome cmdSetDraftTime(ServerContext& ctx, const TeacherCommand& c) {
-  Game& g = ctx.state.game();
+  GameUnderLock live = GameUnderLock::of(ctx.state);
+  Game& g = live.game();
   const Company* co = g.findCompany(c.compId);
   if (!co) return Outcome::refuse(kMsgNoCompany);
   if (c.factor < 1 || c.factor > kMaxDraftTimeFactor || c.n < 0 || c.n > kMaxDraftExtraSec)

@@ -41,7 +41,7 @@ int32_t movedDemand(int32_t demand, int32_t pct) {
 }
 
 // A compulsory payment booked as a non-operating loss: emergency cash first.
-void chargeNonOp(Company& co, const Game& g, int64_t amount, const std::string& text) REQUIRES(stateLock) {
+void chargeNonOp(Company& co, const Game& g, int64_t amount, const std::string& text) {
   const int32_t pay = clampToInt32(amount);
   ensureCashForMandatoryOutflow(co, g, pay);
   applyNonOp(co, g, clampToInt32(-int64_t{pay}), text);
@@ -52,8 +52,9 @@ int32_t manualLineCount(const Company& co) {
                                             [](const ProdLine& l) { return lineKindOf(l.kind) == LineKind::kManual; }));
 }
 
-void applyEvent(ServerContext& ctx, const CustomEvent& ev) REQUIRES(stateLock) {
-  Game& g = ctx.state.game();
+void applyEvent(ServerContext& ctx, const CustomEvent& ev) REQUIRES(ctx.state.mutex) {
+  GameUnderLock live = GameUnderLock::of(ctx.state);
+  Game& g = live.game();
   const int32_t d = ev.delta;
   const char* name = ev.name.c_str();
   const int registered = static_cast<int>(std::count_if(g.companies.begin(), g.companies.end(), onRegister));
@@ -93,7 +94,8 @@ void applyEvent(ServerContext& ctx, const CustomEvent& ev) REQUIRES(stateLock) {
 }  // namespace
 
 Outcome cmdRunEvent(ServerContext& ctx, const TeacherCommand& c) {
-  const auto& events = ctx.state.game().customEvents;
+  GameUnderLock live = GameUnderLock::of(ctx.state);
+  const auto& events = live.game().customEvents;
   auto it = std::find_if(events.begin(), events.end(), [&](const CustomEvent& e) { return e.id == c.text; });
   if (it == events.end()) return Outcome::refuse(kMsgNoEvent);
   applyEvent(ctx, *it);
@@ -107,7 +109,8 @@ Outcome cmdSaveCustomEvent(ServerContext& ctx, const TeacherCommand& c) {
   if (ev.name.empty()) return Outcome::refuse(kMsgNeedEventName);
   ev.message = cleanText(ev.message, kEventMessageLimit);
   if (ev.id.empty()) ev.id = "ev_" + randHex(*ctx.random, 4);
-  auto& events = ctx.state.game().customEvents;
+  GameUnderLock live = GameUnderLock::of(ctx.state);
+  auto& events = live.game().customEvents;
   auto it = std::find_if(events.begin(), events.end(), [&](const CustomEvent& e) { return e.id == ev.id; });
   if (it != events.end()) {
     *it = std::move(ev);
@@ -118,7 +121,7 @@ Outcome cmdSaveCustomEvent(ServerContext& ctx, const TeacherCommand& c) {
 }
 
 Outcome cmdDeleteCustomEvent(ServerContext& ctx, const TeacherCommand& c) {
-  std::erase_if(ctx.state.game().customEvents, [&](const CustomEvent& e) { return e.id == c.text; });
+  std::erase_if(GameUnderLock::of(ctx.state).game().customEvents, [&](const CustomEvent& e) { return e.id == c.text; });
   return Outcome::success(kMsgEventDeleted);
 }
 

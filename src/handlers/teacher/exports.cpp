@@ -26,7 +26,9 @@ Outcome written(const Result<std::string>& path, const char* failed, const char*
 
 FilePlan cmdExportLoginDocx(ServerContext& ctx, const TeacherCommand&) {
   FilePlan plan;
-  plan.work = [&ctx, className = ctx.state.game().className, groupMode = ctx.state.game().groupMode]() {
+  GameUnderLock live = GameUnderLock::of(ctx.state);
+  const Game& g = live.game();
+  plan.work = [&ctx, className = g.className, groupMode = g.groupMode]() {
     auto document = loginDocxForDesktop(className, groupMode, ctx);
     if (!document) return Outcome::refuse(kMsgDocxFailed + document.error());
     return written(writeToDesktop(ctx, *document), kMsgDocxFailed, kMsgDocxWritten);

@@ -51,7 +51,8 @@ void clearCountdown(Game& g) {
 }  // namespace
 
 Outcome cmdNextPeriod(ServerContext& ctx, const TeacherCommand& c) {
-  Game& g = ctx.state.game();
+  GameUnderLock live = GameUnderLock::of(ctx.state);
+  Game& g = live.game();
   if (g.year > 0 && g.marketPhase != MarketPhase::kClosed) {
     if (!c.force) return Outcome::refuse(kMsgConfirmNextPeriod, needConfirm());
     settleMarketAndEnterReport(g, *ctx.clock);
@@ -61,7 +62,8 @@ Outcome cmdNextPeriod(ServerContext& ctx, const TeacherCommand& c) {
 }
 
 Outcome cmdStartMarket(ServerContext& ctx, const TeacherCommand& c) {
-  Game& g = ctx.state.game();
+  GameUnderLock live = GameUnderLock::of(ctx.state);
+  Game& g = live.game();
   if (g.year == 0) return Outcome::refuse(kMsgStartFirstPeriod);
   // Opening again would deal a new contract pool over the picks already booked.
   if (g.marketPhase != MarketPhase::kIdle) return Outcome::refuse(kMsgMarketAlreadyOpened);
@@ -80,7 +82,8 @@ Outcome cmdStartMarket(ServerContext& ctx, const TeacherCommand& c) {
 }
 
 Outcome cmdForceBidding(ServerContext& ctx, const TeacherCommand&) {
-  Game& g = ctx.state.game();
+  GameUnderLock live = GameUnderLock::of(ctx.state);
+  Game& g = live.game();
   if (g.marketPhase != MarketPhase::kDraft) return Outcome::success(kMsgDone);
   g.marketPhase = MarketPhase::kBidding;
   clearCountdown(g);
@@ -90,21 +93,24 @@ Outcome cmdForceBidding(ServerContext& ctx, const TeacherCommand&) {
 }
 
 Outcome cmdSkipDraftTurn(ServerContext& ctx, const TeacherCommand&) {
-  Game& g = ctx.state.game();
+  GameUnderLock live = GameUnderLock::of(ctx.state);
+  Game& g = live.game();
   if (g.marketPhase != MarketPhase::kDraft) return Outcome::success(kMsgDone);
   advanceDraftTurn(g, *ctx.clock);
   return Outcome::success(kMsgDraftTurnSkipped);
 }
 
 Outcome cmdSettleMarket(ServerContext& ctx, const TeacherCommand&) {
-  Game& g = ctx.state.game();
+  GameUnderLock live = GameUnderLock::of(ctx.state);
+  Game& g = live.game();
   if (g.marketPhase != MarketPhase::kDraft && g.marketPhase != MarketPhase::kBidding) return Outcome::refuse(kMsgMarketNotOpen);
   settleMarketAndEnterReport(g, *ctx.clock);
   return Outcome::success(kMsgSettled);
 }
 
 Outcome cmdPause(ServerContext& ctx, const TeacherCommand&) {
-  Game& g = ctx.state.game();
+  GameUnderLock live = GameUnderLock::of(ctx.state);
+  Game& g = live.game();
   const int64_t now = ctx.clock->unixSeconds();
   if (!g.paused) {
     g.paused = true;
@@ -125,7 +131,8 @@ Outcome cmdPause(ServerContext& ctx, const TeacherCommand&) {
 }
 
 Outcome cmdSetTimer(ServerContext& ctx, const TeacherCommand& c) {
-  Game& g = ctx.state.game();
+  GameUnderLock live = GameUnderLock::of(ctx.state);
+  Game& g = live.game();
   if (c.n <= 0) {
     clearCountdown(g);
     return Outcome::success(kMsgTimerCleared);
@@ -137,7 +144,8 @@ Outcome cmdSetTimer(ServerContext& ctx, const TeacherCommand& c) {
 }
 
 Outcome cmdBroadcast(ServerContext& ctx, const TeacherCommand& c) {
-  Game& g = ctx.state.game();
+  GameUnderLock live = GameUnderLock::of(ctx.state);
+  Game& g = live.game();
   g.broadcast = cleanText(c.text, kBroadcastLimit);
   g.broadcastTo = c.compId;
   g.broadcastPop = c.popup;

@@ -86,7 +86,7 @@ const CommandEntry* findCommand(std::string_view name) {
 // game), and the time held is added up for the benchmark figures.
 class SCOPED_CAPABILITY CommandLock {
  public:
-  CommandLock(ServerState& state, LoadStats::Duration& held) ACQUIRE(stateLock)
+  CommandLock(ServerState& state, LoadStats::Duration& held) ACQUIRE(state.mutex)
       : state_(state), locked_(state), held_(held) {}
   ~CommandLock() RELEASE() {
     refreshSeats(state_);
@@ -94,6 +94,7 @@ class SCOPED_CAPABILITY CommandLock {
   }
   CommandLock(const CommandLock&) = delete;
   CommandLock& operator=(const CommandLock&) = delete;
+  Game& game() LIFETIME_BOUND { return locked_.game(); }
 
  private:
   ServerState& state_;
@@ -118,19 +119,19 @@ void prepareOutsideLock(ServerContext& ctx, TeacherCommand& command) {
 }
 
 // Writes a save taken under the lock and settles its outcome.
-Status writeAndSettle(ServerContext& ctx, const PendingSave& pending) EXCLUDES(stateLock) {
+Status writeAndSettle(ServerContext& ctx, const PendingSave& pending) EXCLUDES(ctx.state.mutex) {
   Status written = writeSave(ctx, pending);
   settleSave(ctx, written);
   return written;
 }
 
 // A command that changed the class goes into its timeline with its reply.
-void noteInTimeline(ServerContext& ctx, const Outcome& out) REQUIRES(stateLock) {
-  addTimeline(ctx.state.game(), *ctx.clock, out.msg);
+void noteInTimeline(ServerContext& ctx, const Outcome& out) REQUIRES(ctx.state.mutex) {
+  addTimeline(GameUnderLock::of(ctx.state).game(), *ctx.clock, out.msg);
 }
 
 // The common success ending: the game is marked changed and saved at once.
-Outcome markAndSave(ServerContext& ctx, Outcome out, LoadStats::Duration& held) EXCLUDES(stateLock) {
+Outcome markAndSave(ServerContext& ctx, Outcome out, LoadStats::Duration& held) EXCLUDES(ctx.state.mutex) {
   std::optional<PendingSave> pending;
   {
     CommandLock locked(ctx.state, held);
@@ -142,7 +143,7 @@ Outcome markAndSave(ServerContext& ctx, Outcome out, LoadStats::Duration& held) 
 }
 
 Outcome runInMemory(ServerContext& ctx, const CommandEntry& entry, const TeacherCommand& command,
-                    LoadStats::Duration& held) EXCLUDES(stateLock) {
+                    LoadStats::Duration& held) EXCLUDES(ctx.state.mutex) {
   Outcome out;
   std::optional<PendingSave> pending;
   {
@@ -168,7 +169,7 @@ Outcome runInMemory(ServerContext& ctx, const CommandEntry& entry, const Teacher
 // before its game goes.
 Outcome runReplacement(ServerContext& ctx, const CommandEntry& entry, const TeacherCommand& command,
                        LoadStats::Duration& held)
-    EXCLUDES(stateLock) {
+    EXCLUDES(ctx.state.mutex) {
   for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
     FilePlan plan;
     PendingSave current;
@@ -177,7 +178,7 @@ Outcome runReplacement(ServerContext& ctx, const CommandEntry& entry, const Teac
       CommandLock locked(ctx.state, held);
       plan = entry.plan(ctx, command);
       if (plan.refusal) return *plan.refusal;
-      seenVersion = ctx.state.game().version;
+      seenVersion = locked.game().version;
       current = prepareSave(ctx);
     }
     if (Status saved = writeAndSettle(ctx, current); !saved) return Outcome::refuse(saveErrorMessage(ctx, saved.error()));
@@ -187,11 +188,11 @@ Outcome runReplacement(ServerContext& ctx, const CommandEntry& entry, const Teac
     std::optional<PendingSave> pending;
     {
       CommandLock locked(ctx.state, held);
-      if (ctx.state.game().version != seenVersion) continue;
-      replaced = std::exchange(ctx.state.game(), std::move(next->game));
+      if (locked.game().version != seenVersion) continue;
+      replaced = std::exchange(locked.game(), std::move(next->game));
       // The registration limits belong to the game they were counted in.
       ctx.registrationLimits.clear();
-      addTimeline(ctx.state.game(), *ctx.clock, next->msg);
+      addTimeline(locked.game(), *ctx.clock, next->msg);
       markChanged(ctx.state);
       pending = prepareSave(ctx);
     }
@@ -207,7 +208,7 @@ Outcome runReplacement(ServerContext& ctx, const CommandEntry& entry, const Teac
 // marked and saved like any other.
 Outcome runFileCommand(ServerContext& ctx, const CommandEntry& entry, const TeacherCommand& command,
                        LoadStats::Duration& held)
-    EXCLUDES(stateLock) {
+    EXCLUDES(ctx.state.mutex) {
   FilePlan plan;
   {
     CommandLock locked(ctx.state, held);

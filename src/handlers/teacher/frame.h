@@ -20,7 +20,7 @@ inline constexpr const char* kMsgClassBusy = "课堂数据正在变化，请再�
 // returning; a failed save is added to the reply as a warning, or, for a
 // command whose point is the file, turns it into a refusal that leaves the
 // game as it was.
-Outcome runTeacherCommand(ServerContext& ctx, TeacherCommand command) EXCLUDES(stateLock);
+Outcome runTeacherCommand(ServerContext& ctx, TeacherCommand command) EXCLUDES(ctx.state.mutex);
 
 // POST /api/teacher (wrapped in teacherAuth by the route table).
 http::Handler handleTeacher(ServerContext& ctx);

@@ -15,11 +15,11 @@ namespace {
 
 constexpr const char* kMsgGradeBookFailed = "生成成绩册失败：";
 
-GradeBook currentGradeBook(ServerContext& ctx, std::string& fileName) EXCLUDES(stateLock) {
+GradeBook currentGradeBook(ServerContext& ctx, std::string& fileName) EXCLUDES(ctx.state.mutex) {
   GradeBookInput input;
   {
     StateLock locked(ctx.state);
-    const Game& game = ctx.state.game();
+    const Game& game = locked.game();
     input = gatherGradeBook(game);
     fileName = strf("Gradebook_%s_Y%d_P%d.xlsx", sanitizeFileID(game.classId).c_str(), game.year, game.half);
   }

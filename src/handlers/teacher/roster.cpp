@@ -64,7 +64,8 @@ std::vector<RosterStudent> parseRoster(std::string_view csvText, std::string_vie
 }
 
 Outcome cmdImportRoster(ServerContext& ctx, const TeacherCommand& c) {
-  Game& g = ctx.state.game();
+  GameUnderLock live = GameUnderLock::of(ctx.state);
+  Game& g = live.game();
   g.roster = c.roster;
   return Outcome::success(strf(kMsgRosterImported, static_cast<int>(g.roster.size())));
 }

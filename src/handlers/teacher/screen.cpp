@@ -25,7 +25,7 @@ constexpr const char* kMsgUnknownView = "未知的大屏显示方式";
 Outcome cmdSetScreenView(ServerContext& ctx, const TeacherCommand& c) {
   for (const ScreenView& view : kScreenViews) {
     if (c.text != view.value) continue;
-    ctx.state.game().screenView = std::string(view.value);
+    GameUnderLock::of(ctx.state).game().screenView = std::string(view.value);
     return Outcome::success(view.message);
   }
   return Outcome::refuse(kMsgUnknownView);

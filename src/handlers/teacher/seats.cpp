@@ -38,7 +38,7 @@ bool idsLeft(const Game& g, int64_t count) { return int64_t{g.nextId} + count <=
 // Seats a new solo company with its CEO at the end of the company list, under
 // the game's next id, at the stage it starts from.
 void seatCompany(Game& g, const Clock& clock, std::string_view name, std::string_view motto, bool isAi,
-                 Member ceo) REQUIRES(stateLock) {
+                 Member ceo) {
   Company co = newCompany(g.nextId, CompanyMode::kSolo, name, motto, g.rules);
   co.isAi = isAi;
   co.registered = true;
@@ -50,8 +50,9 @@ void seatCompany(Game& g, const Clock& clock, std::string_view name, std::string
   if (start == FirstPeriod::kNextPeriod) announceStartNextPeriod(g, g.companies.back(), clock);
 }
 
-void seatAICompany(ServerContext& ctx) REQUIRES(stateLock) {
-  Game& g = ctx.state.game();
+void seatAICompany(ServerContext& ctx) REQUIRES(ctx.state.mutex) {
+  GameUnderLock live = GameUnderLock::of(ctx.state);
+  Game& g = live.game();
   Member ceo;
   ceo.name = kAIMemberName;
   ceo.token = "ai_" + randHex(*ctx.random, 6);
@@ -60,7 +61,7 @@ void seatAICompany(ServerContext& ctx) REQUIRES(stateLock) {
 
 // Takes the removed company out of the draft order and keeps the turn with
 // the company that held it, or hands it on when the removed one held it.
-void repairDraft(Game& g, int32_t removedId, const Clock& clock) REQUIRES(stateLock) {
+void repairDraft(Game& g, int32_t removedId, const Clock& clock) {
   if (g.draftOrder.empty()) return;
   const bool wasCurrent = g.marketPhase == MarketPhase::kDraft && g.draftIdx >= 0 &&
                           g.draftIdx < static_cast<int32_t>(g.draftOrder.size()) &&
@@ -91,7 +92,8 @@ void repairDraft(Game& g, int32_t removedId, const Clock& clock) REQUIRES(stateL
 }  // namespace
 
 Outcome cmdKick(ServerContext& ctx, const TeacherCommand& c) {
-  Game& g = ctx.state.game();
+  GameUnderLock live = GameUnderLock::of(ctx.state);
+  Game& g = live.game();
   std::erase_if(g.companies, [&](const Company& co) { return co.id == c.compId; });
   std::erase_if(g.peerRatings, [&](const PeerRating& r) { return r.companyId == c.compId; });
   repairDraft(g, c.compId, *ctx.clock);
@@ -100,13 +102,14 @@ Outcome cmdKick(ServerContext& ctx, const TeacherCommand& c) {
 
 Outcome cmdAddAI(ServerContext& ctx, const TeacherCommand& c) {
   const int count = std::clamp(c.n, 1, kMaxAIPerCommand);
-  if (!idsLeft(ctx.state.game(), count)) return Outcome::refuse(kMsgIdsExhausted);
+  if (!idsLeft(GameUnderLock::of(ctx.state).game(), count)) return Outcome::refuse(kMsgIdsExhausted);
   for (int i = 0; i < count; ++i) seatAICompany(ctx);
   return Outcome::success(strf(kMsgAIAdded, count));
 }
 
 Outcome cmdDemoSetup(ServerContext& ctx, const TeacherCommand&) {
-  Game& g = ctx.state.game();
+  GameUnderLock live = GameUnderLock::of(ctx.state);
+  Game& g = live.game();
   if (!idsLeft(g, 1 + kDemoAICompanies)) return Outcome::refuse(kMsgIdsExhausted);
   std::string token;
   auto demo = std::find_if(g.companies.begin(), g.companies.end(),
