@@ -13,8 +13,12 @@
 // (StateLock, or GameUnderLock in a function whose caller holds the lock),
 // and what the guard hands out is bound to the guard's life: a reference
 // returned from the function that holds the guard, or taken from a guard
-// that ends with the statement, does not compile. A copy for use without
-// the lock is a GameSnapshot, which cannot be confused with the live game.
+// that ends with the statement, does not compile. The compiler follows a
+// reference no further than that: one stored in a variable of an outer
+// scope, in an object or in a lambda's capture is the code's own care, so
+// keep references to the game inside the guard's scope. A copy for use
+// without the lock is a GameSnapshot, which cannot be confused with the
+// live game.
 //
 // The state lock is taken before the subscriber lock, never while holding it.
 // Keep file I/O, hashing and parsing out of it: every request waits on it.
