@@ -67,8 +67,9 @@ class Router {
   // Answers a request whose body is longer than kMaxBodyBytes; it gets the
   // request's head with an empty body.
   void setBodyTooLarge(Handler handler);
-  // The answer to a request for a pool while its queue is full, and to one whose unfinished body the body budget dropped (it gets the
-  // request's head with an empty body).
+  // The answer to a request for a pool while its queue is full, and to one
+  // whose unfinished body the body budget dropped (it gets the request's
+  // head with an empty body).
   void setBusy(Handler handler);
 
   const Route& findRoute(std::string_view path) const;
