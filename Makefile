@@ -64,7 +64,7 @@ test-tsan: deps
 	$(call configure,build-tsan,build-tsan.log,$(SANITIZER_BUILD) -DQINTARA_TESTS=ON -DQINTARA_SANITIZE=thread)
 	@cmake --build build-tsan -j $(JOBS) --target qintara $(TSAN_TESTS)
 	@rm -f build-tsan/tsan-report.*
-	@cd build-tsan && suites=$$(for t in $(TSAN_TESTS); do [ -x tests/$$t ] && ./tests/$$t --gtest_list_tests; done | grep -E '^[A-Za-z0-9_]+\.$$' | cut -d. -f1 | paste -sd'|') \
+	@cd build-tsan && suites=$$(for t in $(TSAN_TESTS); do [ -x tests/$$t ] && ./tests/$$t --gtest_list_tests; done | grep -E '^[A-Za-z_][A-Za-z0-9_/]*\.$$' | cut -d. -f1 | paste -sd'|') \
 	  && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 log_path=$(CURDIR)/build-tsan/tsan-report" \
 	     ctest -R "^($$suites)\." --no-tests=error --output-on-failure -j $(JOBS) --timeout 900 \
 	  && ! ls tsan-report.* 2>/dev/null \

@@ -29,10 +29,6 @@ using namespace qintara;
 namespace {
 
 constexpr int kServerThreads = 4;
-// Handlers that take the state lock run on workers; the queue holds at most
-// this many waiting requests (a request beyond it is answered "busy" at once).
-constexpr size_t kWorkerThreads = 4;
-constexpr size_t kWorkerQueue = 1024;
 constexpr auto kProbeLimit = std::chrono::milliseconds(300);
 
 // Set by the main thread once the class is loaded, read by the interrupt
@@ -152,8 +148,8 @@ int main(int argc, char** argv) {
 
   // Accepting starts only with server.start(), once the class is loaded.
   asio::io_context io;
-  http::WorkerPool workers(kWorkerThreads, kWorkerQueue);
-  http::Server server(io, buildRouter(*ctx), workers, serverLimits(platform::openFileLimit()));
+  RequestPools pools;
+  http::Server server(io, buildRouter(*ctx), pools.handlers(), serverLimits(platform::openFileLimit()));
   const PortClaim claim = claimPort(server, options.port, kProbeLimit, ctx->dataDir);
   if (claim.kind == PortClaim::Kind::runningInstance) {
     print(strf("检测到服务已在端口 %d 运行，正在打开教师控制台...\n", claim.port));

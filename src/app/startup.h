@@ -13,8 +13,25 @@
 
 #include "http/asio.h"
 #include "http/server.h"
+#include "http/worker_pool.h"
 
 namespace qintara {
+
+// The threads that run request handlers off the network threads, each pool
+// with a bounded queue (a request beyond it is answered "busy" at once): the
+// students' requests on four workers, the teacher's on two threads of their
+// own, which wait on the disk while a command's files are written.
+struct RequestPools {
+  static constexpr size_t kWorkerThreads = 4;
+  static constexpr size_t kWorkerQueue = 1024;
+  static constexpr size_t kTeacherThreads = 2;
+  static constexpr size_t kTeacherQueue = 256;
+
+  http::WorkerPool workers{kWorkerThreads, kWorkerQueue};
+  http::WorkerPool teacher{kTeacherThreads, kTeacherQueue};
+
+  http::HandlerPools handlers() { return {workers, teacher}; }
+};
 
 // What answers HTTP on a loopback port.
 enum class PortAnswer { nothing, thisProgram, otherProgram };

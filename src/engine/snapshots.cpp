@@ -1,7 +1,5 @@
 #include "engine/snapshots.h"
 
-#include <map>
-#include <memory>
 #include <utility>
 
 #include "game/journal.h"
@@ -12,13 +10,15 @@
 namespace qintara {
 
 void saveSnapshot(Company& company, int stage) {
-  company.snapshots[stage] = static_cast<const CompanyRecord&>(company);
+  StageSnapshots next = company.snapshots.with(stage, static_cast<const CompanyRecord&>(company));
+  retire(company.snapshots.piece());
+  company.snapshots = std::move(next);
 }
 
 bool restoreSnapshot(Company& company, const Game& game, int stage) {
-  auto found = company.snapshots.find(stage);
-  if (found == company.snapshots.end()) return false;
-  CompanyRecord restored = found->second;
+  const CompanyRecord* found = company.snapshots.find(stage);
+  if (!found) return false;
+  CompanyRecord restored = *found;
   restored.members = std::move(company.members);
   restored.inviteCode = std::move(company.inviteCode);
   static_cast<CompanyRecord&>(company) = std::move(restored);
@@ -29,7 +29,8 @@ bool restoreSnapshot(Company& company, const Game& game, int stage) {
 
 void dropSnapshots(Company& company) {
   if (company.snapshots.empty()) return;
-  retire(std::make_shared<const std::map<int, CompanyRecord>>(std::exchange(company.snapshots, {})));
+  retire(company.snapshots.piece());
+  company.snapshots.clear();
 }
 
 }  // namespace qintara

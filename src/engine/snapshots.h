@@ -8,7 +8,8 @@ namespace qintara {
 
 // Stores the company's record under the stage number, replacing an earlier
 // snapshot of that stage. The journals are shared with the company, so a
-// snapshot costs the state's fields only.
+// snapshot costs the state's fields only; the snapshots it replaces are freed
+// once the state lock is released.
 void saveSnapshot(Company& company, int stage);
 
 // Puts the company back as it entered the stage: every field from the

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -327,11 +328,33 @@ struct CompanyRecord : CompanyState {
   bool operator==(const CompanyRecord&) const = default;
 };
 
+// A company's stage snapshots: stage number -> the company as it entered
+// that stage this period. Nothing here is changed once made: copies share one
+// map of shared records, so a copy of the company (a tick's, a save's) costs
+// one reference here, and taking a snapshot makes a new map of a few
+// references beside one new record.
+class StageSnapshots {
+ public:
+  bool empty() const { return !map_ || map_->empty(); }
+  size_t size() const { return map_ ? map_->size() : 0; }
+  bool contains(int stage) const { return find(stage) != nullptr; }
+  // The stage's snapshot, or nullptr.
+  const CompanyRecord* find(int stage) const;
+  // These snapshots with `record` as the stage's, in place of an earlier one.
+  StageSnapshots with(int stage, CompanyRecord record) const;
+  void clear() { map_.reset(); }
+  // What this holds, for freeing later (retire) when it is dropped.
+  std::shared_ptr<const void> piece() const { return map_; }
+
+ private:
+  using Map = std::map<int, std::shared_ptr<const CompanyRecord>>;
+  std::shared_ptr<const Map> map_;
+};
+
 // A company in play: its record and what is kept in memory only, never
 // written to a file or a payload.
 struct Company : CompanyRecord {
-  // Stage number -> the company as it entered that stage this period.
-  std::map<int, CompanyRecord> snapshots;
+  StageSnapshots snapshots;
   // Unix nanoseconds of the last accepted student action (rate limit).
   int64_t lastOp = 0;
 };

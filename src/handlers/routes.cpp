@@ -18,7 +18,7 @@
 namespace qintara {
 namespace {
 
-// The answer while the workers' queue is full; the request did nothing.
+// The answer while a pool's queue is full; the request did nothing.
 constexpr const char* kMsgServerBusy = "服务器繁忙，请稍后重试";
 
 }  // namespace
@@ -43,19 +43,22 @@ std::shared_ptr<http::Router> buildRouter(ServerContext& ctx) {
     if (http::isLocalRequest(in, ctx.ownAddresses)) j["dataDir"] = folder;
     return writeJSON(in, j);
   });
-  // Everything that takes the state lock runs on the workers.
+  // Everything that takes the state lock runs off the network threads: the
+  // students' requests on the workers, the teacher's on the teacher's pool,
+  // so that a command's class file, its flush and a slot's file, or a
+  // download being built, never hold up a student's action.
   using http::Runs;
   router->add("/api/register", [&ctx](const http::Incoming& in) { return handleRegister(ctx, in); }, Runs::onWorkers);
   router->add("/api/seats", [&ctx](const http::Incoming& in) { return handleReloginSeats(ctx, in); }, Runs::onWorkers);
   router->add("/api/act", [&ctx](const http::Incoming& in) { return handleAct(ctx, in); }, Runs::onWorkers);
   router->add("/api/logs", [&ctx](const http::Incoming& in) { return handleStudentLogs(ctx, in); }, Runs::onWorkers);
   router->add("/api/peer", [&ctx](const http::Incoming& in) { return handlePeerRating(ctx, in); }, Runs::onWorkers);
-  router->add("/api/teacher", teacherAuth(ctx, handleTeacher(ctx)), Runs::onWorkers);
-  router->add("/api/teacher/company", localOnly(ctx, handleTeacherCompanyDetail(ctx)), Runs::onWorkers);
-  router->add("/api/export.csv", localOnly(ctx, handleExport(ctx)), Runs::onWorkers);
-  router->add("/api/teacher/debrief", localOnly(ctx, handleTeacherDebrief(ctx)), Runs::onWorkers);
-  router->add("/api/teacher/gradebook.xlsx", localOnly(ctx, handleGradeBookXlsx(ctx)), Runs::onWorkers);
-  router->add("/api/teacher/grades", localOnly(ctx, handleGrades(ctx)), Runs::onWorkers);
+  router->add("/api/teacher", teacherAuth(ctx, handleTeacher(ctx)), Runs::onTeacherPool);
+  router->add("/api/teacher/company", localOnly(ctx, handleTeacherCompanyDetail(ctx)), Runs::onTeacherPool);
+  router->add("/api/export.csv", localOnly(ctx, handleExport(ctx)), Runs::onTeacherPool);
+  router->add("/api/teacher/debrief", localOnly(ctx, handleTeacherDebrief(ctx)), Runs::onTeacherPool);
+  router->add("/api/teacher/gradebook.xlsx", localOnly(ctx, handleGradeBookXlsx(ctx)), Runs::onTeacherPool);
+  router->add("/api/teacher/grades", localOnly(ctx, handleGrades(ctx)), Runs::onTeacherPool);
   router->setBusy([](const http::Incoming& in) { return reply(in, false, kMsgServerBusy); });
   router->add("/api/qr.svg", [&ctx](const http::Incoming&) { return serveQRCode(ctx); });
   router->addStream("/events", eventStreamHandler(ctx, ctx.events.get()));

@@ -32,11 +32,11 @@ asio::ip::address normalizePeer(const asio::ip::address& address) {
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(asio::ip::tcp::socket socket, asio::ip::address peer, std::shared_ptr<const Router> router,
-          WorkerPool& workers, const ServerLimits& limits, ConnectionLease lease, std::shared_ptr<BodyBudget> bodies)
+          HandlerPools pools, const ServerLimits& limits, ConnectionLease lease, std::shared_ptr<BodyBudget> bodies)
       : stream_(std::move(socket)),
         peer_(peer),
         router_(std::move(router)),
-        workers_(workers),
+        pools_(pools),
         requestTimeout_(limits.requestTimeout),
         idleTimeout_(limits.idleTimeout),
         lease_(std::move(lease)),
@@ -150,11 +150,11 @@ class Session : public std::enable_shared_from_this<Session> {
     in.connection = &lease_;
     const Route& route = router_->findRoute(path);
     if (route.runs == Runs::onNetworkThread) return respond(in, route.handler(in), in.msg.keep_alive(), false);
-    // The worker answers on this session's strand. A full queue gets the
-    // busy answer at once; the request is not run. The request timeout ended
-    // with the read; the answer's write starts the idle timeout.
+    // The pool's thread answers on this session's strand. A full queue gets
+    // the busy answer at once; the request is not run. The request timeout
+    // ended with the read; the answer's write starts the idle timeout.
     auto request = std::make_shared<Incoming>(std::move(in));
-    const bool queued = workers_.tryPost([self = shared_from_this(), request, &route] {
+    const bool queued = pools_.poolFor(route.runs).tryPost([self = shared_from_this(), request, &route] {
       Response response = route.handler(*request);
       asio::post(self->stream_.get_executor(), [self, request, response = std::move(response)]() mutable {
         self->respond(*request, std::move(response), request->msg.keep_alive(), false);
@@ -219,7 +219,7 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_;
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
   std::shared_ptr<const Router> router_;
-  WorkerPool& workers_;
+  const HandlerPools pools_;
   const std::chrono::milliseconds requestTimeout_;
   const std::chrono::milliseconds idleTimeout_;
   ConnectionLease lease_;
@@ -284,10 +284,10 @@ Response plainText(bhttp::status status, std::string_view text) {
   return res;
 }
 
-Server::Server(asio::io_context& io, std::shared_ptr<const Router> router, WorkerPool& workers, ServerLimits limits)
+Server::Server(asio::io_context& io, std::shared_ptr<const Router> router, HandlerPools pools, ServerLimits limits)
     : io_(io),
       router_(std::move(router)),
-      workers_(workers),
+      pools_(pools),
       limits_(limits),
       connections_(std::make_shared<ConnectionTable>(limits.connections)),
       bodies_(std::make_shared<BodyBudget>(limits.bodyBudgetBytes)),
@@ -355,7 +355,7 @@ void Server::acceptNext() {
       return acceptNext();
     }
     socket.set_option(asio::ip::tcp::no_delay(true), ec);
-    std::make_shared<Session>(std::move(socket), peer, router_, workers_, limits_, std::move(*lease), bodies_)->start();
+    std::make_shared<Session>(std::move(socket), peer, router_, pools_, limits_, std::move(*lease), bodies_)->start();
     acceptNext();
   });
 }

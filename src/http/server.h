@@ -47,9 +47,11 @@ using Handler = std::function<Response(const Incoming&)>;
 using StreamHandler = std::function<void(Incoming&&, asio::ip::tcp::socket&&, ConnectionLease&&)>;
 
 // Where a handler runs: on the network thread that read the request, for
-// handlers that never wait (pages, health); or on the worker pool, for
-// handlers that take the state lock.
-enum class Runs { onNetworkThread, onWorkers };
+// handlers that never wait (pages, health); on the worker pool, for the
+// students' handlers that take the state lock; or on the teacher's pool, for
+// the teacher's handlers, which also write files and build downloads, so that
+// the students' requests never queue behind the disk.
+enum class Runs { onNetworkThread, onWorkers, onTeacherPool };
 
 struct Route {
   Handler handler;
@@ -65,9 +67,9 @@ class Router {
   // Answers a request whose body is longer than kMaxBodyBytes; it gets the
   // request's head with an empty body.
   void setBodyTooLarge(Handler handler);
-  // The answer to a request for the worker pool while its queue is full,
-  // and to one whose unfinished body the body budget dropped (it gets the
-  // request's head with an empty body).
+  // The answer to a request for a pool while its queue is full, and to one
+  // whose unfinished body the body budget dropped (it gets the request's
+  // head with an empty body).
   void setBusy(Handler handler);
 
   const Route& findRoute(std::string_view path) const;
@@ -104,11 +106,18 @@ struct ServerLimits {
 
 class WorkerPool;
 
+// The pools that run the handlers of routes off the network threads; they
+// must outlive the server.
+struct HandlerPools {
+  WorkerPool& workers;  // Runs::onWorkers
+  WorkerPool& teacher;  // Runs::onTeacherPool
+
+  WorkerPool& poolFor(Runs runs) const { return runs == Runs::onTeacherPool ? teacher : workers; }
+};
+
 class Server {
  public:
-  // The pool runs the handlers of routes that run on workers; it must
-  // outlive the server.
-  Server(asio::io_context& io, std::shared_ptr<const Router> router, WorkerPool& workers, ServerLimits limits = {});
+  Server(asio::io_context& io, std::shared_ptr<const Router> router, HandlerPools pools, ServerLimits limits = {});
 
   // Listens on the port, on all interfaces, and returns the port bound (the
   // one the system chose for port 0); fails when the port is taken.
@@ -122,7 +131,7 @@ class Server {
 
   asio::io_context& io_;
   std::shared_ptr<const Router> router_;
-  WorkerPool& workers_;
+  const HandlerPools pools_;
   const ServerLimits limits_;
   std::shared_ptr<ConnectionTable> connections_;
   std::shared_ptr<BodyBudget> bodies_;

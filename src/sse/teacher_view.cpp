@@ -37,7 +37,7 @@ std::vector<int32_t> availableSnapshots(const Company& c, const Game& game) {
   const bool marketIdle = game.marketPhase == MarketPhase::kIdle;
   std::vector<int32_t> stages;
   for (int32_t stage = kStageFinancing; stage <= kStageReporting; ++stage)
-    if (c.snapshots.count(stage) && (marketIdle || stage == kStageReporting)) stages.push_back(stage);
+    if (c.snapshots.contains(stage) && (marketIdle || stage == kStageReporting)) stages.push_back(stage);
   return stages;
 }
 

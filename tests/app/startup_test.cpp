@@ -118,7 +118,7 @@ TEST(PortProbe, AListenerThatNeverAnswersIsGivenUpAfterTheLimit) {
 class ClaimPort : public ::testing::Test {
  protected:
   PortClaim claim(int startPort, const std::filesystem::path& dataDir = "data") {
-    http::Server server(io_, std::make_shared<http::Router>(), workers_);
+    http::Server server(io_, std::make_shared<http::Router>(), {workers_, workers_});
     return claimPort(server, startPort, kLimit, dataDir);
   }
   asio::io_context io_;

@@ -63,10 +63,10 @@ TEST(Draft, OpeningMovesLaggardsToStageThreeAndStartsTheDraft) {
   startMarketPhase(f.game, f.clock);
 
   EXPECT_EQ(f.co(lagging).stage, 3);
-  EXPECT_EQ(f.co(lagging).snapshots.count(3), 1u);
+  EXPECT_TRUE(f.co(lagging).snapshots.contains(3));
   // A company whose period is already closed keeps its stage and stays out.
   EXPECT_EQ(f.co(reporting).stage, 4);
-  EXPECT_EQ(f.co(reporting).snapshots.count(3), 0u);
+  EXPECT_FALSE(f.co(reporting).snapshots.contains(3));
   EXPECT_FALSE(f.co(reporting).adLocked);
   EXPECT_EQ(f.game.draftOrder, (std::vector<int32_t>{lagging}));
   EXPECT_EQ(f.game.draftIdx, 0);

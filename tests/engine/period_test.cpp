@@ -14,14 +14,14 @@ TEST(PeriodAdvance, FirstStartOpensYearOneWithoutAgeing) {
   c.arItems = {{5, 1}};
   c.transit[Material::kR1] = {{2, 2}};
   c.research[Research::kP2].paid = true;
-  c.snapshots[3] = CompanyRecord{};
+  c.snapshots = c.snapshots.with(3, CompanyRecord{});
   startNextPeriod(f.game, f.clock);
 
   EXPECT_EQ(f.game.year, 1);
   EXPECT_EQ(f.game.half, 1);
   EXPECT_EQ(c.stage, 1);
   EXPECT_EQ(c.snapshots.size(), 1u);
-  EXPECT_EQ(c.snapshots.count(1), 1u);
+  EXPECT_TRUE(c.snapshots.contains(1));
   EXPECT_TRUE(c.log.empty());
   EXPECT_EQ(c.arItems.size(), 1u);
   EXPECT_TRUE(c.research[Research::kP2].paid);
@@ -191,7 +191,7 @@ TEST(PeriodAdvance, AICompaniesPlayTheirPreMarketTurn) {
   startNextPeriod(f.game, f.clock);
   EXPECT_EQ(ai.stage, 3);
   EXPECT_TRUE(ai.adLocked);
-  EXPECT_EQ(ai.snapshots.count(1), 1u);
+  EXPECT_TRUE(ai.snapshots.contains(1));
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ TEST(Settlement, PeriodEndChargesDepreciationTaxAndDueLoans) {
   EXPECT_EQ(h.revenue, 30);
   EXPECT_EQ(h.netProfit, 3);
   EXPECT_EQ(c.stage, 4);
-  EXPECT_EQ(c.snapshots.count(4), 1u);
+  EXPECT_TRUE(c.snapshots.contains(4));
   EXPECT_TRUE(balanced(c));
 }
 
@@ -219,7 +219,7 @@ TEST(Settlement, NegativeEquityIsBankruptAndAIReportsPass) {
   EXPECT_TRUE(broke.bankrupt);
   EXPECT_EQ(broke.stage, 5);
   EXPECT_TRUE(broke.reportDone);
-  EXPECT_EQ(broke.snapshots.count(4), 0u);
+  EXPECT_FALSE(broke.snapshots.contains(4));
   EXPECT_EQ(broke.log.back(), "[第1年] 企业资不抵债（所有者权益为负），已触发破产保护！请联系老师决定注资续玩或出局。");
   EXPECT_LT(broke.history.back().equity, 0);
 
@@ -227,7 +227,7 @@ TEST(Settlement, NegativeEquityIsBankruptAndAIReportsPass) {
   EXPECT_TRUE(ai.reportDone);
   EXPECT_EQ(ai.reportTotalCnt, 1);
   EXPECT_EQ(ai.reportPassCnt, 1);
-  EXPECT_EQ(ai.snapshots.count(4), 1u);
+  EXPECT_TRUE(ai.snapshots.contains(4));
 
   EXPECT_EQ(f.game.marketPhase, MarketPhase::kClosed);
   EXPECT_EQ(f.game.timerLabel, "");

@@ -5,6 +5,7 @@
 #include "engine_fixture.h"
 #include "game/journal.h"
 #include "game/records_json.h"
+#include "game/retired.h"
 
 namespace qintara {
 namespace {
@@ -68,6 +69,43 @@ TEST(Snapshots, ALaterSnapshotOfTheSameStageReplacesTheEarlierOne) {
   ASSERT_TRUE(restoreSnapshot(c, f.game, 1));
   EXPECT_EQ(c.cash, 5);
   EXPECT_EQ(c.snapshots.size(), 1u);
+}
+
+// A copy of a company (a tick's, a save's) shares its snapshots; the live
+// company's next snapshot leaves the copy's as they were, and what it
+// replaces is freed only once the state lock is released (its guard collects
+// what is retired, as RetiredPieces does here).
+TEST(Snapshots, CopiesShareThemAndKeepThemWhileTheCompanyTakesNewOnes) {
+  EngineFixture f;
+  Company& c = f.co(f.add("丁公司"));
+  c.cash = 10;
+  saveSnapshot(c, 1);
+  const Company copy = c;
+  EXPECT_EQ(copy.snapshots.piece(), c.snapshots.piece());
+  EXPECT_EQ(copy.snapshots.find(1), c.snapshots.find(1));
+
+  std::weak_ptr<const void> replaced = c.snapshots.piece();
+  c.cash = 20;
+  {
+    RetiredPieces underTheLock;
+    saveSnapshot(c, 1);
+    saveSnapshot(c, 2);
+    EXPECT_FALSE(replaced.expired());
+  }
+  EXPECT_FALSE(replaced.expired()) << "the copy still holds it";
+  EXPECT_EQ(copy.snapshots.size(), 1u);
+  EXPECT_EQ(copy.snapshots.find(1)->cash, 10);
+  EXPECT_EQ(c.snapshots.size(), 2u);
+  EXPECT_EQ(c.snapshots.find(1)->cash, 20);
+
+  std::weak_ptr<const void> dropped = c.snapshots.piece();
+  {
+    RetiredPieces underTheLock;
+    dropSnapshots(c);
+    EXPECT_TRUE(c.snapshots.empty());
+    EXPECT_FALSE(dropped.expired());
+  }
+  EXPECT_TRUE(dropped.expired());
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST(RecordJSON, GameRoundTripKeepsKeyOrderAndOmitsEmpties) {
   c.id = 1;
   c.members["CMO"] = Member{"CMO", "乙", "", "", "", 0};
   c.members["CEO"] = Member{"CEO", "甲", "S1", "", "tok", 2};
-  c.snapshots[1] = CompanyRecord{};
+  c.snapshots = c.snapshots.with(1, CompanyRecord{});
   c.lastOp = 99;
   c.log = {"a\"b\\c\n\t\x01<&>\u2028", "中文\xff"};
   c.lines.push_back(ProdLine{1, "manual", 15, 3, 5, 0, 0});

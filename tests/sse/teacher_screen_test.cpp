@@ -161,12 +161,12 @@ TEST(TeacherView, MembersFollowTheCompanyMode) {
 TEST(TeacherView, RollbackChoicesNarrowOnceTheMarketOpens) {
   Game game = classGame();
   Company& c = addCompany(game, "甲");
-  c.snapshots = {{1, {}}, {2, {}}, {4, {}}};
+  c.snapshots = StageSnapshots().with(1, {}).with(2, {}).with(4, {});
   game.marketPhase = MarketPhase::kIdle;
   EXPECT_EQ(availableSnapshots(c, game), (std::vector<int32_t>{1, 2, 4}));
   game.marketPhase = MarketPhase::kDraft;
   EXPECT_EQ(availableSnapshots(c, game), (std::vector<int32_t>{4}));
-  c.snapshots.erase(4);
+  c.snapshots = StageSnapshots().with(1, {}).with(2, {});
   EXPECT_TRUE(availableSnapshots(c, game).empty());
 }
 

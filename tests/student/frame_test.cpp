@@ -130,7 +130,8 @@ TEST(ActionFrame, StageFlowWritesLogAuditSnapshotAndCounts) {
   EXPECT_EQ(c.ops, 1);
   EXPECT_EQ(c.members["CFO"].ops, 1);
   EXPECT_EQ(c.members["CEO"].ops, 0);
-  EXPECT_EQ(c.snapshots.at(2).stage, 2);
+  ASSERT_TRUE(c.snapshots.contains(2));
+  EXPECT_EQ(c.snapshots.find(2)->stage, 2);
 
   EXPECT_EQ(w.act("组-CFO", {{"action", "finish_stage1"}}).outcome.msg, "当前不在第 1 阶段");
   auto second = w.act("组-CEO", {{"action", "finish_stage2"}});
@@ -138,7 +139,7 @@ TEST(ActionFrame, StageFlowWritesLogAuditSnapshotAndCounts) {
   EXPECT_EQ(c.stage, 3);
   EXPECT_EQ(c.log.back(), "[第1年] 产研购完成，进入第 3 阶段【营销竞标】");
   EXPECT_EQ(c.audit.back().detail, "进入阶段3");
-  EXPECT_EQ(c.snapshots.count(3), 1u);
+  EXPECT_TRUE(c.snapshots.contains(3));
   EXPECT_EQ(w.act("组-CEO", {{"action", "finish_stage2"}}).outcome.msg, "当前不在第 2 阶段");
   EXPECT_EQ(c.ops, 2);
 }

@@ -88,8 +88,8 @@ TEST(Registration, SoloFoundingBooksLogAuditNewsAndStage) {
   ASSERT_TRUE(w.registerWith(solo("李四", "迟到公司")).ok);
   const Company& late = w.company(1);
   EXPECT_EQ(late.stage, 1);
-  ASSERT_EQ(late.snapshots.count(1), 1u);
-  const CompanyRecord& snap = late.snapshots.at(1);
+  ASSERT_TRUE(late.snapshots.contains(1));
+  const CompanyRecord& snap = *late.snapshots.find(1);
   EXPECT_EQ(snap.stage, 1);
   EXPECT_TRUE(snap.log.empty());
   EXPECT_TRUE(snap.audit.empty());

@@ -44,7 +44,7 @@ TEST_F(TeacherTest, SwitchClassLoadsAnotherAndRefusesAMissingOne) {
 
 TEST_F(TeacherTest, SwitchingToTheCurrentClassReloadsItWithoutSnapshots) {
   Company& c = addCompany("甲");
-  c.snapshots[1] = CompanyRecord{};
+  c.snapshots = c.snapshots.with(1, CompanyRecord{});
   ASSERT_TRUE(run({{"cmd", "switch_class"}, {"classId", "c1"}}).ok);
   ASSERT_EQ(game().companies.size(), 1u);
   EXPECT_TRUE(game().companies[0].snapshots.empty());
