@@ -378,9 +378,9 @@ struct Game {
   std::vector<Company> companies;      // in founding order
   int32_t nextId = 0;     // id of the next company founded
   int64_t version = 0;    // change counter, raised by every change
-  // What the classroom screen shows: "" chooses by the market phase, "race"
-  // always the equity race, "board" always the live feed. Omitted when empty.
-  std::string screenView;
+  // What the classroom screen shows, written as its text form; omitted while
+  // it chooses by the market phase.
+  ScreenView screenView = ScreenView::kNone;
   // The course (game/course.h), each omitted while empty.
   bool peerRatingOpen = false;          // members may rate their team mates
   std::vector<PeerRating> peerRatings;  // one per rater and team mate

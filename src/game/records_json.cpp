@@ -639,6 +639,7 @@ std::string classFileText(const Game& frame, const std::vector<std::string_view>
 void to_json(Json& j, MarketPhase phase) { j = codeOf(phase); }
 void to_json(Json& j, CompanyMode mode) { j = codeOf(mode); }
 void to_json(Json& j, GroupMode mode) { j = codeOf(mode); }
+void to_json(Json& j, ScreenView view) { j = codeOf(view); }
 
 Company* Game::findCompany(int32_t companyId) {
   for (auto& c : companies)

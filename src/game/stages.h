@@ -55,9 +55,15 @@ inline constexpr std::array<const char*, 3> kCompanyModeCodes = {"", "solo", "tr
 enum class GroupMode : uint8_t { kNone, kSolo, kTrio, kMixed };
 inline constexpr std::array<const char*, 4> kGroupModeCodes = {"", "solo", "trio", "mixed"};
 
+// What the classroom screen shows: kNone chooses by the market phase, kRace
+// always the equity race, kBoard always the live feed.
+enum class ScreenView : uint8_t { kNone, kRace, kBoard };
+inline constexpr std::array<const char*, 3> kScreenViewCodes = {"", "race", "board"};
+
 constexpr std::span<const char* const> codesOf(MarketPhase) { return kMarketPhaseCodes; }
 constexpr std::span<const char* const> codesOf(CompanyMode) { return kCompanyModeCodes; }
 constexpr std::span<const char* const> codesOf(GroupMode) { return kGroupModeCodes; }
+constexpr std::span<const char* const> codesOf(ScreenView) { return kScreenViewCodes; }
 
 template <class E>
 concept TextEnum = std::is_enum_v<E> && requires(E e) { codesOf(e); };

@@ -134,6 +134,37 @@ TEST(RecordJSON, EnumerationsAreWrittenAsTheirTextForms) {
   EXPECT_FALSE(decodeRecordText<Game>(R"({"marketPhase":3})"));
 }
 
+// The screen's choice is kept in the class file as its text form and left out
+// while the screen chooses by the market phase. A hand-edited text the screen
+// does not know reads as that automatic choice, which is what the screen made
+// of it before, and the class loads.
+TEST(RecordJSON, ScreenViewIsWrittenAsItsTextFormAndLeftOutWhenAutomatic) {
+  const struct {
+    const char* stored;
+    ScreenView read;
+    const char* writtenBack;  // null: the key is left out
+  } cases[] = {
+      {"race", ScreenView::kRace, "race"},
+      {"board", ScreenView::kBoard, "board"},
+      {"", ScreenView::kNone, nullptr},
+      {"chart", ScreenView::kNone, nullptr},
+      {"RACE", ScreenView::kNone, nullptr},
+  };
+  for (const auto& c : cases) {
+    auto game = decodeRecord<Game>(Json{{"screenView", c.stored}});
+    ASSERT_TRUE(game) << c.stored;
+    EXPECT_EQ(game->screenView, c.read) << c.stored;
+    const Json back = *game;
+    if (c.writtenBack) {
+      EXPECT_EQ(back["screenView"], c.writtenBack);
+    } else {
+      EXPECT_FALSE(back.contains("screenView")) << c.stored;
+    }
+    EXPECT_EQ(toJSONText(*game), toJSONText(back)) << c.stored;
+  }
+  EXPECT_FALSE(decodeRecordText<Game>(R"({"screenView":1})"));
+}
+
 TEST(JSONText, EscapesMarkupCharacters) {
   EXPECT_EQ(toJSONText(Json("<a href='x'>&</a>")), "\"\\u003ca href='x'\\u003e\\u0026\\u003c/a\\u003e\"");
 }

@@ -42,6 +42,7 @@ struct Prepared {
   bool pinWellFormed = false;
   std::string inviteCode;
   std::string role;
+  std::string compId;  // relogin by seat: the picked company's id, as sent
 };
 
 Prepared prepare(const Game& game, const RegisterRequest& req, std::string_view defaultPin) {
@@ -63,6 +64,7 @@ Prepared prepare(const Game& game, const RegisterRequest& req, std::string_view 
   p.pin = pin.empty() ? std::string(defaultPin) : pin;
   p.inviteCode = trimUnicodeSpace(req.inviteCode);
   p.role = req.role;
+  p.compId = req.compId;
   return p;
 }
 
@@ -109,7 +111,7 @@ long long wholeUnits(int64_t nanos, int64_t unitNanos) {
 }
 
 // A refusal when the sender must still wait before founding another company.
-std::optional<Outcome> foundingRefusal(const RegistrationEnv& env) {
+std::optional<Outcome> foundingWaitRefusal(const RegistrationEnv& env) {
   if (env.teacherMachine) return std::nullopt;
   const int64_t wait = env.limits.foundingWait(env.peer, env.clock.unixNanos());
   if (wait <= 0) return std::nullopt;
@@ -118,6 +120,15 @@ std::optional<Outcome> foundingRefusal(const RegistrationEnv& env) {
 
 void countFounding(const RegistrationEnv& env) {
   if (!env.teacherMachine) env.limits.countFounding(env.peer, env.clock.unixNanos());
+}
+
+// A refusal when the class's group mode leaves out this form of company.
+std::optional<Outcome> formRefusal(GroupMode groupMode, CompanyMode form) {
+  if (form == CompanyMode::kSolo && groupMode == GroupMode::kTrio)
+    return Outcome::refuse("老师当前设置为仅限【三人有限责任公司】模式");
+  if (form == CompanyMode::kTrio && groupMode == GroupMode::kSolo)
+    return Outcome::refuse("老师当前设置为仅限【一人有限责任公司】模式");
+  return std::nullopt;
 }
 
 // A refusal that names the minutes left of a wait, when there is one.
@@ -146,8 +157,6 @@ void addFoundedCompany(Game& game, Company company, FirstPeriod start, const std
 bool classFull(const Game& game) { return game.companies.size() >= kMaxCompaniesPerClass; }
 
 Outcome createSolo(Game& game, const Prepared& p, const RegistrationEnv& env) REQUIRES(stateLock) {
-  if (auto refusal = foundingRefusal(env)) return *refusal;
-  if (game.groupMode == GroupMode::kTrio) return Outcome::refuse("老师当前设置为仅限【三人有限责任公司】模式");
   if (p.personName.empty() || p.compName.empty()) return Outcome::refuse("请填写法定代表人姓名和企业字号名称");
   if (!p.pinWellFormed) return Outcome::refuse("请设置 4 位数字重登口令（方便换电脑登录）");
   if (nameTaken(game, p.compName)) return Outcome::refuse(kMsgNameTaken);
@@ -164,13 +173,10 @@ Outcome createSolo(Game& game, const Prepared& p, const RegistrationEnv& env) RE
               c.paidInCapital, c.cash));
   addAudit(c, game, env.clock, "CEO", p.personName, "register", "注册一人公司：" + c.name);
   addFoundedCompany(game, std::move(c), start, strf("「%s」（一人公司）正式注册成立", p.compName.c_str()), env.clock);
-  countFounding(env);
   return tokenReply("公司注册成功", token);
 }
 
 Outcome createTrio(Game& game, const Prepared& p, const RegistrationEnv& env) REQUIRES(stateLock) {
-  if (auto refusal = foundingRefusal(env)) return *refusal;
-  if (game.groupMode == GroupMode::kSolo) return Outcome::refuse("老师当前设置为仅限【一人有限责任公司】模式");
   if (p.personName.empty()) return Outcome::refuse("请填写你的姓名");
   if (!p.pinWellFormed) return Outcome::refuse(kMsgPinShort);
   if (!isBoardRole(p.role)) return Outcome::refuse(kMsgPickRole);
@@ -198,7 +204,6 @@ Outcome createTrio(Game& game, const Prepared& p, const RegistrationEnv& env) RE
               p.personName.c_str(), name.c_str(), code.c_str()));
   addAudit(c, game, env.clock, p.role, p.personName, "create_trio", "创建小组公司：" + name);
   addFoundedCompany(game, std::move(c), start, strf("「%s」（小组公司）正式注册成立", name.c_str()), env.clock);
-  countFounding(env);
   Json extra = Json::object();
   extra["inviteCode"] = code;
   return tokenReply("小组公司已成立，可直接开始经营；邀请码可发给队友随时加入", token, std::move(extra));
@@ -277,8 +282,8 @@ std::optional<int32_t> companyIdOf(std::string_view text) {
 }
 
 // Back in by the seat picked from the class list (company and role) and the PIN.
-Outcome reloginToSeat(Game& game, const RegisterRequest& req, const Prepared& p, const RegistrationEnv& env) {
-  const std::optional<int32_t> id = companyIdOf(trimUnicodeSpace(req.compId));
+Outcome reloginToSeat(Game& game, const Prepared& p, const RegistrationEnv& env) {
+  const std::optional<int32_t> id = companyIdOf(trimUnicodeSpace(p.compId));
   if (!id || !isBoardRole(p.role) || !p.pinWellFormed) return Outcome::refuse(kMsgPickSeat);
   Company* c = game.findCompany(*id);
   if (!c) return Outcome::refuse(kMsgNoSuchSeat);
@@ -287,8 +292,8 @@ Outcome reloginToSeat(Game& game, const RegisterRequest& req, const Prepared& p,
   return admitToSeat(*c, seat->first, seat->second, p, env);
 }
 
-Outcome relogin(Game& game, const RegisterRequest& req, const Prepared& p, const RegistrationEnv& env) {
-  if (!req.compId.empty()) return reloginToSeat(game, req, p, env);
+Outcome relogin(Game& game, const Prepared& p, const RegistrationEnv& env) {
+  if (!p.compId.empty()) return reloginToSeat(game, p, env);
   if (p.compName.empty() || p.personName.empty() || !p.pinWellFormed)
     return Outcome::refuse("请填写公司名称、本人姓名和 4 位数字口令");
   for (Company& c : game.companies) {
@@ -299,15 +304,41 @@ Outcome relogin(Game& game, const RegisterRequest& req, const Prepared& p, const
   return Outcome::refuse("未找到匹配的公司与姓名，请核对后重试");
 }
 
+struct RegistrationAction {
+  std::string_view name;
+  // The form of company the action founds, or kNone. A founding first waits
+  // out the sender's founding limit and needs the class's group mode to
+  // allow its form; a successful one counts against the limit.
+  CompanyMode founds;
+  Outcome (*run)(Game&, const Prepared&, const RegistrationEnv&);
+};
+
+constexpr RegistrationAction kRegistrationActions[] = {
+    {"create_solo", CompanyMode::kSolo, createSolo},
+    {"create_trio", CompanyMode::kTrio, createTrio},
+    {"join_trio", CompanyMode::kNone, joinTrio},
+    {"relogin", CompanyMode::kNone, relogin},
+};
+
+const RegistrationAction* findRegistrationAction(std::string_view name) {
+  for (const RegistrationAction& action : kRegistrationActions)
+    if (action.name == name) return &action;
+  return nullptr;
+}
+
 }  // namespace
 
 Outcome registerStudent(Game& game, const RegisterRequest& request, const RegistrationEnv& env) {
-  Prepared p = prepare(game, request, env.defaultPin);
-  if (request.action == "create_solo") return createSolo(game, p, env);
-  if (request.action == "create_trio") return createTrio(game, p, env);
-  if (request.action == "join_trio") return joinTrio(game, p, env);
-  if (request.action == "relogin") return relogin(game, request, p, env);
-  return Outcome::refuse(kMsgUnknownAction);
+  const RegistrationAction* action = findRegistrationAction(request.action);
+  if (!action) return Outcome::refuse(kMsgUnknownAction);
+  const bool founding = action->founds != CompanyMode::kNone;
+  if (founding) {
+    if (auto refusal = foundingWaitRefusal(env)) return *refusal;
+    if (auto refusal = formRefusal(game.groupMode, action->founds)) return *refusal;
+  }
+  Outcome out = action->run(game, prepare(game, request, env.defaultPin), env);
+  if (out.ok && founding) countFounding(env);
+  return out;
 }
 
 Json reloginSeats(const Game& game) {
