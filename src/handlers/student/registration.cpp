@@ -41,7 +41,7 @@ struct Prepared {
   std::string pin;      // the PIN to store or check (the default PIN when none was given)
   bool pinWellFormed = false;
   std::string inviteCode;
-  std::string role;
+  Role role = Role::kNone;  // kNone when the request named no board seat
   std::string compId;  // relogin by seat: the picked company's id, as sent
 };
 
@@ -68,14 +68,6 @@ Prepared prepare(const Game& game, const RegisterRequest& req, std::string_view 
   return p;
 }
 
-bool isBoardRole(const std::string& role) { return role == "CEO" || role == "CFO" || role == "CMO"; }
-
-// The role's title, or the text itself for anything else.
-std::string titleOf(const std::string& role) {
-  std::string title = roleTitle(role);
-  return title.empty() ? role : title;
-}
-
 bool isPlaceholderName(std::string_view name) {
   return name.starts_with(kPlaceholderGroup) || name.starts_with(kPlaceholderPending);
 }
@@ -94,7 +86,7 @@ bool pinMatches(const std::string& pin, const std::string& stored) {
   return constantTimeEquals(pin, stored);
 }
 
-Member seatMember(const std::string& role, const Prepared& p, const std::string& token, RandomSource& random) {
+Member seatMember(Role role, const Prepared& p, const std::string& token, RandomSource& random) {
   Member m;
   m.role = role;
   m.name = p.personName;
@@ -166,12 +158,12 @@ Outcome createSolo(Game& game, const Prepared& p, const RegistrationEnv& env) RE
   std::string token = randHex(env.random, kTokenBytes);
   Company c = newCompany(game.nextId, CompanyMode::kSolo, p.compName, p.motto, game.rules);
   c.registered = true;
-  c.members["CEO"] = seatMember("CEO", p, token, env.random);
+  c.members[Role::kCEO] = seatMember(Role::kCEO, p, token, env.random);
   const FirstPeriod start = admitToPeriodCycle(game, c);
   addLog(c, game,
          strf("一人有限责任公司「%s」工商注册成立！实收资本 %d万（现金 %d万 + 初始产线）", c.name.c_str(),
               c.paidInCapital, c.cash));
-  addAudit(c, game, env.clock, "CEO", p.personName, "register", "注册一人公司：" + c.name);
+  addAudit(c, game, env.clock, codeOf(Role::kCEO), p.personName, "register", "注册一人公司：" + c.name);
   addFoundedCompany(game, std::move(c), start, strf("「%s」（一人公司）正式注册成立", p.compName.c_str()), env.clock);
   return tokenReply("公司注册成功", token);
 }
@@ -179,8 +171,8 @@ Outcome createSolo(Game& game, const Prepared& p, const RegistrationEnv& env) RE
 Outcome createTrio(Game& game, const Prepared& p, const RegistrationEnv& env) REQUIRES(stateLock) {
   if (p.personName.empty()) return Outcome::refuse("请填写你的姓名");
   if (!p.pinWellFormed) return Outcome::refuse(kMsgPinShort);
-  if (!isBoardRole(p.role)) return Outcome::refuse(kMsgPickRole);
-  if (p.role == "CEO") {
+  if (p.role == Role::kNone) return Outcome::refuse(kMsgPickRole);
+  if (p.role == Role::kCEO) {
     if (p.compName.empty()) return Outcome::refuse("董事兼总经理需同时填写公司名称");
     if (nameTaken(game, p.compName)) return Outcome::refuse(kMsgNameTaken);
   }
@@ -200,9 +192,9 @@ Outcome createTrio(Game& game, const Prepared& p, const RegistrationEnv& env) RE
   c.members[p.role] = seatMember(p.role, p, token, env.random);
   const FirstPeriod start = admitToPeriodCycle(game, c);
   addLog(c, game,
-         strf("%s（%s）创建了小组公司「%s」（1~3人弹性组队，邀请码：%s，队友可随时加入）", titleOf(p.role).c_str(),
+         strf("%s（%s）创建了小组公司「%s」（1~3人弹性组队，邀请码：%s，队友可随时加入）", roleTitle(p.role),
               p.personName.c_str(), name.c_str(), code.c_str()));
-  addAudit(c, game, env.clock, p.role, p.personName, "create_trio", "创建小组公司：" + name);
+  addAudit(c, game, env.clock, codeOf(p.role), p.personName, "create_trio", "创建小组公司：" + name);
   addFoundedCompany(game, std::move(c), start, strf("「%s」（小组公司）正式注册成立", name.c_str()), env.clock);
   Json extra = Json::object();
   extra["inviteCode"] = code;
@@ -214,7 +206,7 @@ Outcome joinTrio(Game& game, const Prepared& p, const RegistrationEnv& env) REQU
   const int64_t now = env.clock.unixNanos();
   if (auto refusal = waitRefusal(env.limits.codeWait(env.peer, p.personName, now), kMsgCodeWait)) return *refusal;
   if (!p.pinWellFormed) return Outcome::refuse(kMsgPinShort);
-  if (!isBoardRole(p.role)) return Outcome::refuse(kMsgPickRole);
+  if (p.role == Role::kNone) return Outcome::refuse(kMsgPickRole);
   Company* company = nullptr;
   for (Company& c : game.companies) {
     if (c.mode == CompanyMode::kTrio && c.inviteCode == p.inviteCode) {
@@ -228,8 +220,8 @@ Outcome joinTrio(Game& game, const Prepared& p, const RegistrationEnv& env) REQU
   }
   if (auto seat = company->members.find(p.role); seat != company->members.end())
     return Outcome::refuse(
-        strf("该公司的【%s】席位已被 %s 认领", titleOf(p.role).c_str(), seat->second.name.c_str()));
-  if (p.role == "CEO") {
+        strf("该公司的【%s】席位已被 %s 认领", roleTitle(p.role), seat->second.name.c_str()));
+  if (p.role == Role::kCEO) {
     bool rename = !p.compName.empty() && isPlaceholderName(company->name);
     if (rename && nameTaken(game, p.compName, company)) return Outcome::refuse("该公司名称已被占用，请换一个");
     if (rename) company->name = p.compName;
@@ -238,8 +230,8 @@ Outcome joinTrio(Game& game, const Prepared& p, const RegistrationEnv& env) REQU
 
   std::string token = randHex(env.random, kTokenBytes);
   company->members[p.role] = seatMember(p.role, p, token, env.random);
-  addLog(*company, game, strf("%s（%s）加入了本公司团队", titleOf(p.role).c_str(), p.personName.c_str()));
-  addAudit(*company, game, env.clock, p.role, p.personName, "join_trio", "加入小组公司");
+  addLog(*company, game, strf("%s（%s）加入了本公司团队", roleTitle(p.role), p.personName.c_str()));
+  addAudit(*company, game, env.clock, codeOf(p.role), p.personName, "join_trio", "加入小组公司");
   // The first member of a company that was not registered yet founds it.
   if (!company->registered) {
     company->registered = true;
@@ -255,16 +247,17 @@ Outcome joinTrio(Game& game, const Prepared& p, const RegistrationEnv& env) REQU
 // together, so a student who mistypes waits alone; the address as a whole
 // waits only after very many (unless the teacher has just reset this seat's
 // PIN), and the seat alone after very many from all addresses.
-Outcome admitToSeat(const Company& c, const std::string& seat, Member& member, const Prepared& p,
+Outcome admitToSeat(const Company& c, Role seat, Member& member, const Prepared& p,
                     const RegistrationEnv& env) {
   const int64_t now = env.clock.unixNanos();
-  if (env.limits.seatLocked(c.id, seat, now)) return Outcome::refuse(kMsgSeatLocked);
-  if (auto refusal = waitRefusal(env.limits.pinWait(c.id, seat, env.peer, now), kMsgPinWait)) return *refusal;
+  const char* seatText = codeOf(seat);
+  if (env.limits.seatLocked(c.id, seatText, now)) return Outcome::refuse(kMsgSeatLocked);
+  if (auto refusal = waitRefusal(env.limits.pinWait(c.id, seatText, env.peer, now), kMsgPinWait)) return *refusal;
   if (member.pin.empty() || !pinMatches(p.pin, member.pin)) {
-    env.limits.countWrongPin(c.id, seat, env.peer, now);
+    env.limits.countWrongPin(c.id, seatText, env.peer, now);
     return Outcome::refuse("4 位登录口令不正确，如忘记请联系老师重置");
   }
-  env.limits.loggedIn(c.id, seat);
+  env.limits.loggedIn(c.id, seatText);
   member.token = randHex(env.random, kTokenBytes);
   return tokenReply("身份验证通过，已恢复企业数据", member.token);
 }
@@ -284,7 +277,7 @@ std::optional<int32_t> companyIdOf(std::string_view text) {
 // Back in by the seat picked from the class list (company and role) and the PIN.
 Outcome reloginToSeat(Game& game, const Prepared& p, const RegistrationEnv& env) {
   const std::optional<int32_t> id = companyIdOf(trimUnicodeSpace(p.compId));
-  if (!id || !isBoardRole(p.role) || !p.pinWellFormed) return Outcome::refuse(kMsgPickSeat);
+  if (!id || p.role == Role::kNone || !p.pinWellFormed) return Outcome::refuse(kMsgPickSeat);
   Company* c = game.findCompany(*id);
   if (!c) return Outcome::refuse(kMsgNoSuchSeat);
   auto seat = c->members.find(p.role);
@@ -345,10 +338,10 @@ Json reloginSeats(const Game& game) {
   Json list = Json::array();
   for (const Company& c : game.companies) {
     Json seats = Json::array();
-    for (const char* role : kRoles) {
+    for (Role role : kRoles) {
       // A one-person company has the one seat of its legal representative.
-      if (c.mode == CompanyMode::kSolo && std::string_view(role) != "CEO") continue;
-      if (c.members.count(role)) seats.push_back(role);
+      if (c.mode == CompanyMode::kSolo && role != Role::kCEO) continue;
+      if (c.members.count(role)) seats.push_back(codeOf(role));
     }
     if (seats.empty()) continue;
     Json entry = Json::object();
