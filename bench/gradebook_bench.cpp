@@ -37,7 +37,7 @@ Game course() {
     Company c = newCompany(game.nextId++, CompanyMode::kTrio, strf("企业%02d", t), "稳健经营", game.rules);
     c.registered = true;
     for (int s = 0; s < 3; ++s) {
-      const char* role = kRoles[s];
+      const Role role = kRoles[s];
       Member m{role, strf("学生%02d%d", t, s), strf("2026%02d%d", t, s), "", strf("token%02d%d", t, s), 0, {}};
       for (const char* kind : kinds) m.opsByKind[kind] = 10 + t + s;
       m.ops = 4 * (10 + t + s);
@@ -46,10 +46,10 @@ Game course() {
     for (int y = 1; y <= kYears; ++y)
       for (int q = 1; q <= 4; ++q) {
         c.history.push_back(PeriodHistory{periodLabelFor(y, q, 4), y, q, 80 + t, 200 + t, 20, 150 + t + q, 30 * q, q - 2});
-        if ((t + q) % 3 == 0) c.reportChecks.push_back(ReportCheck{y, q, "warning", 0, {"expenses"}, "CEO", "学生"});
+        if ((t + q) % 3 == 0) c.reportChecks.push_back(ReportCheck{y, q, "warning", 0, {"expenses"}, Role::kCEO, "学生"});
         c.reportChecks.push_back(ReportCheck{y, q, (t + y) % 2 ? "pass" : "fine", (t + y) % 2 ? 0 : 3,
                                              (t + y) % 2 ? std::vector<std::string>{} : std::vector<std::string>{"cogs"},
-                                             "CFO", "学生"});
+                                             Role::kCFO, "学生"});
       }
     game.companies.push_back(std::move(c));
   }
@@ -61,9 +61,9 @@ Game course() {
     game.lessons.push_back(std::move(lesson));
   }
   for (const Company& c : game.companies)
-    for (const char* rater : kRoles)
-      for (const char* rated : kRoles)
-        if (std::string(rater) != rated) game.peerRatings.push_back(PeerRating{c.id, rater, rated, 1 + c.id % 5});
+    for (Role rater : kRoles)
+      for (Role rated : kRoles)
+        if (rater != rated) game.peerRatings.push_back(PeerRating{c.id, rater, rated, 1 + c.id % 5});
   ManualClock clock;
   for (size_t k = 0; k < kTimelineCap; ++k) {
     addTimeline(game, clock, strf("已进入 第%zu年", 1 + k % kYears));

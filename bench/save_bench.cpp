@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < companies; ++i) {
     Company c = newCompany(game.nextId++, CompanyMode::kTrio, strf("企业%03d", i), "稳健经营", game.rules);
     c.registered = true;
-    for (const char* role : {"CEO", "CFO", "CMO"}) c.members[role] = Member{role, "学生", "20260001", "", "", 40};
+    for (Role role : kRoles) c.members[role] = Member{role, "学生", "20260001", "", "", 40};
     for (int k = 0; k < 200; ++k) addLog(c, game, strf("采购原料 R1 %d 份，支付 %d万", k, k * 2));
     for (int k = 0; k < 300; ++k) addAudit(c, game, *ctx.clock, "CEO", "学生", "buy_raw", strf("采购 R1 %d 份", k));
     for (int k = 0; k < 12; ++k) c.history.push_back(PeriodHistory{"第1年 Q1", 1, k, 100, 200, 50, 150, 30, 5});

@@ -42,7 +42,7 @@ RepeatableRandom& repeatableRandom(World& w) { return static_cast<RepeatableRand
 
 Member member(const char* role, const char* name, const char* token, const std::string& pinHash) {
   Member m;
-  m.role = role;
+  m.role = enumOf<Role>(role);
   m.name = name;
   m.studentId = std::string("S-") + role;
   m.pin = pinHash;
@@ -58,15 +58,15 @@ Game startedClass(RandomSource& random) {
   Company solo = newCompany(g.nextId++, CompanyMode::kSolo, "独资", "", g.rules);
   solo.registered = true;
   solo.stage = 1;
-  solo.members["CEO"] = member("CEO", "甲", kSoloToken, pinHash);
+  solo.members[Role::kCEO] = member("CEO", "甲", kSoloToken, pinHash);
   g.companies.push_back(solo);
   Company trio = newCompany(g.nextId++, CompanyMode::kTrio, "三人行", "", g.rules);
   trio.registered = true;
   trio.inviteCode = "4321";
   trio.stage = 2;
-  trio.members["CEO"] = member("CEO", "乙", kCeoToken, pinHash);
-  trio.members["CFO"] = member("CFO", "丙", kCfoToken, pinHash);
-  trio.members["CMO"] = member("CMO", "丁", kCmoToken, pinHash);
+  trio.members[Role::kCEO] = member("CEO", "乙", kCeoToken, pinHash);
+  trio.members[Role::kCFO] = member("CFO", "丙", kCfoToken, pinHash);
+  trio.members[Role::kCMO] = member("CMO", "丁", kCmoToken, pinHash);
   g.companies.push_back(trio);
   return g;
 }

@@ -52,7 +52,7 @@ std::optional<ReportItem> reportItemByKey(std::string_view key) {
 }
 
 void recordReportCheck(Company& c, const Game& game, ReportVerdict verdict, int32_t fine,
-                       const std::vector<ReportItem>& wrong, std::string_view seat, std::string_view actor) {
+                       const std::vector<ReportItem>& wrong, Role seat, std::string_view actor) {
   ReportCheck check;
   check.year = game.year;
   check.half = game.half;

@@ -38,7 +38,7 @@ std::optional<ReportVerdict> verdictOf(const ReportCheck& check);
 // Appends one check of the current period to the company's record, with the
 // seat and name of the member who filed the report.
 void recordReportCheck(Company& c, const Game& game, ReportVerdict verdict, int32_t fine,
-                       const std::vector<ReportItem>& wrong, std::string_view seat, std::string_view actor);
+                       const std::vector<ReportItem>& wrong, Role seat, std::string_view actor);
 
 // How often one item was compared and how often it was wrong.
 struct ReportItemTally {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "game/stages.h"
+
 namespace qintara {
 
 // One lesson: a calendar day on which the class played or its students were
@@ -33,8 +35,8 @@ struct ClassEvent {
 // One member's rating of a team mate, by their seats in the company.
 struct PeerRating {
   int32_t companyId = 0;
-  std::string rater;  // seat of the member who rated ("CEO", "CFO", "CMO")
-  std::string rated;  // seat of the team mate rated
+  Role rater = Role::kNone;  // seat of the member who rated, written as its text form
+  Role rated = Role::kNone;  // seat of the team mate rated
   int32_t stars = 0;  // 1 to 5
 
   bool operator==(const PeerRating&) const = default;

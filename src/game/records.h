@@ -74,7 +74,7 @@ struct Rules {
 inline bool productOffered(const Rules& rules, Product p) { return !spec(p).classicOnly || rules.enableClassic; }
 
 struct Member {
-  std::string role;       // "CEO", "CFO" or "CMO": its key in Company members
+  Role role = Role::kNone;  // its key in Company members, written as its text form
   std::string name;       // person name, at most 8 characters
   std::string studentId;  // student number; omitted when empty
   std::string pin;        // salted hash of the re-login PIN (four digits: plain, older files); omitted when empty
@@ -236,7 +236,7 @@ struct ReportCheck {
   std::string outcome;             // "pass", "warning" or "fine"
   int32_t fine = 0;                // omitted when empty
   std::vector<std::string> wrong;  // keys of the wrong items; omitted when empty
-  std::string seat;                // seat of the member who filed it; omitted when empty (older files)
+  Role seat = Role::kNone;         // seat of the member who filed it; omitted when kNone (older files)
   std::string actor;               // that member's name; omitted when empty
 
   bool operator==(const ReportCheck&) const = default;
@@ -274,7 +274,7 @@ struct CompanyState {
   std::string motto;
   bool registered = false;  // founded (or an AI or demonstration company)
   bool bankrupt = false;    // insolvent and frozen
-  std::map<std::string, Member> members;  // seated people by board role
+  std::map<Role, Member> members;  // seated people by board role, keyed by its text form
   int32_t stage = 0;          // stage in the current period, 0 to 5 (game/stages.h)
   int32_t paidInCapital = 0;  // 万
   int32_t retained = 0;       // 万, retained earnings
@@ -401,9 +401,9 @@ struct Game {
   std::vector<Company> companies;      // in founding order
   int32_t nextId = 0;     // id of the next company founded
   int64_t version = 0;    // change counter, raised by every change
-  // What the classroom screen shows: "" chooses by the market phase, "race"
-  // always the equity race, "board" always the live feed. Omitted when empty.
-  std::string screenView;
+  // What the classroom screen shows, written as its text form; omitted while
+  // it chooses by the market phase.
+  ScreenView screenView = ScreenView::kNone;
   // The course (game/course.h), each omitted while empty.
   bool peerRatingOpen = false;          // members may rate their team mates
   std::vector<PeerRating> peerRatings;  // one per rater and team mate

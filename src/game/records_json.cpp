@@ -69,14 +69,21 @@ class Reader {
     read(v, items, key);
     out = SharedList<T>(std::move(items));
   }
-  template <class T>
-  static void read(const Json& v, std::map<std::string, T>& out, const char* key) {
+  static const std::string& mapKey(const std::string& text, const std::string*) { return text; }
+  template <TextEnum E>
+  static E mapKey(const std::string& text, const E*) {
+    return enumOf<E>(text);
+  }
+  // A map keyed by text or by an enumeration stored as text (a key naming
+  // no value reads as kNone, as such a value does).
+  template <class K, class T>
+  static void read(const Json& v, std::map<K, T>& out, const char* key) {
     if (!v.is_object()) throw std::runtime_error(std::string("key ") + key + ": expected an object");
     out.clear();
     for (auto it = v.begin(); it != v.end(); ++it) {
       T element{};
       if (!it.value().is_null()) read(it.value(), element, key);
-      out[it.key()] = std::move(element);
+      out[mapKey(it.key(), static_cast<const K*>(nullptr))] = std::move(element);
     }
   }
   template <class T>
@@ -95,6 +102,13 @@ class Writer {
   template <class T>
   void operator()(const char* key, const T& field) const {
     j_[key] = field;
+  }
+  // A map keyed by an enumeration is an object keyed by the text forms.
+  template <TextEnum E, class T>
+  void operator()(const char* key, const std::map<E, T>& field) const {
+    Json object = Json::object();
+    for (const auto& [k, v] : field) object[codeOf(k)] = v;
+    j_[key] = std::move(object);
   }
   // Leaves out a field equal to its type's empty value (zero, false, the
   // empty text, list or map, a record of such fields).
@@ -518,11 +532,11 @@ class TextWriter {
   void value(const SharedList<T>& list) {
     array(list);
   }
-  template <class T>
-  void value(const std::map<std::string, T>& map) {
+  template <class K, class T>
+  void value(const std::map<K, T>& map) {
     json_.beginObject();
     for (const auto& [k, v] : map) {
-      json_.key(k);
+      json_.key(keyText(k));
       value(v);
     }
     json_.endObject();
@@ -531,6 +545,12 @@ class TextWriter {
   void value(const T& nested);  // records, defined below
 
  private:
+  static const std::string& keyText(const std::string& key) { return key; }
+  template <TextEnum E>
+  static const char* keyText(E key) {
+    return codeOf(key);
+  }
+
   template <class List>
   void array(const List& list) {
     json_.beginArray();
@@ -639,6 +659,8 @@ std::string classFileText(const Game& frame, const std::vector<std::string_view>
 void to_json(Json& j, MarketPhase phase) { j = codeOf(phase); }
 void to_json(Json& j, CompanyMode mode) { j = codeOf(mode); }
 void to_json(Json& j, GroupMode mode) { j = codeOf(mode); }
+void to_json(Json& j, ScreenView view) { j = codeOf(view); }
+void to_json(Json& j, Role role) { j = codeOf(role); }
 
 Company* Game::findCompany(int32_t companyId) {
   for (auto& c : companies)

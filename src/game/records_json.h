@@ -35,6 +35,8 @@ void to_json(Json& j, const SharedList<T>& list) {
 void to_json(Json& j, MarketPhase phase);
 void to_json(Json& j, CompanyMode mode);
 void to_json(Json& j, GroupMode mode);
+void to_json(Json& j, ScreenView view);
+void to_json(Json& j, Role role);
 
 // JSON text of the big records, written directly (identical to toJSONText /
 // toIndentedJSONText of their Json form, and much faster).

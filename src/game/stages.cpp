@@ -14,10 +14,13 @@ const char* stageLabel(int stage) {
   }
 }
 
-const char* roleTitle(const std::string& role) {
-  if (role == "CEO") return "董事兼总经理";
-  if (role == "CFO") return "董事兼财务总监";
-  if (role == "CMO") return "董事兼营销总监";
+const char* roleTitle(Role role) {
+  switch (role) {
+    case Role::kCEO: return "董事兼总经理";
+    case Role::kCFO: return "董事兼财务总监";
+    case Role::kCMO: return "董事兼营销总监";
+    case Role::kNone: return "";
+  }
   return "";
 }
 

@@ -29,11 +29,6 @@ inline bool periodSettled(int stage) { return stage == kStageReporting || stage 
 // Label of a stage number; empty for numbers outside 0 to 5.
 const char* stageLabel(int stage);
 
-// Title of a board role ("CEO" -> "董事兼总经理"); empty for unknown roles.
-const char* roleTitle(const std::string& role);
-
-inline constexpr const char* kRoles[] = {"CEO", "CFO", "CMO"};
-
 // The enumerations stored as text. Each value's text form in files and
 // payloads is its entry in the code table; kNone is the empty text of a record
 // never set (a default Game, such as the empty games of the teacher view's
@@ -55,9 +50,27 @@ inline constexpr std::array<const char*, 3> kCompanyModeCodes = {"", "solo", "tr
 enum class GroupMode : uint8_t { kNone, kSolo, kTrio, kMixed };
 inline constexpr std::array<const char*, 4> kGroupModeCodes = {"", "solo", "trio", "mixed"};
 
+// What the classroom screen shows: kNone chooses by the market phase, kRace
+// always the equity race, kBoard always the live feed.
+enum class ScreenView : uint8_t { kNone, kRace, kBoard };
+inline constexpr std::array<const char*, 3> kScreenViewCodes = {"", "race", "board"};
+
+// A seat on a company's board. kNone is no seat: the empty text, and any
+// text that names none of the three.
+enum class Role : uint8_t { kNone, kCEO, kCFO, kCMO };
+inline constexpr std::array<const char*, 4> kRoleCodes = {"", "CEO", "CFO", "CMO"};
+
+// The board seats in board order.
+inline constexpr Role kRoles[] = {Role::kCEO, Role::kCFO, Role::kCMO};
+
+// Title of a board role (kCEO -> "董事兼总经理"); empty for kNone.
+const char* roleTitle(Role role);
+
 constexpr std::span<const char* const> codesOf(MarketPhase) { return kMarketPhaseCodes; }
 constexpr std::span<const char* const> codesOf(CompanyMode) { return kCompanyModeCodes; }
 constexpr std::span<const char* const> codesOf(GroupMode) { return kGroupModeCodes; }
+constexpr std::span<const char* const> codesOf(ScreenView) { return kScreenViewCodes; }
+constexpr std::span<const char* const> codesOf(Role) { return kRoleCodes; }
 
 template <class E>
 concept TextEnum = std::is_enum_v<E> && requires(E e) { codesOf(e); };

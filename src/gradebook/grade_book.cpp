@@ -60,8 +60,8 @@ PeriodKey keyOf(const ReportCheck& c) { return {c.year, c.half}; }
 
 // Whether the check was filed from this seat by this member (older checks
 // name no one and count for nobody).
-bool filedBy(const ReportCheck& check, const std::string& seat, const Member& m) {
-  return !check.seat.empty() && check.seat == seat && (check.actor.empty() || check.actor == m.name);
+bool filedBy(const ReportCheck& check, Role seat, const Member& m) {
+  return check.seat != Role::kNone && check.seat == seat && (check.actor.empty() || check.actor == m.name);
 }
 
 // The first check of each period, by period.
@@ -79,7 +79,7 @@ std::vector<size_t> rankByEquity(const std::vector<int32_t>& equities) {
   return order;
 }
 
-GradeStudent studentOf(const CompanyState& c, const std::string& seat, const Member& m, const GradeBookInput& in) {
+GradeStudent studentOf(const CompanyState& c, Role seat, const Member& m, const GradeBookInput& in) {
   GradeStudent s;
   s.studentId = m.studentId;
   s.name = m.name;

@@ -16,7 +16,7 @@ namespace qintara {
 
 struct SeatPosition {
   size_t company = 0;  // index in the game's company list
-  std::string role;    // key in the company's members map
+  Role role = Role::kNone;  // key in the company's members map
 };
 
 class SeatTable {

@@ -1,5 +1,6 @@
 #include "sse/members.h"
 
+#include "game/records_json.h"
 #include "sse/object_writer.h"
 #include "game/stages.h"
 

@@ -12,7 +12,7 @@
 namespace qintara {
 
 struct MemberSummary {
-  std::string role;
+  Role role = Role::kNone;  // written as its text form
   std::string name;
   std::string studentId;  // omitted when empty
   int32_t ops = 0;

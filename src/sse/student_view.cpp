@@ -177,7 +177,7 @@ StudentDocuments::StudentDocuments(const Game& game, std::shared_ptr<const SeatT
 void StudentDocuments::request(std::string_view token) {
   const SeatPosition* seat = seats_->find(token);
   if (!seat) return;
-  roles_.emplace(seat->role);
+  roles_.emplace(codeOf(seat->role));
   auto& view = companies_[seat->company];
   if (view) return;
   const Company& company = game_.companies[seat->company];
@@ -216,7 +216,7 @@ std::optional<ViewText> StudentViews::assemble(std::string_view token, bool only
                                   ? &companies_[seat->company]
                                   : nullptr;
   if (onlyCovered && !token.empty() && !company) return std::nullopt;
-  auto role = company ? roles_.find(seat->role) : roles_.end();
+  auto role = company ? roles_.find(codeOf(seat->role)) : roles_.end();
   const bool addressed = company ? addressed_[seat->company] : toWholeClass_;
   std::vector<KeyTextRef> keys = head_;
   keys.reserve(head_.size() + 7);

@@ -32,7 +32,7 @@ constexpr const char* kBadRequest = "请求格式错误";
 
 Member seat(const char* role, const std::string& name, const std::string& token) {
   Member m;
-  m.role = role;
+  m.role = enumOf<Role>(role);
   m.name = name;
   m.pin = "1357";
   m.token = token;
@@ -57,14 +57,14 @@ void writeClass(const fs::path& dataDir, int year) {
     g.companies.push_back(c);
     return g.companies.back();
   };
-  add("solo", "甲", true, false, 1).members["CEO"] = seat("CEO", "老板甲", "tok-ok");
-  add("solo", "乙", false, true, 0).members["CEO"] = seat("CEO", "老板乙", "tok-unreg");
-  add("solo", "丙", true, true, 0).members["CEO"] = seat("CEO", "老板丙", "tok-bankrupt");
-  add("solo", "丁", true, false, 0).members["CEO"] = seat("CEO", "老板丁", "tok-waiting");
+  add("solo", "甲", true, false, 1).members[Role::kCEO] = seat("CEO", "老板甲", "tok-ok");
+  add("solo", "乙", false, true, 0).members[Role::kCEO] = seat("CEO", "老板乙", "tok-unreg");
+  add("solo", "丙", true, true, 0).members[Role::kCEO] = seat("CEO", "老板丙", "tok-bankrupt");
+  add("solo", "丁", true, false, 0).members[Role::kCEO] = seat("CEO", "老板丁", "tok-waiting");
   Company& group = add("trio", "戊", true, false, 1);
   group.inviteCode = "4821";
-  group.members["CFO"] = seat("CFO", "财务戊", "tok-cfo");
-  group.members["CMO"] = seat("CMO", "营销戊", "tok-cmo");
+  group.members[Role::kCFO] = seat("CFO", "财务戊", "tok-cfo");
+  group.members[Role::kCMO] = seat("CMO", "营销戊", "tok-cmo");
   fs::create_directories(dataDir / "classes");
   std::ofstream(dataDir / "classes" / "c1.json") << toIndentedJSONText(Json(g));
   std::ofstream(dataDir / "active_class.txt") << "c1";

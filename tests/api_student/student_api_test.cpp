@@ -33,11 +33,11 @@ void writeStartedClass(const fs::path& dataDir) {
     c.registered = true;
     c.stage = 1;
     Member m;
-    m.role = "CEO";
+    m.role = Role::kCEO;
     m.name = std::string("老板") + name;
     m.pin = "2468";
     m.token = std::string(name) == "甲" ? "tok-a" : "tok-b";
-    c.members["CEO"] = m;
+    c.members[Role::kCEO] = m;
     c.log = {"[第1年] 开业"};
     g.companies.push_back(c);
   }
@@ -137,7 +137,7 @@ TEST(StudentApi, AnActionChangesTheBooksTheStreamAndTheClassFile) {
   EXPECT_EQ(a.loans[0].principal, 10);
   EXPECT_EQ(a.cash, cash + 10);
   EXPECT_EQ(a.ops, 1);
-  EXPECT_NE(a.members.at("CEO").pin, "2468");
+  EXPECT_NE(a.members.at(Role::kCEO).pin, "2468");
 }
 
 }  // namespace

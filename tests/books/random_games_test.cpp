@@ -231,7 +231,7 @@ class RandomClass {
       for (const Company& c : game().companies) {
         if (c.mode != CompanyMode::kTrio) continue;
         for (const char* role : {"CFO", "CMO", "CEO"}) {
-          if (c.members.contains(role)) continue;
+          if (c.members.contains(enumOf<Role>(role))) continue;
           registerStudent(
               {{"action", "join_trio"}, {"personName", person}, {"role", role}, {"inviteCode", c.inviteCode}});
           return;

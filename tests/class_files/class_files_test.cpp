@@ -82,7 +82,7 @@ void expectStored(const std::string& name, const std::string& text) {
 // A member seated directly, as registration would leave it. The PIN is a
 // fixed salted hash, so that the script needs no random bytes.
 Member seated(const char* role, const std::string& name, const std::string& studentId, const std::string& token) {
-  return Member{role, name, studentId, "pbkdf2-sha256$1000$00112233445566778899aabbccddeeff$" + std::string(64, 'a'),
+  return Member{enumOf<Role>(role), name, studentId, "pbkdf2-sha256$1000$00112233445566778899aabbccddeeff$" + std::string(64, 'a'),
                 token, 0};
 }
 
@@ -100,25 +100,25 @@ class ScriptedClass {
 
     Company solo = newCompany(game_.nextId++, CompanyMode::kSolo, "星火制造", "小步快跑", game_.rules);
     solo.registered = true;
-    solo.members["CEO"] = seated("CEO", "林晓", "2024001", "tok-solo");
+    solo.members[Role::kCEO] = seated("CEO", "林晓", "2024001", "tok-solo");
     game_.companies.push_back(std::move(solo));
 
     Company trio = newCompany(game_.nextId++, CompanyMode::kTrio, "远航科技<&>", "稳健\"经营\"", game_.rules);
     trio.registered = true;
     trio.inviteCode = "4821";
-    trio.members["CEO"] = seated("CEO", "陈一", "", "tok-trio-ceo");
-    trio.members["CFO"] = seated("CFO", "周宁", "2024002", "tok-trio-cfo");
+    trio.members[Role::kCEO] = seated("CEO", "陈一", "", "tok-trio-ceo");
+    trio.members[Role::kCFO] = seated("CFO", "周宁", "2024002", "tok-trio-cfo");
     game_.companies.push_back(std::move(trio));
 
     Company ai = newCompany(game_.nextId++, CompanyMode::kSolo, "AI竞品企业03", "系统智能对手", game_.rules);
     ai.registered = true;
     ai.isAi = true;
-    ai.members["CEO"] = Member{"CEO", "AI机器人", "", "", "ai_0a1b2c3d4e5f", 0};
+    ai.members[Role::kCEO] = Member{Role::kCEO, "AI机器人", "", "", "ai_0a1b2c3d4e5f", 0};
     game_.companies.push_back(std::move(ai));
 
     Company late = newCompany(game_.nextId++, CompanyMode::kTrio, "待命名小组", "", game_.rules);
     late.inviteCode = "7306";
-    late.members["CMO"] = seated("CMO", "吴迟", "", "tok-late");
+    late.members[Role::kCMO] = seated("CMO", "吴迟", "", "tok-late");
     game_.companies.push_back(std::move(late));
   }
 

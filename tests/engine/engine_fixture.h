@@ -31,7 +31,7 @@ struct EngineFixture {
     c.registered = true;
     c.stage = game.year > 0 ? 1 : 0;
     c.isAi = ai;
-    c.members["CEO"] = Member{"CEO", name, "", "", "", 0};
+    c.members[Role::kCEO] = Member{Role::kCEO, name, "", "", "", 0};
     game.companies.push_back(std::move(c));
     return game.companies.back().id;
   }

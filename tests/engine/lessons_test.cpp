@@ -18,10 +18,10 @@ struct LessonsTest : ::testing::Test {
   void SetUp() override {
     f.add("星光");
     f.add("机器人", true);
-    f.co(1).members["CEO"].token = "tok-star";
-    f.co(1).members["CEO"].studentId = "2024001";
-    f.co(1).members["CFO"] = Member{"CFO", "钱七", "", "", "tok-qian", 0, {}};
-    f.co(2).members["CEO"].token = "tok-ai";
+    f.co(1).members[Role::kCEO].token = "tok-star";
+    f.co(1).members[Role::kCEO].studentId = "2024001";
+    f.co(1).members[Role::kCFO] = Member{Role::kCFO, "钱七", "", "", "tok-qian", 0, {}};
+    f.co(2).members[Role::kCEO].token = "tok-ai";
   }
   bool note(const char* date, std::unordered_set<std::string> online) { return noteLesson(f.game, date, online); }
 };
@@ -57,7 +57,7 @@ TEST_F(LessonsTest, TheCourseGoesOverToTheGameThatReplacesIt) {
   ASSERT_TRUE(note("2026-03-05", {"tok-star"}));
   f.game.gradeWeights = GradeWeights{50, 10, 10, 20, 10};
   f.game.timeline.push_back(ClassEvent{"2026-03-05 10:00:00", "已进入 第1年"});
-  f.game.peerRatings.push_back(PeerRating{1, "CEO", "CFO", 4});
+  f.game.peerRatings.push_back(PeerRating{1, Role::kCEO, Role::kCFO, 4});
   Game next = newGame("t", "测试班", "simple");
   carryCourse(f.game, next);
   EXPECT_EQ(next.lessons, f.game.lessons);

@@ -26,15 +26,15 @@ TEST(Snapshots, RestoreKeepsSeatsInviteCodeAndSnapshotsAndAddsOneRollbackLine) {
   c.cash -= 40;
   c.raw[Material::kR1].push_back({3, 2});
   addLog(c, f.game, "采购原料");
-  c.members["CFO"] = Member{"CFO", "新成员", "", "hash", "tok", 0};
+  c.members[Role::kCFO] = Member{Role::kCFO, "新成员", "", "hash", "tok", 0};
   c.inviteCode = "9999";
   c.lastOp = 12345;
 
   ASSERT_TRUE(restoreSnapshot(c, f.game, 2));
   EXPECT_EQ(c.cash, f.game.rules.initCash);
   EXPECT_TRUE(c.raw[Material::kR1].empty());
-  EXPECT_EQ(c.members.count("CFO"), 1u);
-  EXPECT_EQ(c.members["CFO"].token, "tok");
+  EXPECT_EQ(c.members.count(Role::kCFO), 1u);
+  EXPECT_EQ(c.members[Role::kCFO].token, "tok");
   EXPECT_EQ(c.inviteCode, "9999");
   EXPECT_EQ(c.snapshots.size(), 2u);
   EXPECT_EQ(c.lastOp, 0);

@@ -70,8 +70,8 @@ TEST(RecordJSON, GameRoundTripKeepsKeyOrderAndOmitsEmpties) {
   g.timerPausedRem = 0;
   Company c;
   c.id = 1;
-  c.members["CMO"] = Member{"CMO", "乙", "", "", "", 0};
-  c.members["CEO"] = Member{"CEO", "甲", "S1", "", "tok", 2};
+  c.members[Role::kCMO] = Member{Role::kCMO, "乙", "", "", "", 0};
+  c.members[Role::kCEO] = Member{Role::kCEO, "甲", "S1", "", "tok", 2};
   c.snapshots = c.snapshots.with(1, CompanyRecord{});
   c.lastOp = 99;
   c.log = {"a\"b\\c\n\t\x01<&>\u2028", "中文\xff"};
@@ -132,6 +132,85 @@ TEST(RecordJSON, EnumerationsAreWrittenAsTheirTextForms) {
     EXPECT_EQ(toJSONText(*game), toJSONText(back));
   }
   EXPECT_FALSE(decodeRecordText<Game>(R"({"marketPhase":3})"));
+}
+
+// The screen's choice is kept in the class file as its text form and left out
+// while the screen chooses by the market phase. A hand-edited text the screen
+// does not know reads as that automatic choice, which is what the screen made
+// of it before, and the class loads.
+TEST(RecordJSON, ScreenViewIsWrittenAsItsTextFormAndLeftOutWhenAutomatic) {
+  const struct {
+    const char* stored;
+    ScreenView read;
+    const char* writtenBack;  // null: the key is left out
+  } cases[] = {
+      {"race", ScreenView::kRace, "race"},
+      {"board", ScreenView::kBoard, "board"},
+      {"", ScreenView::kNone, nullptr},
+      {"chart", ScreenView::kNone, nullptr},
+      {"RACE", ScreenView::kNone, nullptr},
+  };
+  for (const auto& c : cases) {
+    auto game = decodeRecord<Game>(Json{{"screenView", c.stored}});
+    ASSERT_TRUE(game) << c.stored;
+    EXPECT_EQ(game->screenView, c.read) << c.stored;
+    const Json back = *game;
+    if (c.writtenBack) {
+      EXPECT_EQ(back["screenView"], c.writtenBack);
+    } else {
+      EXPECT_FALSE(back.contains("screenView")) << c.stored;
+    }
+    EXPECT_EQ(toJSONText(*game), toJSONText(back)) << c.stored;
+  }
+  EXPECT_FALSE(decodeRecordText<Game>(R"({"screenView":1})"));
+}
+
+// Every seat a file names (a member's key and role, the seat that filed a
+// report, the rater and the rated) reads as its role and is written back as
+// the same text, through the Json form and the direct writer alike.
+TEST(RecordJSON, RolesAreReadAndWrittenBackAsTheirTexts) {
+  const Json stored = {
+      {"companies",
+       {{{"mode", "trio"},
+         {"members",
+          {{"CEO", {{"role", "CEO"}, {"name", "甲"}, {"ops", 1}}},
+           {"CFO", {{"role", "CFO"}, {"name", "乙"}, {"ops", 2}}},
+           {"CMO", {{"role", "CMO"}, {"name", "丙"}, {"ops", 3}}}}},
+         {"reportChecks", {{{"year", 1}, {"half", 1}, {"outcome", "pass"}, {"seat", "CFO"}, {"actor", "乙"}}}}}}},
+      {"peerRatings",
+       {{{"companyId", 1}, {"rater", "CEO"}, {"rated", "CMO"}, {"stars", 4}},
+        {{"companyId", 1}, {"rater", "CMO"}, {"rated", "CFO"}, {"stars", 2}}}}};
+  const std::string text = toIndentedJSONText(stored);
+  auto game = decodeRecordText<Game>(text);
+  ASSERT_TRUE(game);
+  const Company& c = game->companies[0];
+  ASSERT_EQ(c.members.size(), 3u);
+  for (Role role : kRoles) EXPECT_EQ(c.members.at(role).role, role) << codeOf(role);
+  EXPECT_EQ(c.reportChecks[0].seat, Role::kCFO);
+  EXPECT_EQ(game->peerRatings[1].rater, Role::kCMO);
+  EXPECT_EQ(game->peerRatings[1].rated, Role::kCFO);
+  const std::string written = toIndentedJSONText(*game);
+  EXPECT_EQ(written, toIndentedJSONText(Json(*game)));
+  auto reread = parseJSON(written);
+  ASSERT_TRUE(reread);
+  const Json& company = (*reread)["companies"][0];
+  EXPECT_EQ(company["members"].dump(), stored["companies"][0]["members"].dump());
+  EXPECT_EQ(company["reportChecks"].dump(), stored["companies"][0]["reportChecks"].dump());
+  EXPECT_EQ((*reread)["peerRatings"].dump(), stored["peerRatings"].dump());
+  EXPECT_EQ(toIndentedJSONText(*decodeRecordText<Game>(written)), written) << "a second round trip changes nothing";
+
+  // A seat text that names no board seat (only a hand-edited file holds
+  // one) reads as no seat: the class still loads, the member is kept.
+  auto edited = decodeRecord<Game>(Json{
+      {"companies", {{{"members", {{"boss", {{"role", "boss"}, {"name", "丁"}}}}}}}},
+      {"peerRatings", {{{"rater", "ceo"}, {"rated", "CMO"}}}}});
+  ASSERT_TRUE(edited);
+  ASSERT_EQ(edited->companies[0].members.count(Role::kNone), 1u);
+  EXPECT_EQ(edited->companies[0].members.at(Role::kNone).name, "丁");
+  EXPECT_EQ(edited->companies[0].members.at(Role::kNone).role, Role::kNone);
+  EXPECT_EQ(edited->peerRatings[0].rater, Role::kNone);
+  EXPECT_EQ(Json(*edited)["companies"][0]["members"].begin().key(), "");
+  EXPECT_FALSE(decodeRecordText<Game>(R"({"companies":[{"members":{"CEO":{"role":1}}}]})"));
 }
 
 TEST(JSONText, EscapesMarkupCharacters) {

@@ -51,11 +51,11 @@ void writeLessonClass(const fs::path& dataDir, int companies) {
     c.registered = true;
     c.stage = 1;
     Member m;
-    m.role = "CEO";
+    m.role = Role::kCEO;
     m.name = "学生" + std::to_string(i);
     m.pin = "2468";
     m.token = lessonToken(i);
-    c.members["CEO"] = m;
+    c.members[Role::kCEO] = m;
     g.companies.push_back(c);
   }
   fs::create_directories(dataDir / "classes");
@@ -77,7 +77,7 @@ std::vector<int> companyOps(const Game& game, int companies) {
   std::vector<int> ops(companies, -1);
   for (const Company& c : game.companies)
     for (int i = 0; i < companies; ++i)
-      if (c.members.count("CEO") && c.members.at("CEO").token == lessonToken(i)) ops[i] = c.ops;
+      if (c.members.count(Role::kCEO) && c.members.at(Role::kCEO).token == lessonToken(i)) ops[i] = c.ops;
   return ops;
 }
 

@@ -21,10 +21,10 @@ inline Company& addCompany(Game& game, const std::string& name, const std::strin
   c.registered = true;
   for (const auto& role : seats) {
     Member m;
-    m.role = role;
+    m.role = enumOf<Role>(role);
     m.name = name + "的" + role;
     m.token = name + "-" + role;
-    c.members[role] = m;
+    c.members[m.role] = m;
   }
   game.companies.push_back(std::move(c));
   return game.companies.back();

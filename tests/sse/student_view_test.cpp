@@ -154,8 +154,8 @@ TEST(StudentView, MembersSeatsRolesAndOnlineState) {
   Game game = classGame();
   game.groupMode = GroupMode::kTrio;
   Company& c = addCompany(game, "甲", "trio", {"CEO", "CFO"});
-  c.members["CFO"].studentId = "2024001";
-  c.members["CFO"].ops = 3;
+  c.members[Role::kCFO].studentId = "2024001";
+  c.members[Role::kCFO].ops = 3;
   Json ceo = studentDoc(game, "甲-CEO", {{"甲-CFO", 2}});
   Json cfo = studentDoc(game, "甲-CFO", {{"甲-CFO", 2}});
 

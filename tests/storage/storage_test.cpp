@@ -131,7 +131,7 @@ TEST_F(StorageTest, NormalizeRepairsOldFiles) {
   EXPECT_EQ(a.markets, (std::map<std::string, bool>{{"local", true}}));
   EXPECT_TRUE(a.bids.empty());
   EXPECT_TRUE(loaded->companies[1].markets.empty());
-  const std::string& pin = a.members.at("CEO").pin;
+  const std::string& pin = a.members.at(Role::kCEO).pin;
   EXPECT_NE(pin.size(), 4u);
   EXPECT_TRUE(verifyPin("1234", pin));
   EXPECT_TRUE(verifyPin("0007", loaded->roster[0].pin));

@@ -128,8 +128,8 @@ TEST(ActionFrame, StageFlowWritesLogAuditSnapshotAndCounts) {
   EXPECT_EQ(c.audit[0].detail, "进入阶段2");
   EXPECT_EQ(c.audit[0].period, "[第1年]");
   EXPECT_EQ(c.ops, 1);
-  EXPECT_EQ(c.members["CFO"].ops, 1);
-  EXPECT_EQ(c.members["CEO"].ops, 0);
+  EXPECT_EQ(c.members[Role::kCFO].ops, 1);
+  EXPECT_EQ(c.members[Role::kCEO].ops, 0);
   ASSERT_TRUE(c.snapshots.contains(2));
   EXPECT_EQ(c.snapshots.find(2)->stage, 2);
 
@@ -150,7 +150,7 @@ TEST(ActionFrame, OperationCountersStopAtTheTop) {
   w.company(0).ops = INT32_MAX;
   ASSERT_TRUE(w.act("甲-CEO", {{"action", "finish_stage1"}}).outcome.ok);
   EXPECT_EQ(w.company(0).ops, INT32_MAX);
-  EXPECT_EQ(w.company(0).members["CEO"].ops, 1);
+  EXPECT_EQ(w.company(0).members[Role::kCEO].ops, 1);
 }
 
 }  // namespace

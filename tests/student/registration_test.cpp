@@ -42,8 +42,8 @@ TEST(Registration, PinFormsAndTheDefaultPin) {
   ASSERT_TRUE(spaced.ok) << spaced.msg;
   auto empty = w.registerWith(solo("李四", "乙公司", ""));
   ASSERT_TRUE(empty.ok) << empty.msg;
-  const Member& a = w.company(0).members.at("CEO");
-  const Member& b = w.company(1).members.at("CEO");
+  const Member& a = w.company(0).members.at(Role::kCEO);
+  const Member& b = w.company(1).members.at(Role::kCEO);
   EXPECT_TRUE(verifyPin("1234", a.pin));
   EXPECT_TRUE(verifyPin("5068", b.pin));
   EXPECT_FALSE(isPlainPin(b.pin));  // never stored in the clear
@@ -128,7 +128,7 @@ TEST(Registration, ACompanyFoundedOnceTheMarketIsOpenStartsNextPeriod) {
 
     // Nothing of this period can be booked: not the stage actions, not a bid.
     Company& c = w.company(0);
-    c.members.at("CEO").token = "迟到公司-CEO";
+    c.members.at(Role::kCEO).token = "迟到公司-CEO";
     EXPECT_EQ(w.act("迟到公司-CEO", {{"action", "invest_rd"}, {"strParam", "P2"}}).outcome.msg, "当前不在第 2 阶段");
     if (std::string(phase) == "bidding") {
       addLayer(c.goods[Product::kP1], 2, 3);
@@ -147,7 +147,7 @@ TEST(Registration, NamesAreCleanedAndUniqueAfterCleaning) {
   auto out = w.registerWith(solo("  \"王<五>\" ", "一二三四五六七八九十一二三四五六七八九十"));
   ASSERT_TRUE(out.ok) << out.msg;
   EXPECT_EQ(w.company(0).name, "一二三四五六七八九十一二三四");
-  EXPECT_EQ(w.company(0).members.at("CEO").name, "王五");
+  EXPECT_EQ(w.company(0).members.at(Role::kCEO).name, "王五");
   auto dup = w.registerWith(solo("赵六", "一二三四五六七八九十一二三四<x>"));
   EXPECT_EQ(dup.msg, "该公司名称已被注册，请换一个");
   auto missing = w.registerWith(solo("赵六", "   "));
@@ -202,7 +202,7 @@ TEST(Registration, PlaceholderGroupIsRenamedOnlyByAJoiningCeoWithAFreeName) {
 
   auto taken = w.registerWith(join("孙八", "CEO", code, "已有公司"));
   EXPECT_EQ(taken.msg, "该公司名称已被占用，请换一个");
-  EXPECT_EQ(w.company(1).members.count("CEO"), 0u);
+  EXPECT_EQ(w.company(1).members.count(Role::kCEO), 0u);
 
   Json withMotto = join("孙八", "CEO", " " + code + " ", "新名字");
   withMotto["motto"] = "诚信经营";
@@ -255,11 +255,11 @@ TEST(Registration, RosterFillsAMissingStudentNumber) {
   StudentWorld w;
   w.game.roster = {{"", "张三", "", "", ""}, {"2024001", "张三", "", "", ""}, {"2024002", "李四", "", "", ""}};
   ASSERT_TRUE(w.registerWith(solo("张三", "甲")).ok);
-  EXPECT_EQ(w.company(0).members.at("CEO").studentId, "2024001");
+  EXPECT_EQ(w.company(0).members.at(Role::kCEO).studentId, "2024001");
   Json own = solo("李四", "乙");
   own["studentId"] = "S9";
   ASSERT_TRUE(w.registerWith(own).ok);
-  EXPECT_EQ(w.company(1).members.at("CEO").studentId, "S9");
+  EXPECT_EQ(w.company(1).members.at(Role::kCEO).studentId, "S9");
 }
 
 TEST(Registration, ReloginReplacesTheTokenAndSearchesPastNamesakes) {
@@ -288,10 +288,10 @@ TEST(Registration, ReloginReplacesTheTokenAndSearchesPastNamesakes) {
 TEST(Registration, PlainStoredPinAndMemberWithoutPin) {
   StudentWorld w;
   Company& c = w.addCompany("老档案");
-  c.members["CEO"].name = "张三";
-  c.members["CEO"].pin = "2468";
+  c.members[Role::kCEO].name = "张三";
+  c.members[Role::kCEO].pin = "2468";
   Company& ai = w.addCompany("电脑对手");
-  ai.members["CEO"].name = "AI";
+  ai.members[Role::kCEO].name = "AI";
   EXPECT_TRUE(w.registerWith(relogin("老档案", "张三", "2468")).ok);
   EXPECT_FALSE(w.registerWith(relogin("老档案", "张三", "2469")).ok);
   EXPECT_EQ(w.registerWith(relogin("电脑对手", "AI")).msg, "4 位登录口令不正确，如忘记请联系老师重置");
@@ -311,7 +311,7 @@ TEST(Registration, ReloginBySeatPickedFromTheClassList) {
   ASSERT_TRUE(founded.ok);
   ASSERT_TRUE(w.registerWith(join("王五", "CMO", founded.extra["inviteCode"])).ok);
   w.addCompany("电脑对手").members.clear();  // an AI company has no seat to log into
-  w.company(0).members["CEO"].studentId = "2601001";
+  w.company(0).members[Role::kCEO].studentId = "2601001";
 
   const Json list = reloginSeats(w.game);
   EXPECT_EQ(list, Json::parse(R"([{"id":1,"name":"甲公司","seats":["CEO"]},
@@ -319,7 +319,7 @@ TEST(Registration, ReloginBySeatPickedFromTheClassList) {
   const std::string text = list.dump();
   for (const char* secret : {"张三", "2601001", "pbkdf2", "token"}) EXPECT_EQ(text.find(secret), std::string::npos) << secret;
 
-  const std::string before = w.company(1).members.at("CMO").token;
+  const std::string before = w.company(1).members.at(Role::kCMO).token;
   auto back = w.registerWith(reloginSeat("2", "CMO", "5068"));
   ASSERT_TRUE(back.ok) << back.msg;
   EXPECT_EQ(back.msg, "身份验证通过，已恢复企业数据");
@@ -413,8 +413,8 @@ TEST(RegistrationLimits, AFloodOfGuessesFromOneAddressMakesTheAddressWait) {
     const std::string guess = std::to_string(1000 + i) == code ? "9999" : std::to_string(1000 + i);
     EXPECT_EQ(w.registerWith(join("某" + std::to_string(i), "CFO", guess), kGuesser).msg, kWrongCode) << i;
     Company& c = w.addCompany("假" + std::to_string(i));
-    c.members["CEO"].pin = "2468";
-    EXPECT_EQ(w.registerWith(relogin(c.name, c.members["CEO"].name, "0000"), kGuesser).msg, kWrongPin) << i;
+    c.members[Role::kCEO].pin = "2468";
+    EXPECT_EQ(w.registerWith(relogin(c.name, c.members[Role::kCEO].name, "0000"), kGuesser).msg, kWrongPin) << i;
   }
   EXPECT_EQ(w.registerWith(join("新名字", "CFO", code), kGuesser).msg, "邀请码输错次数过多，请 10 分钟后再试");
   EXPECT_EQ(w.registerWith(relogin("甲公司", "张三", "1357"), kGuesser).msg,

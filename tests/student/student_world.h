@@ -42,10 +42,10 @@ struct StudentWorld {
     c.stage = stage;
     for (const char* role : roles) {
       Member m;
-      m.role = role;
+      m.role = enumOf<Role>(role);
       m.name = std::string(role) + "-" + name;
       m.token = name + "-" + role;
-      c.members[role] = m;
+      c.members[m.role] = m;
     }
     game.companies.push_back(std::move(c));
     return game.companies.back();

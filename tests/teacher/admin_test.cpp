@@ -56,7 +56,7 @@ TEST_F(TeacherTest, ResetPinTakesFourDigitsOrTheDefault) {
     Outcome out = run({{"cmd", "reset_pin"}, {"compId", id}, {"role", "CFO"}, {"pin", c.sent}});
     ASSERT_TRUE(out.ok) << c.sent;
     EXPECT_EQ(out.msg, std::string("已重置 甲(CFO) 的重登口令为 ") + c.stored);
-    EXPECT_TRUE(verifyPin(c.stored, company(id).members.at("CFO").pin)) << c.sent;
+    EXPECT_TRUE(verifyPin(c.stored, company(id).members.at(Role::kCFO).pin)) << c.sent;
   }
   EXPECT_EQ(run({{"cmd", "reset_pin"}, {"compId", id}, {"role", "cfo"}}).msg, "未找到该席位成员");
   EXPECT_EQ(run({{"cmd", "reset_pin"}, {"compId", id}, {"role", "CMO"}}).msg, "未找到该席位成员");
@@ -140,8 +140,8 @@ TEST_F(TeacherTest, ConvertSoloSeatsAMemberAsCeoAndRegisters) {
   const Company& after = company(id);
   EXPECT_EQ(after.mode, CompanyMode::kSolo);
   ASSERT_EQ(after.members.size(), 1u);
-  EXPECT_EQ(after.members.at("CEO").name, "甲CMO");
-  EXPECT_EQ(after.members.at("CEO").role, "CEO");
+  EXPECT_EQ(after.members.at(Role::kCEO).name, "甲CMO");
+  EXPECT_EQ(after.members.at(Role::kCEO).role, Role::kCEO);
   EXPECT_TRUE(after.registered);
   EXPECT_EQ(after.stage, 1);
   EXPECT_TRUE(after.snapshots.contains(1));

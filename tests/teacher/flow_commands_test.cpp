@@ -213,15 +213,15 @@ TEST_F(TeacherTest, SetScreenViewHoldsTheScreenOnTheRaceOrTheFeed) {
     Outcome out = run({{"cmd", "set_screen_view"}, {"text", a.view}});
     EXPECT_TRUE(out.ok) << a.view;
     EXPECT_EQ(out.msg, a.msg);
-    EXPECT_EQ(game().screenView, a.view);
-    EXPECT_EQ(gameOnDisk().screenView, a.view);
+    EXPECT_STREQ(codeOf(game().screenView), a.view);
+    EXPECT_STREQ(codeOf(gameOnDisk().screenView), a.view);
   }
   run({{"cmd", "set_screen_view"}, {"text", "race"}});
   const int64_t version = game().version;
   Outcome refused = run({{"cmd", "set_screen_view"}, {"text", "chart"}});
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.msg, "未知的大屏显示方式");
-  EXPECT_EQ(game().screenView, "race");
+  EXPECT_EQ(game().screenView, ScreenView::kRace);
   EXPECT_EQ(game().version, version);
 }
 

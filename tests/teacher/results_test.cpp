@@ -61,9 +61,9 @@ TEST_F(ResultsTest, CsvRanksByEquityWithStableTiesAndWritesOneRecordPerSeat) {
 TEST_F(ResultsTest, CsvMemberAndCompanyColumns) {
   const int32_t id = add("甲", 120);
   Company& c = company(id);
-  c.members["CEO"].studentId = " 2024,01";
-  c.members["CEO"].name = "张\"三";
-  c.members["CEO"].ops = 17;
+  c.members[Role::kCEO].studentId = " 2024,01";
+  c.members[Role::kCEO].name = "张\"三";
+  c.members[Role::kCEO].ops = 17;
   c.arItems = {ARItem{30, 1}};
   c.loans.push_back(Loan{1, "short", 40, 5, 1, 1, 2, 1, 1});
   c.paidInCapital = 90;
@@ -98,8 +98,8 @@ TEST_F(ResultsTest, CsvTextCellsThatLookLikeFormulasStayText) {
   int32_t cash = 100;
   for (const auto& c : cases) {
     Company& co = company(add(c.name, cash--));
-    co.members["CEO"].name = c.name;
-    co.members["CEO"].studentId = c.name;
+    co.members[Role::kCEO].name = c.name;
+    co.members[Role::kCEO].studentId = c.name;
   }
   // A loss leaves a negative figure, which is a number, not text.
   company(add("亏损", -5)).retained = -30;

@@ -21,11 +21,11 @@ TEST_F(TeacherTest, AddAISeatsOneToFiveRivalsNamedByTheirId) {
   EXPECT_TRUE(ai.isAi);
   EXPECT_TRUE(ai.registered);
   EXPECT_EQ(ai.stage, 0) << "seated during preparation";
-  ASSERT_TRUE(ai.members.contains("CEO"));
-  EXPECT_EQ(ai.members.at("CEO").name, "AI机器人");
-  EXPECT_EQ(ai.members.at("CEO").pin, "");
-  EXPECT_EQ(ai.members.at("CEO").token.size(), 15u);
-  EXPECT_EQ(ai.members.at("CEO").token.substr(0, 3), "ai_");
+  ASSERT_TRUE(ai.members.contains(Role::kCEO));
+  EXPECT_EQ(ai.members.at(Role::kCEO).name, "AI机器人");
+  EXPECT_EQ(ai.members.at(Role::kCEO).pin, "");
+  EXPECT_EQ(ai.members.at(Role::kCEO).token.size(), 15u);
+  EXPECT_EQ(ai.members.at(Role::kCEO).token.substr(0, 3), "ai_");
   EXPECT_EQ(game().nextId, 8);
 
   game().year = 1;
@@ -140,9 +140,9 @@ TEST_F(TeacherTest, DemoSetupIsIdempotentAndFillsUpToThreeRivals) {
   EXPECT_EQ(demo.name, "示范体验企业");
   EXPECT_EQ(demo.motto, "一键试课体验号");
   EXPECT_FALSE(demo.isAi);
-  EXPECT_EQ(demo.members.at("CEO").name, "体验教师");
-  EXPECT_EQ(demo.members.at("CEO").token, token);
-  EXPECT_TRUE(verifyPin("2468", demo.members.at("CEO").pin));
+  EXPECT_EQ(demo.members.at(Role::kCEO).name, "体验教师");
+  EXPECT_EQ(demo.members.at(Role::kCEO).token, token);
+  EXPECT_TRUE(verifyPin("2468", demo.members.at(Role::kCEO).pin));
   EXPECT_EQ(gameOnDisk().companies.size(), 4u) << "saved at once";
 
   Outcome second = run({{"cmd", "demo_setup"}});

@@ -46,7 +46,8 @@ class TeacherTest : public ::testing::Test {
                       const std::string& mode = "solo") {
     Company c = newCompany(game().nextId++, enumOf<CompanyMode>(mode), name, "", game().rules);
     c.registered = true;
-    for (const char* role : roles) c.members[role] = Member{role, name + role, "S" + std::string(role), "", "", 0};
+    for (const char* role : roles)
+      c.members[enumOf<Role>(role)] = Member{enumOf<Role>(role), name + role, "S" + std::string(role), "", "", 0};
     game().companies.push_back(std::move(c));
     return game().companies.back();
   }

@@ -7,11 +7,11 @@
 
 namespace qintara {
 
-bool ActionContext::roleAllowed(const std::string& role) const {
+bool ActionContext::roleAllowed(Role role) const {
   return company.mode == CompanyMode::kSolo || !game.rules.strictRoleLock || seat == role;
 }
 
-Outcome ActionContext::roleRefusal(const std::string& role) {
+Outcome ActionContext::roleRefusal(Role role) {
   return Outcome::refuse(strf("当前阶段操作权限归属【%s】，请等待其操作", roleTitle(role)));
 }
 
@@ -24,7 +24,7 @@ void ActionContext::audit(std::string_view action, std::string_view detail) {
     int32_t& ofKind = m.opsByKind[operationKindCode(kind)];
     if (fitsInt32(int64_t{ofKind} + 1)) ofKind += 1;
   }
-  addAudit(company, game, clock, seat, actor, action, detail);
+  addAudit(company, game, clock, codeOf(seat), actor, action, detail);
   audited = true;
 }
 

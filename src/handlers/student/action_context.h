@@ -18,7 +18,7 @@ namespace qintara {
 struct ActionContext {
   Game& game;
   Company& company;
-  std::string seat;   // key of the requesting member in company.members
+  Role seat;          // key of the requesting member in company.members
   std::string actor;  // the member's name
   const ActionRequest& request;
   const Clock& clock;
@@ -29,9 +29,9 @@ struct ActionContext {
   // Whether the requesting member may take an action owned by `role`: always
   // in a one-person company or when the class does not lock roles, otherwise
   // only from that seat.
-  bool roleAllowed(const std::string& role) const;
+  bool roleAllowed(Role role) const;
   // The refusal of the role check, naming the role's title.
-  static Outcome roleRefusal(const std::string& role);
+  static Outcome roleRefusal(Role role);
 
   // Counts the operation for the company and the member (in all and by its
   // kind) and adds the audit entry under the seat and the member's name.

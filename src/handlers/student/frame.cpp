@@ -47,32 +47,32 @@ struct ActionSpec {
   const char* classicRefusal;  // the refusal when the action needs the classic rules, else null
   Gate gate;
   const char* gateRefusal;
-  const char* role;
+  Role role;
   Outcome (*run)(ActionContext&);
 };
 
 constexpr ActionSpec kActions[] = {
-    {"borrow_short", nullptr, inStage(kStageFinancing), kMsgNotStage1Full, "CFO", borrowLoan},
-    {"borrow_long", nullptr, inStage(kStageFinancing), kMsgNotStage1Full, "CFO", borrowLoan},
-    {"repay_loan", nullptr, inStage(kStageFinancing), kMsgNotStage1, "CFO", repayLoan},
-    {"repay_long", nullptr, inStage(kStageFinancing), kMsgNotStage1, "CFO", repayLoan},
-    {"repay_short", nullptr, inStage(kStageFinancing), kMsgNotStage1, "CFO", repayLoan},
-    {"discount_ar", nullptr, inStage(kStageFinancing), kMsgNotStage1, "CFO", discountReceivable},
-    {"finish_stage1", nullptr, inStage(kStageFinancing), kMsgNotStage1, "CFO", finishStage1},
-    {"buy_raw", nullptr, inStage(kStageProduction), kMsgNotStage2, "CEO", buyRaw},
-    {"buy_raw_urgent", nullptr, inStage(kStageProduction), kMsgNotStage2, "CEO", buyRaw},
-    {"produce", nullptr, inStage(kStageProduction), kMsgNotStage2, "CEO", produce},
-    {"build_line", nullptr, inStage(kStageProduction), kMsgNotStage2, "CEO", buildLine},
-    {"sell_line", nullptr, inStage(kStageProduction), kMsgNotStage2, "CEO", sellLine},
-    {"buy_factory", "当前为简化模式，无需购买厂房", inStage(kStageProduction), kMsgNotStage2, "CEO", buyFactory},
-    {"invest_rd", nullptr, inStage(kStageProduction), kMsgNotStage2, "CEO", investResearch},
-    {"invest_market", "当前模式无需开拓市场", inStage(kStageProduction), kMsgNotStage2, "CEO", investMarket},
-    {"finish_stage2", nullptr, inStage(kStageProduction), kMsgNotStage2, "CEO", finishStage2},
-    {"lock_ad", nullptr, inStage(kStageMarketing), kMsgNotStage3, "CMO", lockAdvertising},
-    {"pick_contract", nullptr, inPhase(MarketPhase::kDraft), kMsgNotDraft, "CMO", pickContract},
-    {"skip_draft", nullptr, inPhase(MarketPhase::kDraft), kMsgNotDraft, "CMO", skipDraft},
-    {"submit_bids", nullptr, inPhase(MarketPhase::kBidding), kMsgNotBidding, "CMO", submitBids},
-    {"submit_report", nullptr, inStage(kStageReporting), kMsgNotStage4, "CFO", submitReport},
+    {"borrow_short", nullptr, inStage(kStageFinancing), kMsgNotStage1Full, Role::kCFO, borrowLoan},
+    {"borrow_long", nullptr, inStage(kStageFinancing), kMsgNotStage1Full, Role::kCFO, borrowLoan},
+    {"repay_loan", nullptr, inStage(kStageFinancing), kMsgNotStage1, Role::kCFO, repayLoan},
+    {"repay_long", nullptr, inStage(kStageFinancing), kMsgNotStage1, Role::kCFO, repayLoan},
+    {"repay_short", nullptr, inStage(kStageFinancing), kMsgNotStage1, Role::kCFO, repayLoan},
+    {"discount_ar", nullptr, inStage(kStageFinancing), kMsgNotStage1, Role::kCFO, discountReceivable},
+    {"finish_stage1", nullptr, inStage(kStageFinancing), kMsgNotStage1, Role::kCFO, finishStage1},
+    {"buy_raw", nullptr, inStage(kStageProduction), kMsgNotStage2, Role::kCEO, buyRaw},
+    {"buy_raw_urgent", nullptr, inStage(kStageProduction), kMsgNotStage2, Role::kCEO, buyRaw},
+    {"produce", nullptr, inStage(kStageProduction), kMsgNotStage2, Role::kCEO, produce},
+    {"build_line", nullptr, inStage(kStageProduction), kMsgNotStage2, Role::kCEO, buildLine},
+    {"sell_line", nullptr, inStage(kStageProduction), kMsgNotStage2, Role::kCEO, sellLine},
+    {"buy_factory", "当前为简化模式，无需购买厂房", inStage(kStageProduction), kMsgNotStage2, Role::kCEO, buyFactory},
+    {"invest_rd", nullptr, inStage(kStageProduction), kMsgNotStage2, Role::kCEO, investResearch},
+    {"invest_market", "当前模式无需开拓市场", inStage(kStageProduction), kMsgNotStage2, Role::kCEO, investMarket},
+    {"finish_stage2", nullptr, inStage(kStageProduction), kMsgNotStage2, Role::kCEO, finishStage2},
+    {"lock_ad", nullptr, inStage(kStageMarketing), kMsgNotStage3, Role::kCMO, lockAdvertising},
+    {"pick_contract", nullptr, inPhase(MarketPhase::kDraft), kMsgNotDraft, Role::kCMO, pickContract},
+    {"skip_draft", nullptr, inPhase(MarketPhase::kDraft), kMsgNotDraft, Role::kCMO, skipDraft},
+    {"submit_bids", nullptr, inPhase(MarketPhase::kBidding), kMsgNotBidding, Role::kCMO, submitBids},
+    {"submit_report", nullptr, inStage(kStageReporting), kMsgNotStage4, Role::kCFO, submitReport},
 };
 
 const ActionSpec* findAction(const std::string& name) {

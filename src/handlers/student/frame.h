@@ -25,7 +25,7 @@ struct ActionResult {
 // The member holding this login token: the first match in company list order.
 struct SeatRef {
   Company* company = nullptr;
-  std::string seat;
+  Role seat = Role::kNone;
   Member* member = nullptr;
 };
 std::optional<SeatRef> findSeatByToken(Game& game, std::string_view token);

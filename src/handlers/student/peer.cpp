@@ -16,16 +16,15 @@ constexpr const char* kMsgBadStars = "评分须为 1～5 分";
 constexpr const char* kMsgSaved = "已保存对队友的评分";
 
 // The seats of the company's members other than `self`, in board order.
-std::vector<std::string> teammates(const Company& c, const std::string& self) {
-  std::vector<std::string> seats;
+std::vector<Role> teammates(const Company& c, Role self) {
+  std::vector<Role> seats;
   if (c.mode == CompanyMode::kSolo) return seats;
-  for (const char* role : kRoles)
+  for (Role role : kRoles)
     if (role != self && c.members.count(role)) seats.push_back(role);
   return seats;
 }
 
-std::vector<PeerRating>::iterator findRating(Game& game, int32_t companyId, const std::string& rater,
-                                             const std::string& rated) {
+std::vector<PeerRating>::iterator findRating(Game& game, int32_t companyId, Role rater, Role rated) {
   return std::find_if(game.peerRatings.begin(), game.peerRatings.end(), [&](const PeerRating& r) {
     return r.companyId == companyId && r.rater == rater && r.rated == rated;
   });
@@ -39,7 +38,9 @@ Result<PeerRatingRequest> decodePeerRatingRequest(const Json& body) {
   if (!body.is_object()) return Result<PeerRatingRequest>::failure("expected a JSON object");
   OptionalKeys keys(body);
   keys.read("token", r.token);
-  keys.read("rated", r.rated);
+  std::string rated;
+  keys.read("rated", rated);
+  r.rated = enumOf<Role>(rated);
   keys.read("stars", r.stars);
   if (!keys.ok()) return Result<PeerRatingRequest>::failure("key " + keys.failedKey() + ": wrong type");
   return r;
@@ -50,9 +51,9 @@ Outcome peerRatingsGiven(Game& game, const SeatTable& seats, std::string_view to
   if (!found) return Outcome::refuse(kMsgNotLoggedIn);
   const Company& c = *found->company;
   Json list = Json::array();
-  for (const std::string& seat : teammates(c, found->seat)) {
+  for (Role seat : teammates(c, found->seat)) {
     auto given = findRating(game, c.id, found->seat, seat);
-    list.push_back({{"role", seat},
+    list.push_back({{"role", codeOf(seat)},
                     {"name", c.members.at(seat).name},
                     {"stars", given == game.peerRatings.end() ? 0 : given->stars}});
   }

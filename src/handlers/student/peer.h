@@ -18,7 +18,7 @@ namespace qintara {
 // Body of POST /api/peer.
 struct PeerRatingRequest {
   std::string token;
-  std::string rated;  // the team mate's seat
+  Role rated = Role::kNone;  // the team mate's seat; a text naming none reads as kNone
   int32_t stars = 0;
 };
 Result<PeerRatingRequest> decodePeerRatingRequest(const Json& body);

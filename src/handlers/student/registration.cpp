@@ -41,7 +41,8 @@ struct Prepared {
   std::string pin;      // the PIN to store or check (the default PIN when none was given)
   bool pinWellFormed = false;
   std::string inviteCode;
-  std::string role;
+  Role role = Role::kNone;  // kNone when the request named no board seat
+  std::string compId;  // relogin by seat: the picked company's id, as sent
 };
 
 Prepared prepare(const Game& game, const RegisterRequest& req, std::string_view defaultPin) {
@@ -63,15 +64,8 @@ Prepared prepare(const Game& game, const RegisterRequest& req, std::string_view 
   p.pin = pin.empty() ? std::string(defaultPin) : pin;
   p.inviteCode = trimUnicodeSpace(req.inviteCode);
   p.role = req.role;
+  p.compId = req.compId;
   return p;
-}
-
-bool isBoardRole(const std::string& role) { return role == "CEO" || role == "CFO" || role == "CMO"; }
-
-// The role's title, or the text itself for anything else.
-std::string titleOf(const std::string& role) {
-  std::string title = roleTitle(role);
-  return title.empty() ? role : title;
 }
 
 bool isPlaceholderName(std::string_view name) {
@@ -92,7 +86,7 @@ bool pinMatches(const std::string& pin, const std::string& stored) {
   return constantTimeEquals(pin, stored);
 }
 
-Member seatMember(const std::string& role, const Prepared& p, const std::string& token, RandomSource& random) {
+Member seatMember(Role role, const Prepared& p, const std::string& token, RandomSource& random) {
   Member m;
   m.role = role;
   m.name = p.personName;
@@ -109,7 +103,7 @@ long long wholeUnits(int64_t nanos, int64_t unitNanos) {
 }
 
 // A refusal when the sender must still wait before founding another company.
-std::optional<Outcome> foundingRefusal(const RegistrationEnv& env) {
+std::optional<Outcome> foundingWaitRefusal(const RegistrationEnv& env) {
   if (env.teacherMachine) return std::nullopt;
   const int64_t wait = env.limits.foundingWait(env.peer, env.clock.unixNanos());
   if (wait <= 0) return std::nullopt;
@@ -118,6 +112,15 @@ std::optional<Outcome> foundingRefusal(const RegistrationEnv& env) {
 
 void countFounding(const RegistrationEnv& env) {
   if (!env.teacherMachine) env.limits.countFounding(env.peer, env.clock.unixNanos());
+}
+
+// A refusal when the class's group mode leaves out this form of company.
+std::optional<Outcome> formRefusal(GroupMode groupMode, CompanyMode form) {
+  if (form == CompanyMode::kSolo && groupMode == GroupMode::kTrio)
+    return Outcome::refuse("老师当前设置为仅限【三人有限责任公司】模式");
+  if (form == CompanyMode::kTrio && groupMode == GroupMode::kSolo)
+    return Outcome::refuse("老师当前设置为仅限【一人有限责任公司】模式");
+  return std::nullopt;
 }
 
 // A refusal that names the minutes left of a wait, when there is one.
@@ -145,8 +148,6 @@ void addFoundedCompany(Game& game, Company company, FirstPeriod start, const std
 bool classFull(const Game& game) { return game.companies.size() >= kMaxCompaniesPerClass; }
 
 Outcome createSolo(Game& game, const Prepared& p, const RegistrationEnv& env) {
-  if (auto refusal = foundingRefusal(env)) return *refusal;
-  if (game.groupMode == GroupMode::kTrio) return Outcome::refuse("老师当前设置为仅限【三人有限责任公司】模式");
   if (p.personName.empty() || p.compName.empty()) return Outcome::refuse("请填写法定代表人姓名和企业字号名称");
   if (!p.pinWellFormed) return Outcome::refuse("请设置 4 位数字重登口令（方便换电脑登录）");
   if (nameTaken(game, p.compName)) return Outcome::refuse(kMsgNameTaken);
@@ -156,24 +157,21 @@ Outcome createSolo(Game& game, const Prepared& p, const RegistrationEnv& env) {
   std::string token = randHex(env.random, kTokenBytes);
   Company c = newCompany(game.nextId, CompanyMode::kSolo, p.compName, p.motto, game.rules);
   c.registered = true;
-  c.members["CEO"] = seatMember("CEO", p, token, env.random);
+  c.members[Role::kCEO] = seatMember(Role::kCEO, p, token, env.random);
   const FirstPeriod start = admitToPeriodCycle(game, c);
   addLog(c, game,
          strf("一人有限责任公司「%s」工商注册成立！实收资本 %d万（现金 %d万 + 初始产线）", c.name.c_str(),
               c.paidInCapital, c.cash));
-  addAudit(c, game, env.clock, "CEO", p.personName, "register", "注册一人公司：" + c.name);
+  addAudit(c, game, env.clock, codeOf(Role::kCEO), p.personName, "register", "注册一人公司：" + c.name);
   addFoundedCompany(game, std::move(c), start, strf("「%s」（一人公司）正式注册成立", p.compName.c_str()), env.clock);
-  countFounding(env);
   return tokenReply("公司注册成功", token);
 }
 
 Outcome createTrio(Game& game, const Prepared& p, const RegistrationEnv& env) {
-  if (auto refusal = foundingRefusal(env)) return *refusal;
-  if (game.groupMode == GroupMode::kSolo) return Outcome::refuse("老师当前设置为仅限【一人有限责任公司】模式");
   if (p.personName.empty()) return Outcome::refuse("请填写你的姓名");
   if (!p.pinWellFormed) return Outcome::refuse(kMsgPinShort);
-  if (!isBoardRole(p.role)) return Outcome::refuse(kMsgPickRole);
-  if (p.role == "CEO") {
+  if (p.role == Role::kNone) return Outcome::refuse(kMsgPickRole);
+  if (p.role == Role::kCEO) {
     if (p.compName.empty()) return Outcome::refuse("董事兼总经理需同时填写公司名称");
     if (nameTaken(game, p.compName)) return Outcome::refuse(kMsgNameTaken);
   }
@@ -193,11 +191,10 @@ Outcome createTrio(Game& game, const Prepared& p, const RegistrationEnv& env) {
   c.members[p.role] = seatMember(p.role, p, token, env.random);
   const FirstPeriod start = admitToPeriodCycle(game, c);
   addLog(c, game,
-         strf("%s（%s）创建了小组公司「%s」（1~3人弹性组队，邀请码：%s，队友可随时加入）", titleOf(p.role).c_str(),
+         strf("%s（%s）创建了小组公司「%s」（1~3人弹性组队，邀请码：%s，队友可随时加入）", roleTitle(p.role),
               p.personName.c_str(), name.c_str(), code.c_str()));
-  addAudit(c, game, env.clock, p.role, p.personName, "create_trio", "创建小组公司：" + name);
+  addAudit(c, game, env.clock, codeOf(p.role), p.personName, "create_trio", "创建小组公司：" + name);
   addFoundedCompany(game, std::move(c), start, strf("「%s」（小组公司）正式注册成立", name.c_str()), env.clock);
-  countFounding(env);
   Json extra = Json::object();
   extra["inviteCode"] = code;
   return tokenReply("小组公司已成立，可直接开始经营；邀请码可发给队友随时加入", token, std::move(extra));
@@ -208,7 +205,7 @@ Outcome joinTrio(Game& game, const Prepared& p, const RegistrationEnv& env) {
   const int64_t now = env.clock.unixNanos();
   if (auto refusal = waitRefusal(env.limits.codeWait(env.peer, p.personName, now), kMsgCodeWait)) return *refusal;
   if (!p.pinWellFormed) return Outcome::refuse(kMsgPinShort);
-  if (!isBoardRole(p.role)) return Outcome::refuse(kMsgPickRole);
+  if (p.role == Role::kNone) return Outcome::refuse(kMsgPickRole);
   Company* company = nullptr;
   for (Company& c : game.companies) {
     if (c.mode == CompanyMode::kTrio && c.inviteCode == p.inviteCode) {
@@ -222,8 +219,8 @@ Outcome joinTrio(Game& game, const Prepared& p, const RegistrationEnv& env) {
   }
   if (auto seat = company->members.find(p.role); seat != company->members.end())
     return Outcome::refuse(
-        strf("该公司的【%s】席位已被 %s 认领", titleOf(p.role).c_str(), seat->second.name.c_str()));
-  if (p.role == "CEO") {
+        strf("该公司的【%s】席位已被 %s 认领", roleTitle(p.role), seat->second.name.c_str()));
+  if (p.role == Role::kCEO) {
     bool rename = !p.compName.empty() && isPlaceholderName(company->name);
     if (rename && nameTaken(game, p.compName, company)) return Outcome::refuse("该公司名称已被占用，请换一个");
     if (rename) company->name = p.compName;
@@ -232,8 +229,8 @@ Outcome joinTrio(Game& game, const Prepared& p, const RegistrationEnv& env) {
 
   std::string token = randHex(env.random, kTokenBytes);
   company->members[p.role] = seatMember(p.role, p, token, env.random);
-  addLog(*company, game, strf("%s（%s）加入了本公司团队", titleOf(p.role).c_str(), p.personName.c_str()));
-  addAudit(*company, game, env.clock, p.role, p.personName, "join_trio", "加入小组公司");
+  addLog(*company, game, strf("%s（%s）加入了本公司团队", roleTitle(p.role), p.personName.c_str()));
+  addAudit(*company, game, env.clock, codeOf(p.role), p.personName, "join_trio", "加入小组公司");
   // The first member of a company that was not registered yet founds it.
   if (!company->registered) {
     company->registered = true;
@@ -249,16 +246,17 @@ Outcome joinTrio(Game& game, const Prepared& p, const RegistrationEnv& env) {
 // together, so a student who mistypes waits alone; the address as a whole
 // waits only after very many (unless the teacher has just reset this seat's
 // PIN), and the seat alone after very many from all addresses.
-Outcome admitToSeat(const Company& c, const std::string& seat, Member& member, const Prepared& p,
+Outcome admitToSeat(const Company& c, Role seat, Member& member, const Prepared& p,
                     const RegistrationEnv& env) {
   const int64_t now = env.clock.unixNanos();
-  if (env.limits.seatLocked(c.id, seat, now)) return Outcome::refuse(kMsgSeatLocked);
-  if (auto refusal = waitRefusal(env.limits.pinWait(c.id, seat, env.peer, now), kMsgPinWait)) return *refusal;
+  const char* seatText = codeOf(seat);
+  if (env.limits.seatLocked(c.id, seatText, now)) return Outcome::refuse(kMsgSeatLocked);
+  if (auto refusal = waitRefusal(env.limits.pinWait(c.id, seatText, env.peer, now), kMsgPinWait)) return *refusal;
   if (member.pin.empty() || !pinMatches(p.pin, member.pin)) {
-    env.limits.countWrongPin(c.id, seat, env.peer, now);
+    env.limits.countWrongPin(c.id, seatText, env.peer, now);
     return Outcome::refuse("4 位登录口令不正确，如忘记请联系老师重置");
   }
-  env.limits.loggedIn(c.id, seat);
+  env.limits.loggedIn(c.id, seatText);
   member.token = randHex(env.random, kTokenBytes);
   return tokenReply("身份验证通过，已恢复企业数据", member.token);
 }
@@ -276,9 +274,9 @@ std::optional<int32_t> companyIdOf(std::string_view text) {
 }
 
 // Back in by the seat picked from the class list (company and role) and the PIN.
-Outcome reloginToSeat(Game& game, const RegisterRequest& req, const Prepared& p, const RegistrationEnv& env) {
-  const std::optional<int32_t> id = companyIdOf(trimUnicodeSpace(req.compId));
-  if (!id || !isBoardRole(p.role) || !p.pinWellFormed) return Outcome::refuse(kMsgPickSeat);
+Outcome reloginToSeat(Game& game, const Prepared& p, const RegistrationEnv& env) {
+  const std::optional<int32_t> id = companyIdOf(trimUnicodeSpace(p.compId));
+  if (!id || p.role == Role::kNone || !p.pinWellFormed) return Outcome::refuse(kMsgPickSeat);
   Company* c = game.findCompany(*id);
   if (!c) return Outcome::refuse(kMsgNoSuchSeat);
   auto seat = c->members.find(p.role);
@@ -286,8 +284,8 @@ Outcome reloginToSeat(Game& game, const RegisterRequest& req, const Prepared& p,
   return admitToSeat(*c, seat->first, seat->second, p, env);
 }
 
-Outcome relogin(Game& game, const RegisterRequest& req, const Prepared& p, const RegistrationEnv& env) {
-  if (!req.compId.empty()) return reloginToSeat(game, req, p, env);
+Outcome relogin(Game& game, const Prepared& p, const RegistrationEnv& env) {
+  if (!p.compId.empty()) return reloginToSeat(game, p, env);
   if (p.compName.empty() || p.personName.empty() || !p.pinWellFormed)
     return Outcome::refuse("请填写公司名称、本人姓名和 4 位数字口令");
   for (Company& c : game.companies) {
@@ -298,25 +296,51 @@ Outcome relogin(Game& game, const RegisterRequest& req, const Prepared& p, const
   return Outcome::refuse("未找到匹配的公司与姓名，请核对后重试");
 }
 
+struct RegistrationAction {
+  std::string_view name;
+  // The form of company the action founds, or kNone. A founding first waits
+  // out the sender's founding limit and needs the class's group mode to
+  // allow its form; a successful one counts against the limit.
+  CompanyMode founds;
+  Outcome (*run)(Game&, const Prepared&, const RegistrationEnv&);
+};
+
+constexpr RegistrationAction kRegistrationActions[] = {
+    {"create_solo", CompanyMode::kSolo, createSolo},
+    {"create_trio", CompanyMode::kTrio, createTrio},
+    {"join_trio", CompanyMode::kNone, joinTrio},
+    {"relogin", CompanyMode::kNone, relogin},
+};
+
+const RegistrationAction* findRegistrationAction(std::string_view name) {
+  for (const RegistrationAction& action : kRegistrationActions)
+    if (action.name == name) return &action;
+  return nullptr;
+}
+
 }  // namespace
 
 Outcome registerStudent(Game& game, const RegisterRequest& request, const RegistrationEnv& env) {
-  Prepared p = prepare(game, request, env.defaultPin);
-  if (request.action == "create_solo") return createSolo(game, p, env);
-  if (request.action == "create_trio") return createTrio(game, p, env);
-  if (request.action == "join_trio") return joinTrio(game, p, env);
-  if (request.action == "relogin") return relogin(game, request, p, env);
-  return Outcome::refuse(kMsgUnknownAction);
+  const RegistrationAction* action = findRegistrationAction(request.action);
+  if (!action) return Outcome::refuse(kMsgUnknownAction);
+  const bool founding = action->founds != CompanyMode::kNone;
+  if (founding) {
+    if (auto refusal = foundingWaitRefusal(env)) return *refusal;
+    if (auto refusal = formRefusal(game.groupMode, action->founds)) return *refusal;
+  }
+  Outcome out = action->run(game, prepare(game, request, env.defaultPin), env);
+  if (out.ok && founding) countFounding(env);
+  return out;
 }
 
 Json reloginSeats(const Game& game) {
   Json list = Json::array();
   for (const Company& c : game.companies) {
     Json seats = Json::array();
-    for (const char* role : kRoles) {
+    for (Role role : kRoles) {
       // A one-person company has the one seat of its legal representative.
-      if (c.mode == CompanyMode::kSolo && std::string_view(role) != "CEO") continue;
-      if (c.members.count(role)) seats.push_back(role);
+      if (c.mode == CompanyMode::kSolo && role != Role::kCEO) continue;
+      if (c.members.count(role)) seats.push_back(codeOf(role));
     }
     if (seats.empty()) continue;
     Json entry = Json::object();

@@ -22,7 +22,9 @@ Result<RegisterRequest> decodeRegisterRequest(const Json& body) {
   keys.read("compName", r.compName);
   keys.read("motto", r.motto);
   keys.read("inviteCode", r.inviteCode);
-  keys.read("role", r.role);
+  std::string role;
+  keys.read("role", role);
+  r.role = enumOf<Role>(role);
   if (auto id = body.find("compId"); id != body.end() && id->is_number_integer()) {
     r.compId = id->dump();
   } else {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "game/catalog.h"
+#include "game/stages.h"
 #include "base/json.h"
 #include "base/result.h"
 
@@ -22,7 +23,7 @@ struct RegisterRequest {
   std::string compName;
   std::string motto;
   std::string inviteCode;
-  std::string role;
+  Role role = Role::kNone;  // a text naming no board seat reads as kNone
   std::string compId;  // relogin by seat: the company's id (a whole number is read as its digits)
 };
 

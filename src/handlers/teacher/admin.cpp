@@ -68,8 +68,8 @@ Outcome cmdResetPin(ServerContext& ctx, const TeacherCommand& c) {
   auto seat = co->members.find(c.role);
   if (seat == co->members.end()) return Outcome::refuse(kMsgNoSuchSeat);
   seat->second.pin = hashPin(pin, *ctx.random);
-  ctx.registrationLimits.liftSeat(co->id, c.role);
-  return Outcome::success(strf(kMsgPinReset, co->name.c_str(), c.role.c_str(), pin.c_str()));
+  ctx.registrationLimits.liftSeat(co->id, codeOf(c.role));
+  return Outcome::success(strf(kMsgPinReset, co->name.c_str(), codeOf(c.role), pin.c_str()));
 }
 
 Outcome cmdLiftWait(ServerContext& ctx, const TeacherCommand& c) {
@@ -96,12 +96,12 @@ Outcome cmdConvertSolo(ServerContext& ctx, const TeacherCommand& c) {
   Company* co = g.findCompany(c.compId);
   if (!co) return Outcome::refuse(kMsgNoCompany);
   co->mode = CompanyMode::kSolo;
-  if (!co->members.contains("CEO") && !co->members.empty()) {
+  if (!co->members.contains(Role::kCEO) && !co->members.empty()) {
     auto first = co->members.begin();
     Member m = std::move(first->second);
     co->members.erase(first);
-    m.role = "CEO";
-    co->members["CEO"] = std::move(m);
+    m.role = Role::kCEO;
+    co->members[Role::kCEO] = std::move(m);
   }
   co->registered = true;
   const bool startsNextPeriod =

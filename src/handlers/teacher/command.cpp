@@ -17,7 +17,9 @@ Result<TeacherCommand> decodeTeacherCommand(const Json& body) {
   keys.read("factor", c.factor);
   keys.read("text", c.text);
   keys.read("reason", c.reason);
-  keys.read("role", c.role);
+  std::string role;
+  keys.read("role", role);
+  c.role = enumOf<Role>(role);
   keys.read("pin", c.pin);
   keys.read("force", c.force);
   keys.read("popup", c.popup);

@@ -22,7 +22,7 @@ struct TeacherCommand {
   int32_t factor = 0;  // set_draft_time: the multiple of the class's seconds per draft turn
   std::string text;
   std::string reason;
-  std::string role;
+  Role role = Role::kNone;  // a text naming no board seat reads as kNone
   std::string pin;
   bool force = false;
   bool popup = false;

@@ -2,6 +2,7 @@
 
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "handlers/http_common.h"
 #include "handlers/teacher/commands.h"
@@ -13,67 +14,94 @@
 namespace qintara {
 namespace {
 
-using CommandFn = Outcome (*)(ServerContext&, const TeacherCommand&);
-using FileCommandFn = FilePlan (*)(ServerContext&, const TeacherCommand&);
+using InMemoryFn = Outcome (*)(ServerContext&, const TeacherCommand&);
+using FilePlanFn = FilePlan (*)(ServerContext&, const TeacherCommand&);
+using PrepareFn = void (*)(ServerContext&, TeacherCommand&);
 
-// Whether a successful command changed the game (and so is marked and saved),
-// only changed what the teacher's view shows besides the game (which is sent
-// again), or only wrote a file elsewhere.
+// How a command runs: on the game in memory under the state lock; as file
+// work planned under the lock and done without it (FilePlan::work); or by
+// putting another game in place of the current one (FilePlan::replacement).
+struct InMemory {
+  InMemoryFn run;
+};
+struct FileWork {
+  FilePlanFn plan;
+};
+struct ReplacesGame {
+  FilePlanFn plan;
+};
+using RunWay = std::variant<InMemory, FileWork, ReplacesGame>;
+
+// What follows a success, for every way a command runs: the game is marked
+// changed and saved at once (with a line in the class's timeline), only the
+// teacher's view is sent again (what changed is beside the game), or nothing
+// but the reply (the command wrote a file elsewhere).
 enum class Ending { kMarkAndSave, kRedrawOnly, kReplyOnly };
 
 struct CommandEntry {
   std::string_view name;
-  CommandFn run;          // a command that changes the game in memory
-  FileCommandFn plan;     // or a command whose point is a file
+  RunWay way;
   Ending ending;
-
-  constexpr CommandEntry(std::string_view name, CommandFn run, Ending ending = Ending::kMarkAndSave)
-      : name(name), run(run), plan(nullptr), ending(ending) {}
-  constexpr CommandEntry(std::string_view name, FileCommandFn plan, Ending ending)
-      : name(name), run(nullptr), plan(plan), ending(ending) {}
+  // Slow work that reads nothing of the game, done before the state lock is
+  // taken; null when there is none.
+  PrepareFn prepare = nullptr;
 };
+
+// Hashes the PINs of a pasted roster.
+void parsePastedRoster(ServerContext& ctx, TeacherCommand& command) {
+  command.roster = parseRoster(command.csvText, ctx.defaultPin, *ctx.random);
+}
 
 constexpr CommandEntry kCommands[] = {
-    {"create_class", cmdCreateClass, Ending::kMarkAndSave},
-    {"switch_class", cmdSwitchClass, Ending::kMarkAndSave},
-    {"delete_class", cmdDeleteClass, Ending::kMarkAndSave},
-    {"reset", cmdReset, Ending::kMarkAndSave},
-    {"switch_preset", cmdSwitchPreset},
-    {"update_rules", cmdUpdateRules},
-    {"set_group_mode", cmdSetGroupMode},
-    {"import_roster", cmdImportRoster},
-    {"save_slot", cmdSaveSlot, Ending::kMarkAndSave},
-    {"load_slot", cmdLoadSlot, Ending::kMarkAndSave},
-    {"next_period", cmdNextPeriod},
-    {"start_market", cmdStartMarket},
-    {"force_bidding", cmdForceBidding},
-    {"skip_draft_turn", cmdSkipDraftTurn},
-    {"settle_market", cmdSettleMarket},
-    {"pause", cmdPause},
-    {"set_timer", cmdSetTimer},
-    {"broadcast", cmdBroadcast},
-    {"set_draft_time", cmdSetDraftTime},
-    {"hold_draft_clock", cmdHoldDraftClock},
-    {"resume_draft_clock", cmdResumeDraftClock},
-    {"set_screen_view", cmdSetScreenView},
-    {"kick", cmdKick},
-    {"add_ai", cmdAddAI},
-    {"rollback", cmdRollback},
-    {"reset_pin", cmdResetPin},
-    {"adjust_cash", cmdAdjustCash},
-    {"convert_solo", cmdConvertSolo},
-    {"rescue_bankrupt", cmdRescueBankrupt},
-    {"lift_wait", cmdLiftWait, Ending::kRedrawOnly},
-    {"demo_setup", cmdDemoSetup},
-    {"run_event", cmdRunEvent},
-    {"save_custom_event", cmdSaveCustomEvent},
-    {"delete_custom_event", cmdDeleteCustomEvent},
-    {"restart_companies", cmdRestartCompanies, Ending::kMarkAndSave},
-    {"set_peer_rating", cmdSetPeerRating},
-    {"set_grade_weights", cmdSetGradeWeights},
-    {"export_login_docx", cmdExportLoginDocx, Ending::kReplyOnly},
-    {"export_launcher_html", cmdExportLauncherHTML, Ending::kReplyOnly},
+    {"create_class", ReplacesGame{cmdCreateClass}, Ending::kMarkAndSave},
+    {"switch_class", ReplacesGame{cmdSwitchClass}, Ending::kMarkAndSave},
+    {"delete_class", FileWork{cmdDeleteClass}, Ending::kMarkAndSave},
+    {"reset", ReplacesGame{cmdReset}, Ending::kMarkAndSave},
+    {"switch_preset", InMemory{cmdSwitchPreset}, Ending::kMarkAndSave},
+    {"update_rules", InMemory{cmdUpdateRules}, Ending::kMarkAndSave},
+    {"set_group_mode", InMemory{cmdSetGroupMode}, Ending::kMarkAndSave},
+    {"import_roster", InMemory{cmdImportRoster}, Ending::kMarkAndSave, parsePastedRoster},
+    {"save_slot", FileWork{cmdSaveSlot}, Ending::kMarkAndSave},
+    {"load_slot", ReplacesGame{cmdLoadSlot}, Ending::kMarkAndSave},
+    {"next_period", InMemory{cmdNextPeriod}, Ending::kMarkAndSave},
+    {"start_market", InMemory{cmdStartMarket}, Ending::kMarkAndSave},
+    {"force_bidding", InMemory{cmdForceBidding}, Ending::kMarkAndSave},
+    {"skip_draft_turn", InMemory{cmdSkipDraftTurn}, Ending::kMarkAndSave},
+    {"settle_market", InMemory{cmdSettleMarket}, Ending::kMarkAndSave},
+    {"pause", InMemory{cmdPause}, Ending::kMarkAndSave},
+    {"set_timer", InMemory{cmdSetTimer}, Ending::kMarkAndSave},
+    {"broadcast", InMemory{cmdBroadcast}, Ending::kMarkAndSave},
+    {"set_draft_time", InMemory{cmdSetDraftTime}, Ending::kMarkAndSave},
+    {"hold_draft_clock", InMemory{cmdHoldDraftClock}, Ending::kMarkAndSave},
+    {"resume_draft_clock", InMemory{cmdResumeDraftClock}, Ending::kMarkAndSave},
+    {"set_screen_view", InMemory{cmdSetScreenView}, Ending::kMarkAndSave},
+    {"kick", InMemory{cmdKick}, Ending::kMarkAndSave},
+    {"add_ai", InMemory{cmdAddAI}, Ending::kMarkAndSave},
+    {"rollback", InMemory{cmdRollback}, Ending::kMarkAndSave},
+    {"reset_pin", InMemory{cmdResetPin}, Ending::kMarkAndSave},
+    {"adjust_cash", InMemory{cmdAdjustCash}, Ending::kMarkAndSave},
+    {"convert_solo", InMemory{cmdConvertSolo}, Ending::kMarkAndSave},
+    {"rescue_bankrupt", InMemory{cmdRescueBankrupt}, Ending::kMarkAndSave},
+    {"lift_wait", InMemory{cmdLiftWait}, Ending::kRedrawOnly},
+    {"demo_setup", InMemory{cmdDemoSetup}, Ending::kMarkAndSave},
+    {"run_event", InMemory{cmdRunEvent}, Ending::kMarkAndSave},
+    {"save_custom_event", InMemory{cmdSaveCustomEvent}, Ending::kMarkAndSave},
+    {"delete_custom_event", InMemory{cmdDeleteCustomEvent}, Ending::kMarkAndSave},
+    {"restart_companies", ReplacesGame{cmdRestartCompanies}, Ending::kMarkAndSave},
+    {"set_peer_rating", InMemory{cmdSetPeerRating}, Ending::kMarkAndSave},
+    {"set_grade_weights", InMemory{cmdSetGradeWeights}, Ending::kMarkAndSave},
+    {"export_login_docx", FileWork{cmdExportLoginDocx}, Ending::kReplyOnly},
+    {"export_launcher_html", FileWork{cmdExportLauncherHTML}, Ending::kReplyOnly},
 };
+
+// A game put in place of the current one is saved at once: a restart must
+// find the class that was in play.
+constexpr bool replacementsAreSaved() {
+  for (const CommandEntry& entry : kCommands)
+    if (std::holds_alternative<ReplacesGame>(entry.way) && entry.ending != Ending::kMarkAndSave) return false;
+  return true;
+}
+static_assert(replacementsAreSaved(), "a command that replaces the game must end in kMarkAndSave");
 
 const CommandEntry* findCommand(std::string_view name) {
   for (const auto& entry : kCommands)
@@ -94,6 +122,7 @@ class SCOPED_CAPABILITY CommandLock {
   }
   CommandLock(const CommandLock&) = delete;
   CommandLock& operator=(const CommandLock&) = delete;
+
   Game& game() LIFETIME_BOUND { return locked_.game(); }
 
  private:
@@ -112,12 +141,6 @@ Outcome withSaveWarning(const ServerContext& ctx, Outcome out, const Status& sav
   return out;
 }
 
-// Work a command needs that is slow and reads nothing of the game (hashing
-// a roster's PINs) is done before the state lock is taken.
-void prepareOutsideLock(ServerContext& ctx, TeacherCommand& command) {
-  if (command.cmd == "import_roster") command.roster = parseRoster(command.csvText, ctx.defaultPin, *ctx.random);
-}
-
 // Writes a save taken under the lock and settles its outcome.
 Status writeAndSettle(ServerContext& ctx, const PendingSave& pending) EXCLUDES(ctx.state.mutex) {
   Status written = writeSave(ctx, pending);
@@ -130,53 +153,78 @@ void noteInTimeline(ServerContext& ctx, const Outcome& out) REQUIRES(ctx.state.m
   addTimeline(GameUnderLock::of(ctx.state).game(), *ctx.clock, out.msg);
 }
 
-// The common success ending: the game is marked changed and saved at once.
-Outcome markAndSave(ServerContext& ctx, Outcome out, LoadStats::Duration& held) EXCLUDES(ctx.state.mutex) {
-  std::optional<PendingSave> pending;
-  {
-    CommandLock locked(ctx.state, held);
-    noteInTimeline(ctx, out);
-    markChanged(ctx.state);
-    pending = prepareSave(ctx);
+// The ending of a success, under the state lock: the save to write once the
+// lock is released, when the ending saves.
+std::optional<PendingSave> endUnderLock(ServerContext& ctx, Ending ending, const Outcome& out) REQUIRES(ctx.state.mutex) {
+  switch (ending) {
+    case Ending::kMarkAndSave:
+      noteInTimeline(ctx, out);
+      markChanged(ctx.state);
+      return prepareSave(ctx);
+    case Ending::kRedrawOnly:
+      ctx.state.broadcastPending = true;
+      return std::nullopt;
+    case Ending::kReplyOnly:
+      return std::nullopt;
   }
+  return std::nullopt;
+}
+
+// Writes the ending's save, when it has one, before the reply: an answered
+// command is on disk, and the other requests need not wait for the disk. A
+// failed save is added to the reply as a warning.
+Outcome settleEnding(ServerContext& ctx, Outcome out, const std::optional<PendingSave>& pending)
+    EXCLUDES(ctx.state.mutex) {
+  if (!pending) return out;
   return withSaveWarning(ctx, std::move(out), writeAndSettle(ctx, *pending));
 }
 
-Outcome runInMemory(ServerContext& ctx, const CommandEntry& entry, const TeacherCommand& command,
+Outcome runInMemory(ServerContext& ctx, InMemoryFn run, Ending ending, const TeacherCommand& command,
                     LoadStats::Duration& held) EXCLUDES(ctx.state.mutex) {
   Outcome out;
   std::optional<PendingSave> pending;
   {
     CommandLock locked(ctx.state, held);
-    out = entry.run(ctx, command);
+    out = run(ctx, command);
     if (!out.ok) return out;
-    if (entry.ending == Ending::kRedrawOnly) {
-      ctx.state.broadcastPending = true;
-      return out;
-    }
-    noteInTimeline(ctx, out);
-    markChanged(ctx.state);
-    pending = prepareSave(ctx);
+    pending = endUnderLock(ctx, ending, out);
   }
-  // The class file is written and flushed before the reply, so an answered
-  // command is on disk; the other requests need not wait for the disk.
-  return withSaveWarning(ctx, std::move(out), writeAndSettle(ctx, *pending));
+  return settleEnding(ctx, std::move(out), pending);
+}
+
+// A command whose point is a file: the file work runs without the lock, and
+// its outcome is the reply; a success then ends as the command's row says.
+Outcome runFileWork(ServerContext& ctx, FilePlanFn planFn, Ending ending, const TeacherCommand& command,
+                    LoadStats::Duration& held) EXCLUDES(ctx.state.mutex) {
+  FilePlan plan;
+  {
+    CommandLock locked(ctx.state, held);
+    plan = planFn(ctx, command);
+  }
+  if (plan.refusal) return *plan.refusal;
+  Outcome out = plan.work();
+  if (!out.ok || ending == Ending::kReplyOnly) return out;
+  std::optional<PendingSave> pending;
+  {
+    CommandLock locked(ctx.state, held);
+    pending = endUnderLock(ctx, ending, out);
+  }
+  return settleEnding(ctx, std::move(out), pending);
 }
 
 // A command that replaces the game: the current class is saved first, and
 // only once it is on disk is the next game made and put in its place. A
 // student's change in between sends it round again, so that change is saved
 // before its game goes.
-Outcome runReplacement(ServerContext& ctx, const CommandEntry& entry, const TeacherCommand& command,
-                       LoadStats::Duration& held)
-    EXCLUDES(ctx.state.mutex) {
+Outcome runReplacement(ServerContext& ctx, FilePlanFn planFn, Ending ending, const TeacherCommand& command,
+                       LoadStats::Duration& held) EXCLUDES(ctx.state.mutex) {
   for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
     FilePlan plan;
     PendingSave current;
     int64_t seenVersion = 0;
     {
       CommandLock locked(ctx.state, held);
-      plan = entry.plan(ctx, command);
+      plan = planFn(ctx, command);
       if (plan.refusal) return *plan.refusal;
       seenVersion = locked.game().version;
       current = prepareSave(ctx);
@@ -184,6 +232,7 @@ Outcome runReplacement(ServerContext& ctx, const CommandEntry& entry, const Teac
     if (Status saved = writeAndSettle(ctx, current); !saved) return Outcome::refuse(saveErrorMessage(ctx, saved.error()));
     auto next = plan.replacement();
     if (!next) return Outcome::refuse(next.error());
+    Outcome out = Outcome::success(std::move(next->msg));
     Game replaced;  // dropped after the lock is released: freeing a big class takes a while
     std::optional<PendingSave> pending;
     {
@@ -192,33 +241,20 @@ Outcome runReplacement(ServerContext& ctx, const CommandEntry& entry, const Teac
       replaced = std::exchange(locked.game(), std::move(next->game));
       // The registration limits belong to the game they were counted in.
       ctx.registrationLimits.clear();
-      addTimeline(locked.game(), *ctx.clock, next->msg);
-      markChanged(ctx.state);
-      pending = prepareSave(ctx);
+      pending = endUnderLock(ctx, ending, out);
     }
     replaced = Game{};
     platform::releaseFreedMemory();
-    return withSaveWarning(ctx, Outcome::success(std::move(next->msg)), writeAndSettle(ctx, *pending));
+    return settleEnding(ctx, std::move(out), pending);
   }
   return Outcome::refuse(kMsgClassBusy);
 }
 
-// A command whose point is a file: the file work runs without the lock, and
-// its outcome is the reply; a success that changed the class's files is
-// marked and saved like any other.
-Outcome runFileCommand(ServerContext& ctx, const CommandEntry& entry, const TeacherCommand& command,
-                       LoadStats::Duration& held)
-    EXCLUDES(ctx.state.mutex) {
-  FilePlan plan;
-  {
-    CommandLock locked(ctx.state, held);
-    plan = entry.plan(ctx, command);
-  }
-  if (plan.refusal) return *plan.refusal;
-  if (plan.replacement) return runReplacement(ctx, entry, command, held);
-  Outcome out = plan.work();
-  if (!out.ok || entry.ending == Ending::kReplyOnly) return out;
-  return markAndSave(ctx, std::move(out), held);
+Outcome runEntry(ServerContext& ctx, const CommandEntry& entry, const TeacherCommand& command,
+                 LoadStats::Duration& held) EXCLUDES(ctx.state.mutex) {
+  if (const auto* way = std::get_if<InMemory>(&entry.way)) return runInMemory(ctx, way->run, entry.ending, command, held);
+  if (const auto* way = std::get_if<FileWork>(&entry.way)) return runFileWork(ctx, way->plan, entry.ending, command, held);
+  return runReplacement(ctx, std::get<ReplacesGame>(entry.way).plan, entry.ending, command, held);
 }
 
 }  // namespace
@@ -226,9 +262,9 @@ Outcome runFileCommand(ServerContext& ctx, const CommandEntry& entry, const Teac
 Outcome runTeacherCommand(ServerContext& ctx, TeacherCommand command) {
   const CommandEntry* entry = findCommand(command.cmd);
   if (!entry) return Outcome::refuse(kMsgUnknownCommand);
-  prepareOutsideLock(ctx, command);
+  if (entry->prepare) entry->prepare(ctx, command);
   LoadStats::Duration held{};
-  Outcome out = entry->run ? runInMemory(ctx, *entry, command, held) : runFileCommand(ctx, *entry, command, held);
+  Outcome out = runEntry(ctx, *entry, command, held);
   if (ctx.loadStats) ctx.loadStats->command(command.cmd, held);
   return out;
 }

@@ -42,8 +42,8 @@ void seatCompany(Game& g, const Clock& clock, std::string_view name, std::string
   Company co = newCompany(g.nextId, CompanyMode::kSolo, name, motto, g.rules);
   co.isAi = isAi;
   co.registered = true;
-  ceo.role = "CEO";
-  co.members["CEO"] = std::move(ceo);
+  ceo.role = Role::kCEO;
+  co.members[Role::kCEO] = std::move(ceo);
   const FirstPeriod start = admitToPeriodCycle(g, co);
   g.nextId += 1;
   g.companies.push_back(std::move(co));
@@ -115,7 +115,7 @@ Outcome cmdDemoSetup(ServerContext& ctx, const TeacherCommand&) {
   auto demo = std::find_if(g.companies.begin(), g.companies.end(),
                            [](const Company& co) { return co.name == kDemoCompanyName && !co.isAi; });
   if (demo != g.companies.end()) {
-    auto ceo = demo->members.find("CEO");
+    auto ceo = demo->members.find(Role::kCEO);
     if (ceo != demo->members.end()) token = ceo->second.token;
   } else {
     token = randHex(*ctx.random, 12);
