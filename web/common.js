@@ -341,7 +341,10 @@ var QintaraKit = (function () {
   // top-level keys whose text changed since the last message, with the keys
   // to remove listed under "$drop". The first message of every connection is
   // whole; a patch that finds no whole view of its own connection is ignored,
-  // so a view is never patched across a reconnect. Rendering is throttled.
+  // so a view is never patched across a reconnect. A student's board comes as
+  // its changed rows under "$board", from the board version it names; a page
+  // whose board is not that one opens the stream anew, which brings the whole
+  // view. Rendering is throttled.
   //
   // A connection counts as up once its first whole view has arrived, not when
   // the stream opens: what the server gives a page for talking back to it
@@ -354,6 +357,9 @@ var QintaraKit = (function () {
   // and connection(isUp). Returns { view(), whenUp(fn, waitMs), close() }.
   kit.liveView = function (url, options) {
     var es = null, view = null, whole = false, closed = false, reopenTimer = 0, waiting = [];
+    // The version of the board the view holds, when it came from a "$board"
+    // patch; null after a whole board.
+    var boardVersion = null;
     var scheduleRender = kit.throttle(function () {
       if (closed || !view) return;
       options.render(view);
@@ -366,11 +372,20 @@ var QintaraKit = (function () {
       if (!doc || typeof doc !== 'object' || Array.isArray(doc)) return;
       if (isPatch) {
         if (!whole || !view) return;
+        if (kit.has(doc, '$board')) {
+          var board = patchedBoard(view.board, boardVersion, doc.$board);
+          if (!board) { restart(); return; }
+          view.board = board;
+          boardVersion = doc.$board.to;
+        } else if (kit.has(doc, 'board')) {
+          boardVersion = null;
+        }
         applyPatch(view, doc);
       } else {
         var first = !whole;
         view = doc;
         whole = true;
+        boardVersion = null;
         if (first) {
           options.connection(true);
           settleWaiting(view);
@@ -388,6 +403,14 @@ var QintaraKit = (function () {
         clearTimeout(callers[i].timer);
         callers[i].fn(v);
       }
+    }
+
+    // A new connection in place of the open one: its first message is whole.
+    function restart() {
+      if (es) es.close();
+      es = null;
+      whole = false;
+      open();
     }
 
     function open() {
@@ -444,9 +467,29 @@ var QintaraKit = (function () {
   function applyPatch(view, patch) {
     var drop = kit.list(patch.$drop);
     for (var key in patch) {
-      if (kit.has(patch, key) && key !== '$drop') view[key] = patch[key];
+      if (kit.has(patch, key) && key !== '$drop' && key !== '$board') view[key] = patch[key];
     }
     for (var i = 0; i < drop.length; i++) delete view[drop[i]];
+  }
+
+  // The board that `patch` ({from, to, rows, order}) makes of `board`, held
+  // at `version` (null: not known, a whole board as sent); null when the
+  // patch does not start from this board.
+  function patchedBoard(board, version, patch) {
+    if (!Array.isArray(board) || !patch || (version !== null && version !== patch.from)) return null;
+    var byId = {}, placed = {}, order = [], out = [], i;
+    for (i = 0; i < board.length; i++) { byId[board[i].id] = board[i]; order.push(board[i].id); }
+    var rows = kit.list(patch.rows);
+    for (i = 0; i < rows.length; i++) byId[rows[i].id] = rows[i];
+    if (Array.isArray(patch.order)) order = patch.order;
+    for (i = 0; i < order.length; i++) {
+      if (!kit.has(byId, String(order[i]))) return null;
+      placed[order[i]] = true;
+      out.push(byId[order[i]]);
+    }
+    // A changed row that the order leaves out does not fit this board.
+    for (i = 0; i < rows.length; i++) if (!placed[rows[i].id]) return null;
+    return out;
   }
 
   // A copy of the view kept by the open stream (null before the first one),

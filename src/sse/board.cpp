@@ -1,6 +1,7 @@
 #include "sse/board.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "accounting/balance_sheet.h"
 #include "engine/engine_common.h"
@@ -37,6 +38,55 @@ std::vector<BoardItem> buildBoard(const Game& game, int32_t highestEquity, int32
   std::stable_sort(board.begin(), board.end(),
                    [](const BoardItem& a, const BoardItem& b) { return a.equity > b.equity; });
   return board;
+}
+
+namespace {
+
+// The patch from `before` (version from) to `after` (version to).
+Json boardPatch(const std::vector<BoardItem>& before, const std::vector<BoardItem>& after, uint64_t from,
+                uint64_t to) {
+  std::unordered_map<int32_t, const BoardItem*> previous;
+  previous.reserve(before.size());
+  for (const BoardItem& row : before) previous.emplace(row.id, &row);
+  Json rows = Json::array();
+  for (const BoardItem& row : after) {
+    auto it = previous.find(row.id);
+    if (it == previous.end() || !(*it->second == row)) rows.push_back(row);
+  }
+  const bool sameOrder = std::equal(before.begin(), before.end(), after.begin(), after.end(),
+                                    [](const BoardItem& a, const BoardItem& b) { return a.id == b.id; });
+  Json patch;
+  ObjectWriter w(patch);
+  w("from", from);
+  w("to", to);
+  w("rows", rows);
+  if (!sameOrder) {
+    Json order = Json::array();
+    for (const BoardItem& row : after) order.push_back(row.id);
+    w("order", order);
+  }
+  return patch;
+}
+
+}  // namespace
+
+const KeyTextRef& StudentBoard::publish(const std::vector<BoardItem>& current, Clock::time_point now) {
+  if (key_ && current == rows_) {
+    heldBack_ = false;
+    return key_;
+  }
+  if (key_ && now - publishedAt_ < kInterval) {
+    heldBack_ = true;
+    return key_;
+  }
+  KeyPatch patch;
+  if (key_) patch = {key_->hash(), keyJSON(kBoardPatchKey, boardPatch(rows_, current, version_, version_ + 1))};
+  version_ += 1;
+  key_ = std::make_shared<const KeyText>("board", toJSONText(Json(current)), std::move(patch));
+  rows_ = current;
+  publishedAt_ = now;
+  heldBack_ = false;
+  return key_;
 }
 
 }  // namespace qintara

@@ -135,11 +135,10 @@ Json studentCompanyJSON(const StudentCompanyView& view, const Rules& rules) {
 }
 
 StudentDocuments::StudentDocuments(const Game& game, std::shared_ptr<const SeatTable> seats,
-                                   const OnlineCounts& online, const std::vector<BoardItem>& board,
-                                   EquityRange range)
+                                   const OnlineCounts& online, KeyTextRef board, EquityRange range)
     : game_(game),
       online_(online),
-      board_(board),
+      board_(std::move(board)),
       range_(range),
       rules_(game.rules),
       seats_(std::move(seats)),
@@ -186,9 +185,27 @@ void StudentDocuments::request(std::string_view token) {
   addressed_[seat->company] = broadcastTo_ == 0 || company.id == broadcastTo_;
 }
 
-std::shared_ptr<const StudentViews> StudentDocuments::encode() {
+namespace {
+
+// `fresh`, or the cached key of the same text, which keeps its compressed form.
+KeyTextRef sameOrFresh(std::unordered_map<std::string, KeyTextRef>& cached, KeyTextRef fresh) {
+  KeyTextRef& kept = cached[std::string(fresh->key())];
+  if (!kept || kept->hash() != fresh->hash() || kept->text() != fresh->text()) kept = std::move(fresh);
+  return kept;
+}
+
+}  // namespace
+
+std::shared_ptr<const StudentViews> StudentDocuments::encode(StudentViewCache& cache, EncodePool& pool) {
   auto views = std::make_shared<StudentViews>();
-  for (auto it = head_.begin(); it != head_.end(); ++it) views->head_.push_back(keyJSON(it.key(), it.value()));
+  // The companies' keys depend on the rules too: a change of rules encodes them all.
+  bool rulesKept = true;
+  for (auto it = head_.begin(); it != head_.end(); ++it) {
+    const auto before = cache.head_.find(it.key());
+    const KeyTextRef previous = before == cache.head_.end() ? nullptr : before->second;
+    views->head_.push_back(sameOrFresh(cache.head_, keyJSON(it.key(), it.value())));
+    if (it.key() == "rules") rulesKept = previous && previous == views->head_.back();
+  }
   // Without a broadcast every student gets the empty one.
   const bool any = !broadcast_.empty();
   views->broadcast_[0] = keyJSON("broadcast", std::string());
@@ -199,11 +216,27 @@ std::shared_ptr<const StudentViews> StudentDocuments::encode() {
   views->noCompany_ = keyText("me", "null");
   views->noRole_ = keyJSON("myRole", std::string());
   for (const auto& role : roles_) views->roles_.emplace(role, keyJSON("myRole", role));
-  views->board_ = keyJSON("board", board_);
+  views->board_ = std::move(board_);
   views->version_ = keyJSON("version", version_);
   views->companies_.resize(companies_.size());
+  std::vector<size_t> gathered;
   for (size_t i = 0; i < companies_.size(); ++i)
-    if (companies_[i]) views->companies_[i] = keyJSON("me", studentCompanyJSON(*companies_[i], rules_));
+    if (companies_[i]) gathered.push_back(i);
+  pool.forEach(gathered.size(), [&](size_t n) {
+    const size_t i = gathered[n];
+    const StudentCompanyView& view = *companies_[i];
+    const auto before = cache.companies_.find(view.company.id);
+    const bool unchanged = rulesKept && before != cache.companies_.end() && before->second.view == view;
+    views->companies_[i] = unchanged ? before->second.me : keyJSON("me", studentCompanyJSON(view, rules_));
+  });
+  // The cache keeps this tick's companies only: one that left the class or
+  // has no stream open is encoded afresh when it is next served.
+  std::unordered_map<int32_t, StudentViewCache::Encoded> kept;
+  kept.reserve(gathered.size());
+  for (size_t i : gathered)
+    kept.insert_or_assign(companies_[i]->company.id,
+                          StudentViewCache::Encoded{std::move(*companies_[i]), views->companies_[i]});
+  cache.companies_ = std::move(kept);
   views->addressed_ = addressed_;
   views->toWholeClass_ = broadcastTo_ == 0;
   views->seats_ = std::move(seats_);
@@ -236,9 +269,12 @@ std::optional<ViewText> StudentViews::coveredView(std::string_view token) const 
 
 std::string buildStudentPayload(const Game& game, const std::string& token, const OnlineCounts& online,
                                 const std::vector<BoardItem>& board, int32_t highestEquity, int32_t lowestEquity) {
-  StudentDocuments documents(game, SeatTable::of(game), online, board, EquityRange{highestEquity, lowestEquity});
+  StudentDocuments documents(game, SeatTable::of(game), online, keyJSON("board", board),
+                             EquityRange{highestEquity, lowestEquity});
   documents.request(token);
-  return documents.encode()->view(token).joined();
+  StudentViewCache cache;
+  EncodePool serial(0);
+  return documents.encode(cache, serial)->view(token).joined();
 }
 
 }  // namespace qintara
