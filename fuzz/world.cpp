@@ -130,7 +130,8 @@ http::Incoming postRequest(std::string_view body) {
 void viewAndSerialize(World& w) {
   Game& game = w.ctx.state.game();
   OnlineCounts online{{kSoloToken, 1}, {kCeoToken, 2}};
-  ViewBatch views(w.ctx, game, w.ctx.state.seats, online);
+  ViewCache viewCache(0);  // encoded on this thread
+  ViewBatch views(w.ctx, game, w.ctx.state.seats, online, viewCache, StudentBoard::Clock::now());
   views.request(StreamRole::teacher, "");
   views.request(StreamRole::screen, "");
   views.request(StreamRole::student, "");
