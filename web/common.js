@@ -342,9 +342,10 @@ var QintaraKit = (function () {
   // to remove listed under "$drop". The first message of every connection is
   // whole; a patch that finds no whole view of its own connection is ignored,
   // so a view is never patched across a reconnect. A student's board comes as
-  // its changed rows under "$board", from the board version it names; a page
-  // whose board is not that one opens the stream anew, which brings the whole
-  // view. Rendering is throttled.
+  // its changed rows under "$board", from the board version it names, and
+  // the student's company as its changed fields under "$me"; a page whose
+  // board or company does not fit the patch opens the stream anew, which
+  // brings the whole view. Rendering is throttled.
   //
   // A connection counts as up once its first whole view has arrived, not when
   // the stream opens: what the server gives a page for talking back to it
@@ -380,6 +381,7 @@ var QintaraKit = (function () {
         } else if (kit.has(doc, 'board')) {
           boardVersion = null;
         }
+        if (kit.has(doc, '$me') && !patchCompany(view.me, doc.$me)) { restart(); return; }
         applyPatch(view, doc);
       } else {
         var first = !whole;
@@ -467,7 +469,7 @@ var QintaraKit = (function () {
   function applyPatch(view, patch) {
     var drop = kit.list(patch.$drop);
     for (var key in patch) {
-      if (kit.has(patch, key) && key !== '$drop' && key !== '$board') view[key] = patch[key];
+      if (kit.has(patch, key) && key.charAt(0) !== '$') view[key] = patch[key];
     }
     for (var i = 0; i < drop.length; i++) delete view[drop[i]];
   }
@@ -490,6 +492,15 @@ var QintaraKit = (function () {
     // A changed row that the order leaves out does not fit this board.
     for (i = 0; i < rows.length; i++) if (!placed[rows[i].id]) return null;
     return out;
+  }
+
+  // Sets the changed fields into the company; false, and nothing changed, when
+  // a field is not one the company has.
+  function patchCompany(me, fields) {
+    if (!me || typeof me !== 'object' || !fields || typeof fields !== 'object') return false;
+    for (var key in fields) if (kit.has(fields, key) && !kit.has(me, key)) return false;
+    for (key in fields) if (kit.has(fields, key)) me[key] = fields[key];
+    return true;
   }
 
   // A copy of the view kept by the open stream (null before the first one),

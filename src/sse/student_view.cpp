@@ -1,5 +1,7 @@
 #include "sse/student_view.h"
 
+#include <algorithm>
+
 #include "accounting/balance_sheet.h"
 #include "accounting/diagnosis.h"
 #include "accounting/fifo.h"
@@ -194,6 +196,48 @@ KeyTextRef sameOrFresh(std::unordered_map<std::string, KeyTextRef>& cached, KeyT
   return kept;
 }
 
+using CompanyFields = std::vector<std::pair<std::string, std::string>>;
+
+// The members of a JSON object as name and value texts, in order.
+CompanyFields fieldTexts(const Json& object) {
+  CompanyFields fields;
+  fields.reserve(object.size());
+  for (auto it = object.begin(); it != object.end(); ++it) fields.emplace_back(it.key(), toJSONText(it.value()));
+  return fields;
+}
+
+// `"name":value` of each field, joined with commas, in braces.
+std::string fieldsObject(const CompanyFields& fields, const CompanyFields* onlyChangedFrom) {
+  std::string text = "{";
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (onlyChangedFrom && (*onlyChangedFrom)[i].second == fields[i].second) continue;
+    if (text.size() > 1) text += ',';
+    text += toJSONText(Json(fields[i].first));
+    text += ':';
+    text += fields[i].second;
+  }
+  text += '}';
+  return text;
+}
+
+bool sameFieldNames(const CompanyFields& a, const CompanyFields& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const auto& x, const auto& y) { return x.first == y.first; });
+}
+
+// The "me" key of these fields, with the patch from `previous` when its
+// fields have the same names and the patch takes less than two thirds of the
+// whole text.
+KeyTextRef companyKey(const CompanyFields& fields, const KeyTextRef& previous, const CompanyFields* previousFields) {
+  std::string whole = fieldsObject(fields, nullptr);
+  KeyPatch patch;
+  if (previous && sameFieldNames(fields, *previousFields)) {
+    std::string changed = fieldsObject(fields, previousFields);
+    if (changed.size() * 3 < whole.size() * 2) patch = {previous->hash(), keyText(kCompanyPatchKey, changed)};
+  }
+  return std::make_shared<const KeyText>("me", whole, std::move(patch));
+}
+
 }  // namespace
 
 std::shared_ptr<const StudentViews> StudentDocuments::encode(StudentViewCache& cache, EncodePool& pool) {
@@ -222,20 +266,29 @@ std::shared_ptr<const StudentViews> StudentDocuments::encode(StudentViewCache& c
   std::vector<size_t> gathered;
   for (size_t i = 0; i < companies_.size(); ++i)
     if (companies_[i]) gathered.push_back(i);
+  std::vector<CompanyFields> fields(gathered.size());
   pool.forEach(gathered.size(), [&](size_t n) {
     const size_t i = gathered[n];
     const StudentCompanyView& view = *companies_[i];
-    const auto before = cache.companies_.find(view.company.id);
-    const bool unchanged = rulesKept && before != cache.companies_.end() && before->second.view == view;
-    views->companies_[i] = unchanged ? before->second.me : keyJSON("me", studentCompanyJSON(view, rules_));
+    const auto found = cache.companies_.find(view.company.id);
+    const StudentViewCache::Encoded* before = found == cache.companies_.end() ? nullptr : &found->second;
+    if (rulesKept && before && before->view == view) {
+      views->companies_[i] = before->me;
+      fields[n] = std::move(found->second.fields);  // each task touches its own company's entry alone
+      return;
+    }
+    fields[n] = fieldTexts(studentCompanyJSON(view, rules_));
+    views->companies_[i] = companyKey(fields[n], before ? before->me : nullptr, before ? &before->fields : nullptr);
   });
   // The cache keeps this tick's companies only: one that left the class or
   // has no stream open is encoded afresh when it is next served.
   std::unordered_map<int32_t, StudentViewCache::Encoded> kept;
   kept.reserve(gathered.size());
-  for (size_t i : gathered)
-    kept.insert_or_assign(companies_[i]->company.id,
-                          StudentViewCache::Encoded{std::move(*companies_[i]), views->companies_[i]});
+  for (size_t n = 0; n < gathered.size(); ++n) {
+    const size_t i = gathered[n];
+    kept.insert_or_assign(companies_[i]->company.id, StudentViewCache::Encoded{std::move(*companies_[i]),
+                                                                               views->companies_[i], std::move(fields[n])});
+  }
   cache.companies_ = std::move(kept);
   views->addressed_ = addressed_;
   views->toWholeClass_ = broadcastTo_ == 0;

@@ -81,16 +81,24 @@ class StudentViews {
   std::shared_ptr<const SeatTable> seats_;
 };
 
+// The key of a patch of the student's own company: {"field":value, ...},
+// the fields whose text changed, each already in the company object. Made
+// only when the company's fields are the same as before, in the same order.
+inline constexpr std::string_view kCompanyPatchKey = "$me";
+
 // What the student documents of one tick leave for the next: each company's
 // "me" key with the view it was encoded from, and the class-wide keys. A
 // company's key is encoded again only when its view or the rules changed;
-// otherwise the next tick reuses the key, text and compressed form alike.
+// otherwise the next tick reuses the key, text and compressed form alike. A
+// key encoded again carries the patch of its changed fields from the last
+// one (kCompanyPatchKey) when that is clearly shorter than the whole.
 class StudentViewCache {
  private:
   friend class StudentDocuments;
   struct Encoded {
     StudentCompanyView view;
     KeyTextRef me;
+    std::vector<std::pair<std::string, std::string>> fields;  // of "me": each field's name and value as text
   };
   std::unordered_map<int32_t, Encoded> companies_;  // by company id: those of the last tick
   std::unordered_map<std::string, KeyTextRef> head_;  // the class-wide keys by name

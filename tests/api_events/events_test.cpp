@@ -221,7 +221,12 @@ TEST(EventsPatches, AStreamGetsTheBoardAgainOnlyAfterItChanged) {
   ASSERT_EQ(server.act({{"action", "finish_stage1"}, {"token", token}})["ok"], true);
   auto moved = nextPatch(page);
   ASSERT_TRUE(moved);
-  EXPECT_EQ((*moved)["me"]["stage"], 2);
+  // The company's changed fields alone: the stage among them, not the rest.
+  EXPECT_FALSE(moved->contains("me"));
+  EXPECT_EQ((*moved)["$me"]["stage"], 2);
+  EXPECT_FALSE((*moved)["$me"].contains("name"));
+  EXPECT_EQ((*page.view())["me"]["stage"], 2);
+  EXPECT_EQ(page.companyPatches(), 1);
   EXPECT_FALSE(moved->contains("rules"));
   EXPECT_FALSE(moved->contains("board"));
   if (!moved->contains("$board")) moved = nextPatch(page);  // held back for the rest of the second

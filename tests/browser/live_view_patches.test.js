@@ -96,7 +96,7 @@ for (const p of PAGES) {
 // board version the patch names. The page redraws the rows in the order
 // given; a patch that does not start from the board the page holds makes
 // the page open its stream anew, whose first message is the whole view.
-test('student.html: board patches of changed rows, and a stream opened anew when one does not fit', async () => {
+test('student.html: board and company patches, and a stream opened anew when one does not fit', async () => {
   const me = company({ stage: 1 });
   const row = (id, name, equity) => ({ id, name, mode: 'solo', isAi: false, bankrupt: false, stage: 1, adSpend: 0, equity, score: 50 });
   const board = [row(me.id, me.name, 600), row(me.id + 1, '对手公司', 500)];
@@ -125,12 +125,29 @@ test('student.html: board patches of changed rows, and a stream opened anew when
     assert.deepStrictEqual((await kept()).board, [rival, richer]);
     await page.waitForFunction(() => document.getElementById('coBoard').innerText.indexOf('650万') >= 0);
 
+    // The company's changed fields set into it, the other fields kept.
+    server.pushPatch({ version: 8, $me: { cash: 4321, stage: 2 } });
+    await page.waitForFunction(() => window.QintaraKit.view.version === 8);
+    assert.deepStrictEqual((await kept()).me, { ...me, cash: 4321, stage: 2 });
+    assert.ok(!('$me' in (await kept())));
+
+    // A company patch naming a field the company lacks: the stream is opened anew.
+    let streams = server.state.streamTokens.length;
+    server.state.doc = { ...whole, version: 10 };
+    server.pushPatch({ version: 9, $me: { noSuchField: 1 } });
+    await page.waitForFunction(() => window.QintaraKit.view && window.QintaraKit.view.version === 10);
+    assert.strictEqual(server.state.streamTokens.length, streams + 1);
+    assert.deepStrictEqual(await kept(), server.state.doc);
+
     // A patch from a board version the page never had: the stream is opened
     // anew and the whole view drawn.
-    const streams = server.state.streamTokens.length;
-    server.state.doc = { ...whole, version: 9 };
-    server.pushPatch({ version: 8, $board: { from: 7, to: 8, rows: [row(me.id, me.name, 1)] } });
-    await page.waitForFunction(() => window.QintaraKit.view && window.QintaraKit.view.version === 9);
+    await page.waitForFunction(() => document.getElementById('coBoard').innerText.indexOf('600万') >= 0);
+    streams = server.state.streamTokens.length;
+    server.state.doc = { ...whole, version: 13 };
+    // After a whole view any version fits; from then on only the next one.
+    server.pushPatch({ version: 11, $board: { from: 2, to: 3, rows: [row(me.id, me.name, 1)] } });
+    server.pushPatch({ version: 12, $board: { from: 7, to: 8, rows: [row(me.id, me.name, 1)] } });
+    await page.waitForFunction(() => window.QintaraKit.view && window.QintaraKit.view.version === 13);
     assert.strictEqual(server.state.streamTokens.length, streams + 1);
     assert.deepStrictEqual(await kept(), server.state.doc);
     await page.waitForFunction(() => document.getElementById('coBoard').innerText.indexOf('600万') >= 0);

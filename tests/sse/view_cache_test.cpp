@@ -109,6 +109,24 @@ TEST(StudentViewCache, EncodesAgainOnlyWhatChanged) {
   EXPECT_EQ(meOf(first, "公司2-CEO"), meOf(second, "公司2-CEO"));
   EXPECT_NE(meOf(first, "公司1-CEO"), meOf(second, "公司1-CEO"));
   EXPECT_EQ(Json::parse(meOf(second, "公司1-CEO")->text().substr(5))["log"].back(), "新的一条");
+  // The changed company's key carries the patch of its changed fields from
+  // the key before, and from no other.
+  const KeyTextRef patch = meOf(second, "公司1-CEO")->patchFrom(meOf(first, "公司1-CEO")->hash());
+  ASSERT_NE(patch, nullptr);
+  EXPECT_EQ(patch->key(), kCompanyPatchKey);
+  const Json fields = Json::parse(patch->text().substr(kCompanyPatchKey.size() + 3));
+  EXPECT_EQ(keysOf(fields), std::vector<std::string>{"log"});
+  EXPECT_EQ(meOf(second, "公司1-CEO")->patchFrom(meOf(first, "公司0-CEO")->hash()), nullptr);
+
+  // A field that appears (a team's invitation code while a seat is empty)
+  // makes no patch: the page gets the whole company, its fields in order.
+  game.companies[3].members.erase("CMO");
+  game.companies[3].inviteCode = "1234";
+
+  auto beforeRules = encodeTick(game, cache, pool);
+  ASSERT_EQ(Json::parse(meOf(beforeRules, "公司3-CEO")->text().substr(5))["inviteCode"], "1234");
+  EXPECT_EQ(meOf(beforeRules, "公司3-CEO")->patchFrom(meOf(second, "公司3-CEO")->hash()), nullptr);
+  second = beforeRules;
 
   game.rules.maxPrice[Product::kP1] += 1;
   auto third = encodeTick(game, cache, pool);

@@ -348,8 +348,17 @@ void PageView::keep(const StreamEvent& message) {
   } else if (parsed->contains("board")) {
     boardVersion_.reset();
   }
+  if (parsed->contains("$me")) {
+    Json& me = (*view_)["me"];
+    const Json& fields = (*parsed)["$me"];
+    if (!me.is_object() || !fields.is_object()) return view_.reset();
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+      if (!me.contains(it.key())) return view_.reset();
+    for (auto it = fields.begin(); it != fields.end(); ++it) me[it.key()] = it.value();
+    companyPatches_ += 1;
+  }
   for (auto it = parsed->begin(); it != parsed->end(); ++it)
-    if (it.key() != "$drop" && it.key() != "$board") (*view_)[it.key()] = it.value();
+    if (it.key().rfind('$', 0) != 0) (*view_)[it.key()] = it.value();
   if (parsed->contains("$drop"))
     for (const auto& key : (*parsed)["$drop"]) view_->erase(key.get<std::string>());
 }

@@ -89,21 +89,25 @@ struct StreamEvent {
 
 // The view a page keeps from the messages of its stream: a plain message
 // replaces it, a "patch" message assigns its keys into it and removes the
-// keys named under "$drop", and a "$board" patch of changed rows applies to
-// the board of the version it names (a patch that does not fit the board held
-// leaves no view: a page would open its stream anew); a patch before any
-// whole view is ignored.
+// keys named under "$drop", a "$board" patch of changed rows applies to the
+// board of the version it names and a "$me" patch sets the changed fields of
+// the company (a patch that does not fit the board or company held leaves no
+// view: a page would open its stream anew); a patch before any whole view is
+// ignored.
 class PageView {
  public:
   void keep(const StreamEvent& message);
   const std::optional<Json>& view() const { return view_; }
   // How many "$board" patches were applied.
   int boardPatches() const { return boardPatches_; }
+  // How many "$me" patches were applied.
+  int companyPatches() const { return companyPatches_; }
 
  private:
   std::optional<Json> view_;
   std::optional<Json> boardVersion_;  // of the board in view_ when a "$board" patch made it
   int boardPatches_ = 0;
+  int companyPatches_ = 0;
 };
 
 // An open event stream: connects, reads the response head, then yields
@@ -149,6 +153,7 @@ class EventStream {
   // The view kept from the messages read so far.
   const std::optional<Json>& view() const { return page_.view(); }
   int boardPatches() const { return page_.boardPatches(); }
+  int companyPatches() const { return page_.companyPatches(); }
   void close();
 
  private:
