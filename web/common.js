@@ -474,7 +474,8 @@ var QintaraKit = (function () {
     for (var i = 0; i < drop.length; i++) delete view[drop[i]];
   }
 
-  // The board that `patch` ({from, to, rows, order}) makes of `board`, held
+  // The board that `patch` ({from, to, rows, order}: new rows whole, changed
+  // rows as their id and changed fields) makes of `board`, held
   // at `version` (null: not known, a whole board as sent); null when the
   // patch does not start from this board.
   function patchedBoard(board, version, patch) {
@@ -482,7 +483,14 @@ var QintaraKit = (function () {
     var byId = {}, placed = {}, order = [], out = [], i;
     for (i = 0; i < board.length; i++) { byId[board[i].id] = board[i]; order.push(board[i].id); }
     var rows = kit.list(patch.rows);
-    for (i = 0; i < rows.length; i++) byId[rows[i].id] = rows[i];
+    // A row of a company already on the board holds the fields that changed.
+    for (i = 0; i < rows.length; i++) {
+      var was = kit.has(byId, String(rows[i].id)) ? byId[rows[i].id] : {};
+      var merged = {};
+      for (var key in was) if (kit.has(was, key)) merged[key] = was[key];
+      for (key in rows[i]) if (kit.has(rows[i], key)) merged[key] = rows[i][key];
+      byId[rows[i].id] = merged;
+    }
     if (Array.isArray(patch.order)) order = patch.order;
     for (i = 0; i < order.length; i++) {
       if (!kit.has(byId, String(order[i]))) return null;

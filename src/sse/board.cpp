@@ -42,6 +42,19 @@ std::vector<BoardItem> buildBoard(const Game& game, int32_t highestEquity, int32
 
 namespace {
 
+// A changed row as the patch carries it: its id and the fields that changed
+// (a company's equity and score, mostly), so that a class acting all at
+// once costs a few numbers a row.
+Json changedFields(const BoardItem& was, const BoardItem& row) {
+  Json whole = row, old = was;
+  Json changed;
+  ObjectWriter w(changed);
+  w("id", row.id);
+  for (auto it = whole.begin(); it != whole.end(); ++it)
+    if (old[it.key()] != it.value()) w(it.key().c_str(), it.value());
+  return changed;
+}
+
 // The patch from `before` (version from) to `after` (version to).
 Json boardPatch(const std::vector<BoardItem>& before, const std::vector<BoardItem>& after, uint64_t from,
                 uint64_t to) {
@@ -51,7 +64,10 @@ Json boardPatch(const std::vector<BoardItem>& before, const std::vector<BoardIte
   Json rows = Json::array();
   for (const BoardItem& row : after) {
     auto it = previous.find(row.id);
-    if (it == previous.end() || !(*it->second == row)) rows.push_back(row);
+    if (it == previous.end())
+      rows.push_back(row);
+    else if (!(*it->second == row))
+      rows.push_back(changedFields(*it->second, row));
   }
   const bool sameOrder = std::equal(before.begin(), before.end(), after.begin(), after.end(),
                                     [](const BoardItem& a, const BoardItem& b) { return a.id == b.id; });

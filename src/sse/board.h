@@ -36,9 +36,10 @@ void to_json(Json& j, const BoardItem& b);
 std::vector<BoardItem> buildBoard(const Game& game, int32_t highestEquity, int32_t lowestEquity) REQUIRES(stateLock);
 
 // The key of a student's board patch: {"from":version,"to":version,
-// "rows":[changed and new rows],"order":[ids]}, "order" only when the
-// sequence of ids changed. The page applies it only to the board of version
-// "from"; any other board it holds is replaced by the whole one.
+// "rows":[rows],"order":[ids]}: a new company's whole row, of a changed row
+// its "id" and the fields that changed; "order" only when the sequence of
+// ids changed. The page applies it only to the board of version "from"; any
+// other board it holds is replaced by the whole one.
 inline constexpr std::string_view kBoardPatchKey = "$board";
 
 // The board as the students receive it: published at most once a second (the

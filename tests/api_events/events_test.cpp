@@ -234,12 +234,13 @@ TEST(EventsPatches, AStreamGetsTheBoardAgainOnlyAfterItChanged) {
   ASSERT_TRUE(moved->contains("$board")) << moved->dump();
   const Json& rows = (*moved)["$board"]["rows"];
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0]["name"], "甲公司");
+  EXPECT_EQ(rows[0]["id"], (*page.view())["me"]["id"]);
   EXPECT_EQ(rows[0]["stage"], 2);
+  EXPECT_FALSE(rows[0].contains("name"));  // the changed fields alone
   EXPECT_EQ(page.boardPatches(), 1);
   Json boardAfter = boardBefore;
   for (Json& row : boardAfter)
-    if (row["id"] == rows[0]["id"]) row = rows[0];
+    if (row["id"] == rows[0]["id"]) row["stage"] = 2;
   EXPECT_EQ((*page.view())["board"], boardAfter);
   EXPECT_EQ((*page.view())["board"], nextDoc(EventStream(server.port(), "/events?token=" + token))["board"]);
 }
@@ -375,7 +376,7 @@ TEST(EventsGzip, InflatesToTheTextOfAPlainStream) {
   struct Pair {
     std::string target;
     std::unique_ptr<EventStream> plain, gzip;
-    size_t plainFrom = 0, gzipFrom = 0, plainBytes = 0, gzipBytes = 0;
+    size_t plainFrom = 0, gzipFrom = 0;
   };
   std::vector<Pair> pairs;
   for (const std::string& target : {"/events?token=" + token, std::string("/events?role=teacher"),
@@ -399,7 +400,6 @@ TEST(EventsGzip, InflatesToTheTextOfAPlainStream) {
     drain(*p.plain);
     drain(*p.gzip);
     p.plainFrom = p.plain->rawText().size(), p.gzipFrom = p.gzip->rawText().size();
-    p.plainBytes = p.plain->bodyBytes(), p.gzipBytes = p.gzip->bodyBytes();
   }
   const std::vector<std::pair<Json, Json>> changes = {
       {{{"cmd", "broadcast"}, {"text", "第一条"}, {"popup", true}}, {}},
@@ -432,7 +432,10 @@ TEST(EventsGzip, InflatesToTheTextOfAPlainStream) {
     EXPECT_EQ(withoutHeartbeats(p.gzip->rawText().substr(p.gzipFrom)), plainText);
     ASSERT_TRUE(p.gzip->view());
     EXPECT_EQ(*p.gzip->view(), *p.plain->view());
-    EXPECT_LT(p.gzip->bodyBytes() - p.gzipBytes, p.plain->bodyBytes() - p.plainBytes);
+    // Over the whole stream; a visitor's patches of a few board fields are so
+    // short that the framing of a stored block may outweigh what deflate
+    // saves on them.
+    EXPECT_LT(p.gzip->bodyBytes(), p.plain->bodyBytes());
   }
 }
 

@@ -175,13 +175,14 @@ TEST(StudentBoard, PublishesAtMostOnceASecondWithTheChangedRows) {
   const KeyTextRef second = board.publish(v2, t0 + 1s);
   EXPECT_EQ(board.version(), 2u);
   EXPECT_FALSE(board.due(t0 + 3s));
-  EXPECT_EQ(patchOf(second, first), Json::parse(R"({"from":1,"to":2,"rows":[)" + toJSONText(Json(v2[1])) + "]}"));
+  // A changed row as its id and the fields that changed.
+  EXPECT_EQ(patchOf(second, first), Json::parse(R"({"from":1,"to":2,"rows":[{"id":2,"stage":2}]})"));
 
-  // A new company and a new order: the order comes with the rows.
+  // A new company (its whole row) and a new order: the order comes with the rows.
   const std::vector<BoardItem> v3 = {row(3, 600), row(1, 500), row(2, 400, 2), row(4, 100)};
   const KeyTextRef third = board.publish(v3, t0 + 2500ms);
   Json patch = patchOf(third, second);
-  EXPECT_EQ(patch["rows"], Json::parse("[" + toJSONText(Json(v3[0])) + "," + toJSONText(Json(v3[3])) + "]"));
+  EXPECT_EQ(patch["rows"], Json::parse(R"([{"id":3,"equity":600},)" + toJSONText(Json(v3[3])) + "]"));
   EXPECT_EQ(patch["order"], Json::parse("[3,1,2,4]"));
   // Only from the version just before: a board two versions old gets none.
   EXPECT_EQ(third->patchFrom(first->hash()), nullptr);

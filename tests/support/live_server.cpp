@@ -315,7 +315,12 @@ std::optional<Json> patchedBoard(const Json& board, const std::optional<Json>& v
     byId[row["id"].get<int64_t>()] = row;
     order.push_back(row["id"].get<int64_t>());
   }
-  for (const Json& row : patch["rows"]) byId[row["id"].get<int64_t>()] = row;
+  // A company already on the board comes as its id and changed fields.
+  for (const Json& row : patch["rows"]) {
+    Json& kept = byId[row["id"].get<int64_t>()];
+    if (!kept.is_object()) kept = Json::object();
+    for (auto it = row.begin(); it != row.end(); ++it) kept[it.key()] = it.value();
+  }
   if (patch.contains("order")) order = patch["order"].get<std::vector<int64_t>>();
   Json out = Json::array();
   for (int64_t id : order) {
