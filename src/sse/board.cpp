@@ -91,18 +91,31 @@ const KeyTextRef& StudentBoard::publish(const std::vector<BoardItem>& current, C
     heldBack_ = false;
     return key_;
   }
-  if (key_ && now - publishedAt_ < kInterval) {
+  if (key_ && now - publishedAt_ < interval_) {
     heldBack_ = true;
     return key_;
   }
   KeyPatch patch;
   if (key_) patch = {key_->hash(), keyJSON(kBoardPatchKey, boardPatch(rows_, current, version_, version_ + 1))};
+  unpacedPatch_ = patch.text;
   version_ += 1;
   key_ = std::make_shared<const KeyText>("board", toJSONText(Json(current)), std::move(patch));
   rows_ = current;
   publishedAt_ = now;
   heldBack_ = false;
   return key_;
+}
+
+void StudentBoard::pace(size_t streams) {
+  if (!unpacedPatch_) return;
+  const std::string& deflated = unpacedPatch_->deflated();
+  const uint64_t bytes = deflated.empty() ? unpacedPatch_->text().size() : deflated.size();
+  unpacedPatch_ = nullptr;
+  // Both factors bounded (2^30 bytes, 2^20 streams): the product stays far inside 64 bits.
+  const uint64_t millis =
+      std::min<uint64_t>(bytes, uint64_t{1} << 30) * std::min<uint64_t>(streams, uint64_t{1} << 20) * 1000 /
+      kBytesPerSecond;
+  interval_ = std::clamp<Clock::duration>(std::chrono::milliseconds(millis), kInterval, kLongestInterval);
 }
 
 }  // namespace qintara

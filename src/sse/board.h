@@ -46,10 +46,16 @@ inline constexpr std::string_view kBoardPatchKey = "$board";
 // console and the screen show every change), each publication a version
 // whose "board" key carries the patch from the version before. A stream that
 // holds an older board, or none, gets the whole key (sse/written_keys.h).
+// In a large class acting all at once nearly every row changes each second:
+// the publications are then spaced so that the patches to all student
+// streams take about kBytesPerSecond, a sixth of a 100 Mbit classroom link,
+// and come at least every kLongestInterval.
 class StudentBoard {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr Clock::duration kInterval = std::chrono::seconds(1);
+  static constexpr Clock::duration kLongestInterval = std::chrono::seconds(5);
+  static constexpr uint64_t kBytesPerSecond = 2'000'000;
 
   // Publishes `current` when nothing was published yet, or when it differs
   // from the published board and the last publication is kInterval old;
@@ -57,7 +63,11 @@ class StudentBoard {
   const KeyTextRef& publish(const std::vector<BoardItem>& current, Clock::time_point now);
   // Whether a board was held back and its time has come: a tick is due
   // even when nothing else changed.
-  bool due(Clock::time_point now) const { return heldBack_ && now - publishedAt_ >= kInterval; }
+  bool due(Clock::time_point now) const { return heldBack_ && now - publishedAt_ >= interval_; }
+  // After publish(): spaces the next publication by what the patch just
+  // published costs `streams` student streams (compressed, as browsers
+  // take it).
+  void pace(size_t streams);
   // No student is served: nothing is held back for anyone.
   void release() { heldBack_ = false; }
   uint64_t version() const { return version_; }
@@ -66,6 +76,8 @@ class StudentBoard {
   std::vector<BoardItem> rows_;
   uint64_t version_ = 0;  // 0: nothing published
   KeyTextRef key_;
+  KeyTextRef unpacedPatch_;  // the patch published and not yet paced
+  Clock::duration interval_ = kInterval;
   Clock::time_point publishedAt_{};
   bool heldBack_ = false;
 };

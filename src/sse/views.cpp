@@ -72,10 +72,14 @@ std::vector<Payload> ViewBatch::encode(EncodedViews& encoded) {
     encoded.teacher = std::make_shared<const ViewText>(ViewText::ofObject(*teacher_));
   }
   if (screen_) encoded.screen = std::make_shared<const ViewText>(ViewText::ofObject(*screen_));
-  if (students_)
+  size_t studentStreams = 0;
+  for (const Requested& r : requested_) studentStreams += r.role == StreamRole::student;
+  if (students_) {
     encoded.students = students_->encode(cache_.students, cache_.pool);
-  else
+    cache_.board.pace(studentStreams);
+  } else {
     cache_.board.release();
+  }
   // One view per login token, however many streams share it.
   std::unordered_map<std::string_view, Payload> studentViews;
   std::vector<Payload> out;

@@ -195,6 +195,31 @@ TEST(StudentBoard, PublishesAtMostOnceASecondWithTheChangedRows) {
   EXPECT_EQ(board.version(), 3u);
 }
 
+// Publications are spaced by what their patch costs all student streams:
+// a few streams keep the second, many wait longer, never past the longest.
+TEST(StudentBoard, SpacesPublicationsByWhatThePatchCostsTheStreams) {
+  std::vector<BoardItem> rows;
+  for (int32_t id = 1; id <= 500; ++id) rows.push_back(row(id, 1000 + id * 7919 % 1000));
+  for (const auto& [streams, wait] : std::vector<std::pair<size_t, StudentBoard::Clock::duration>>{
+           {10, 1s}, {100000, StudentBoard::kLongestInterval}}) {
+    SCOPED_TRACE(streams);
+    StudentBoard board;
+    const auto t0 = StudentBoard::Clock::time_point{} + 100s;
+    board.publish(rows, t0);
+    board.pace(streams);  // the first publication has no patch to pace
+    for (BoardItem& r : rows) r.equity += 13;
+    board.publish(rows, t0 + 1s);
+    board.pace(streams);
+    for (BoardItem& r : rows) r.equity += 13;
+    board.publish(rows, t0 + 1s + wait - 1ms);
+    EXPECT_EQ(board.version(), 2u);
+    EXPECT_FALSE(board.due(t0 + 1s + wait - 1ms));
+    EXPECT_TRUE(board.due(t0 + 1s + wait));
+    board.publish(rows, t0 + 1s + wait);
+    EXPECT_EQ(board.version(), 3u);
+  }
+}
+
 // A stream gets a board patch only when it wrote the board the patch starts
 // from; one that missed a version, or never wrote a board, gets it whole.
 TEST(StudentBoard, AStreamThatMissedAVersionGetsTheWholeBoard) {
