@@ -64,9 +64,9 @@ test-tsan: deps
 	$(call configure,build-tsan,build-tsan.log,$(SANITIZER_BUILD) -DQINTARA_TESTS=ON -DQINTARA_SANITIZE=thread)
 	@cmake --build build-tsan -j $(JOBS) --target qintara $(TSAN_TESTS)
 	@rm -f build-tsan/tsan-report.*
-	@cd build-tsan && suites=$$(for t in $(TSAN_TESTS); do [ -x tests/$$t ] && ./tests/$$t --gtest_list_tests; done | grep -v '^ ' | cut -d. -f1 | paste -sd'|') \
+	@cd build-tsan && suites=$$(for t in $(TSAN_TESTS); do [ -x tests/$$t ] && ./tests/$$t --gtest_list_tests; done | grep -v -e '^ ' -e '^Running main' | cut -d. -f1 | paste -sd'|') \
 	  && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 log_path=$(CURDIR)/build-tsan/tsan-report" \
-	     ctest -R "^($$suites)\." --output-on-failure -j $(JOBS) --timeout 900 \
+	     ctest -R "^($$suites)\." --no-tests=error --output-on-failure -j $(JOBS) --timeout 900 \
 	  && ! ls tsan-report.* 2>/dev/null \
 	  && echo "make test-tsan: ALL TESTS PASSED" || (cat tsan-report.* 2>/dev/null; echo "make test-tsan: TESTS FAILED"; exit 1)
 
