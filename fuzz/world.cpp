@@ -131,7 +131,8 @@ void viewAndSerialize(World& w) {
   GameUnderLock live = GameUnderLock::of(w.ctx.state);
   Game& game = live.game();
   OnlineCounts online{{kSoloToken, 1}, {kCeoToken, 2}};
-  ViewBatch views(w.ctx, game, w.ctx.state.seats, online);
+  ViewCache viewCache(0);  // encoded on this thread
+  ViewBatch views(w.ctx, game, w.ctx.state.seats, online, viewCache, StudentBoard::Clock::now());
   views.request(StreamRole::teacher, "");
   views.request(StreamRole::screen, "");
   views.request(StreamRole::student, "");

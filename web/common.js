@@ -341,7 +341,11 @@ var QintaraKit = (function () {
   // top-level keys whose text changed since the last message, with the keys
   // to remove listed under "$drop". The first message of every connection is
   // whole; a patch that finds no whole view of its own connection is ignored,
-  // so a view is never patched across a reconnect. Rendering is throttled.
+  // so a view is never patched across a reconnect. A student's board comes as
+  // its changed rows under "$board", from the board version it names, and
+  // the student's company as its changed fields under "$me"; a page whose
+  // board or company does not fit the patch opens the stream anew, which
+  // brings the whole view. Rendering is throttled.
   //
   // A connection counts as up once its first whole view has arrived, not when
   // the stream opens: what the server gives a page for talking back to it
@@ -354,6 +358,9 @@ var QintaraKit = (function () {
   // and connection(isUp). Returns { view(), whenUp(fn, waitMs), close() }.
   kit.liveView = function (url, options) {
     var es = null, view = null, whole = false, closed = false, reopenTimer = 0, waiting = [];
+    // The version of the board the view holds, when it came from a "$board"
+    // patch; null after a whole board.
+    var boardVersion = null;
     var scheduleRender = kit.throttle(function () {
       if (closed || !view) return;
       options.render(view);
@@ -366,11 +373,21 @@ var QintaraKit = (function () {
       if (!doc || typeof doc !== 'object' || Array.isArray(doc)) return;
       if (isPatch) {
         if (!whole || !view) return;
+        if (kit.has(doc, '$board')) {
+          var board = patchedBoard(view.board, boardVersion, doc.$board);
+          if (!board) { restart(); return; }
+          view.board = board;
+          boardVersion = doc.$board.to;
+        } else if (kit.has(doc, 'board')) {
+          boardVersion = null;
+        }
+        if (kit.has(doc, '$me') && !patchCompany(view.me, doc.$me)) { restart(); return; }
         applyPatch(view, doc);
       } else {
         var first = !whole;
         view = doc;
         whole = true;
+        boardVersion = null;
         if (first) {
           options.connection(true);
           settleWaiting(view);
@@ -388,6 +405,14 @@ var QintaraKit = (function () {
         clearTimeout(callers[i].timer);
         callers[i].fn(v);
       }
+    }
+
+    // A new connection in place of the open one: its first message is whole.
+    function restart() {
+      if (es) es.close();
+      es = null;
+      whole = false;
+      open();
     }
 
     function open() {
@@ -444,9 +469,46 @@ var QintaraKit = (function () {
   function applyPatch(view, patch) {
     var drop = kit.list(patch.$drop);
     for (var key in patch) {
-      if (kit.has(patch, key) && key !== '$drop') view[key] = patch[key];
+      if (kit.has(patch, key) && key.charAt(0) !== '$') view[key] = patch[key];
     }
     for (var i = 0; i < drop.length; i++) delete view[drop[i]];
+  }
+
+  // The board that `patch` ({from, to, rows, order}: new rows whole, changed
+  // rows as their id and changed fields) makes of `board`, held
+  // at `version` (null: not known, a whole board as sent); null when the
+  // patch does not start from this board.
+  function patchedBoard(board, version, patch) {
+    if (!Array.isArray(board) || !patch || (version !== null && version !== patch.from)) return null;
+    var byId = {}, placed = {}, order = [], out = [], i;
+    for (i = 0; i < board.length; i++) { byId[board[i].id] = board[i]; order.push(board[i].id); }
+    var rows = kit.list(patch.rows);
+    // A row of a company already on the board holds the fields that changed.
+    for (i = 0; i < rows.length; i++) {
+      var was = kit.has(byId, String(rows[i].id)) ? byId[rows[i].id] : {};
+      var merged = {};
+      for (var key in was) if (kit.has(was, key)) merged[key] = was[key];
+      for (key in rows[i]) if (kit.has(rows[i], key)) merged[key] = rows[i][key];
+      byId[rows[i].id] = merged;
+    }
+    if (Array.isArray(patch.order)) order = patch.order;
+    for (i = 0; i < order.length; i++) {
+      if (!kit.has(byId, String(order[i]))) return null;
+      placed[order[i]] = true;
+      out.push(byId[order[i]]);
+    }
+    // A changed row that the order leaves out does not fit this board.
+    for (i = 0; i < rows.length; i++) if (!placed[rows[i].id]) return null;
+    return out;
+  }
+
+  // Sets the changed fields into the company; false, and nothing changed, when
+  // a field is not one the company has.
+  function patchCompany(me, fields) {
+    if (!me || typeof me !== 'object' || !fields || typeof fields !== 'object') return false;
+    for (var key in fields) if (kit.has(fields, key) && !kit.has(me, key)) return false;
+    for (key in fields) if (kit.has(fields, key)) me[key] = fields[key];
+    return true;
   }
 
   // A copy of the view kept by the open stream (null before the first one),

@@ -8,6 +8,9 @@
 namespace qintara {
 
 void broadcastTick(ServerContext& ctx, EventHub& hub) {
+  MutexLock tick(hub.tickLock);
+  ViewCache& cache = hub.viewCache();
+  const auto now = StudentBoard::Clock::now();
   // The tick's own copy of the game: the journals are shared, so the copy
   // costs the companies' state fields, and the views are built without the
   // state lock.
@@ -20,7 +23,7 @@ void broadcastTick(ServerContext& ctx, EventHub& hub) {
     StateLock locked(ctx.state);
     LockTimer timer;
     const bool streamsChanged = hub.takeChanged();
-    if (!ctx.state.broadcastPending && !streamsChanged) return;
+    if (!ctx.state.broadcastPending && !streamsChanged && !cache.board.due(now)) return;
     ctx.state.broadcastPending = false;
     encoded->changes = ctx.state.changes.load(std::memory_order_relaxed);
     listing = hub.list();  // the subscriber lock, inside the state lock
@@ -30,7 +33,7 @@ void broadcastTick(ServerContext& ctx, EventHub& hub) {
   }
   if (ctx.loadStats) ctx.loadStats->tick(lockHeld);
   std::optional<ViewBatch> views;
-  views.emplace(ctx, *game, std::move(seats), std::move(listing.online));
+  views.emplace(ctx, *game, std::move(seats), std::move(listing.online), cache, now);
   for (const auto& subscriber : listing.subscribers) views->request(subscriber->role(), subscriber->token());
   // Encoding reads no game. The copy goes first, so that the journals it
   // shares are the live game's own again while the texts are written.

@@ -17,6 +17,8 @@ struct MemberSummary {
   std::string studentId;  // omitted when empty
   int32_t ops = 0;
   bool online = false;
+
+  bool operator==(const MemberSummary&) const = default;
 };
 
 void to_json(Json& j, const MemberSummary& m);

@@ -1,5 +1,7 @@
 #include "sse/student_view.h"
 
+#include <algorithm>
+
 #include "accounting/balance_sheet.h"
 #include "accounting/diagnosis.h"
 #include "accounting/fifo.h"
@@ -135,11 +137,10 @@ Json studentCompanyJSON(const StudentCompanyView& view, const Rules& rules) {
 }
 
 StudentDocuments::StudentDocuments(const Game& game, std::shared_ptr<const SeatTable> seats,
-                                   const OnlineCounts& online, const std::vector<BoardItem>& board,
-                                   EquityRange range)
+                                   const OnlineCounts& online, KeyTextRef board, EquityRange range)
     : game_(game),
       online_(online),
-      board_(board),
+      board_(std::move(board)),
       range_(range),
       rules_(game.rules),
       seats_(std::move(seats)),
@@ -186,9 +187,69 @@ void StudentDocuments::request(std::string_view token) {
   addressed_[seat->company] = broadcastTo_ == 0 || company.id == broadcastTo_;
 }
 
-std::shared_ptr<const StudentViews> StudentDocuments::encode() {
+namespace {
+
+// `fresh`, or the cached key of the same text, which keeps its compressed form.
+KeyTextRef sameOrFresh(std::unordered_map<std::string, KeyTextRef>& cached, KeyTextRef fresh) {
+  KeyTextRef& kept = cached[std::string(fresh->key())];
+  if (!kept || kept->hash() != fresh->hash() || kept->text() != fresh->text()) kept = std::move(fresh);
+  return kept;
+}
+
+using CompanyFields = std::vector<std::pair<std::string, std::string>>;
+
+// The members of a JSON object as name and value texts, in order.
+CompanyFields fieldTexts(const Json& object) {
+  CompanyFields fields;
+  fields.reserve(object.size());
+  for (auto it = object.begin(); it != object.end(); ++it) fields.emplace_back(it.key(), toJSONText(it.value()));
+  return fields;
+}
+
+// `"name":value` of each field, joined with commas, in braces.
+std::string fieldsObject(const CompanyFields& fields, const CompanyFields* onlyChangedFrom) {
+  std::string text = "{";
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (onlyChangedFrom && (*onlyChangedFrom)[i].second == fields[i].second) continue;
+    if (text.size() > 1) text += ',';
+    text += toJSONText(Json(fields[i].first));
+    text += ':';
+    text += fields[i].second;
+  }
+  text += '}';
+  return text;
+}
+
+bool sameFieldNames(const CompanyFields& a, const CompanyFields& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const auto& x, const auto& y) { return x.first == y.first; });
+}
+
+// The "me" key of these fields, with the patch from `previous` when its
+// fields have the same names and the patch takes less than two thirds of the
+// whole text.
+KeyTextRef companyKey(const CompanyFields& fields, const KeyTextRef& previous, const CompanyFields* previousFields) {
+  std::string whole = fieldsObject(fields, nullptr);
+  KeyPatch patch;
+  if (previous && sameFieldNames(fields, *previousFields)) {
+    std::string changed = fieldsObject(fields, previousFields);
+    if (changed.size() * 3 < whole.size() * 2) patch = {previous->hash(), keyText(kCompanyPatchKey, changed)};
+  }
+  return std::make_shared<const KeyText>("me", whole, std::move(patch));
+}
+
+}  // namespace
+
+std::shared_ptr<const StudentViews> StudentDocuments::encode(StudentViewCache& cache, EncodePool& pool) {
   auto views = std::make_shared<StudentViews>();
-  for (auto it = head_.begin(); it != head_.end(); ++it) views->head_.push_back(keyJSON(it.key(), it.value()));
+  // The companies' keys depend on the rules too: a change of rules encodes them all.
+  bool rulesKept = true;
+  for (auto it = head_.begin(); it != head_.end(); ++it) {
+    const auto before = cache.head_.find(it.key());
+    const KeyTextRef previous = before == cache.head_.end() ? nullptr : before->second;
+    views->head_.push_back(sameOrFresh(cache.head_, keyJSON(it.key(), it.value())));
+    if (it.key() == "rules") rulesKept = previous && previous == views->head_.back();
+  }
   // Without a broadcast every student gets the empty one.
   const bool any = !broadcast_.empty();
   views->broadcast_[0] = keyJSON("broadcast", std::string());
@@ -199,11 +260,36 @@ std::shared_ptr<const StudentViews> StudentDocuments::encode() {
   views->noCompany_ = keyText("me", "null");
   views->noRole_ = keyJSON("myRole", std::string());
   for (const auto& role : roles_) views->roles_.emplace(role, keyJSON("myRole", role));
-  views->board_ = keyJSON("board", board_);
+  views->board_ = std::move(board_);
   views->version_ = keyJSON("version", version_);
   views->companies_.resize(companies_.size());
+  std::vector<size_t> gathered;
   for (size_t i = 0; i < companies_.size(); ++i)
-    if (companies_[i]) views->companies_[i] = keyJSON("me", studentCompanyJSON(*companies_[i], rules_));
+    if (companies_[i]) gathered.push_back(i);
+  std::vector<CompanyFields> fields(gathered.size());
+  pool.forEach(gathered.size(), [&](size_t n) {
+    const size_t i = gathered[n];
+    const StudentCompanyView& view = *companies_[i];
+    const auto found = cache.companies_.find(view.company.id);
+    const StudentViewCache::Encoded* before = found == cache.companies_.end() ? nullptr : &found->second;
+    if (rulesKept && before && before->view == view) {
+      views->companies_[i] = before->me;
+      fields[n] = std::move(found->second.fields);  // each task touches its own company's entry alone
+      return;
+    }
+    fields[n] = fieldTexts(studentCompanyJSON(view, rules_));
+    views->companies_[i] = companyKey(fields[n], before ? before->me : nullptr, before ? &before->fields : nullptr);
+  });
+  // The cache keeps this tick's companies only: one that left the class or
+  // has no stream open is encoded afresh when it is next served.
+  std::unordered_map<int32_t, StudentViewCache::Encoded> kept;
+  kept.reserve(gathered.size());
+  for (size_t n = 0; n < gathered.size(); ++n) {
+    const size_t i = gathered[n];
+    kept.insert_or_assign(companies_[i]->company.id, StudentViewCache::Encoded{std::move(*companies_[i]),
+                                                                               views->companies_[i], std::move(fields[n])});
+  }
+  cache.companies_ = std::move(kept);
   views->addressed_ = addressed_;
   views->toWholeClass_ = broadcastTo_ == 0;
   views->seats_ = std::move(seats_);
@@ -236,9 +322,12 @@ std::optional<ViewText> StudentViews::coveredView(std::string_view token) const 
 
 std::string buildStudentPayload(const Game& game, const std::string& token, const OnlineCounts& online,
                                 const std::vector<BoardItem>& board, int32_t highestEquity, int32_t lowestEquity) {
-  StudentDocuments documents(game, SeatTable::of(game), online, board, EquityRange{highestEquity, lowestEquity});
+  StudentDocuments documents(game, SeatTable::of(game), online, keyJSON("board", board),
+                             EquityRange{highestEquity, lowestEquity});
   documents.request(token);
-  return documents.encode()->view(token).joined();
+  StudentViewCache cache;
+  EncodePool serial(0);
+  return documents.encode(cache, serial)->view(token).joined();
 }
 
 }  // namespace qintara

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "engine/score.h"
 #include "sse/board.h"
+#include "sse/encode_pool.h"
 #include "sse/members.h"
 #include "sse/online_counts.h"
 #include "sse/view_text.h"
@@ -33,6 +35,8 @@ struct StudentCompanyView {
   std::vector<std::string> log;  // the last lines of the business log
   bool hasMoreLogs = false;      // the log holds more lines
   int64_t draftTurnSec = 0;      // seconds the company has for a draft turn; 0: no draft countdown
+
+  bool operator==(const StudentCompanyView&) const = default;
 };
 
 StudentCompanyView gatherStudentCompanyView(const Company& c, const Game& game, const OnlineCounts& online,
@@ -76,6 +80,29 @@ class StudentViews {
   std::shared_ptr<const SeatTable> seats_;
 };
 
+// The key of a patch of the student's own company: {"field":value, ...},
+// the fields whose text changed, each already in the company object. Made
+// only when the company's fields are the same as before, in the same order.
+inline constexpr std::string_view kCompanyPatchKey = "$me";
+
+// What the student documents of one tick leave for the next: each company's
+// "me" key with the view it was encoded from, and the class-wide keys. A
+// company's key is encoded again only when its view or the rules changed;
+// otherwise the next tick reuses the key, text and compressed form alike. A
+// key encoded again carries the patch of its changed fields from the last
+// one (kCompanyPatchKey) when that is clearly shorter than the whole.
+class StudentViewCache {
+ private:
+  friend class StudentDocuments;
+  struct Encoded {
+    StudentCompanyView view;
+    KeyTextRef me;
+    std::vector<std::pair<std::string, std::string>> fields;  // of "me": each field's name and value as text
+  };
+  std::unordered_map<int32_t, Encoded> companies_;  // by company id: those of the last tick
+  std::unordered_map<std::string, KeyTextRef> head_;  // the class-wide keys by name
+};
+
 // Gathers the student documents of one moment in two steps, so that the state
 // lock is held only while the game is read: request() under the lock gathers
 // what a token's document needs (each company's view at most once, however
@@ -83,18 +110,21 @@ class StudentViews {
 class StudentDocuments {
  public:
   // The game is read only until encode(); `seats` is the game's seat table.
+  // `board` is the "board" key the students get.
   StudentDocuments(const Game& game, std::shared_ptr<const SeatTable> seats, const OnlineCounts& online,
-                   const std::vector<BoardItem>& board, EquityRange range);
+                   KeyTextRef board, EquityRange range);
   // Gathers the document of this login token.
   void request(std::string_view token);
-  // Encodes everything gathered; needs no lock and reads no game. Call once,
-  // after the last request.
-  std::shared_ptr<const StudentViews> encode();
+  // Encodes everything gathered, reusing the cache's keys whose inputs did not
+  // change and spreading the companies over the pool, and leaves this tick's
+  // keys in the cache; needs no lock and reads no game. Call once, after the
+  // last request.
+  std::shared_ptr<const StudentViews> encode(StudentViewCache& cache, EncodePool& pool);
 
  private:
   const Game& game_;
   const OnlineCounts& online_;
-  const std::vector<BoardItem>& board_;
+  KeyTextRef board_;
   const EquityRange range_;
   const Rules rules_;  // read by encode()
   std::shared_ptr<const SeatTable> seats_;

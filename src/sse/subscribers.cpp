@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "sse/views.h"
+
 namespace qintara {
 
 Subscriber::Subscriber(StreamRole role, std::string token, std::function<void()> wake)
@@ -19,6 +21,14 @@ void Subscriber::offer(Payload payload) {
 Payload Subscriber::take() {
   MutexLock guard(slotLock_);
   return std::exchange(slot_, nullptr);
+}
+
+EventHub::EventHub() = default;
+EventHub::~EventHub() = default;
+
+ViewCache& EventHub::viewCache() {
+  if (!viewCache_) viewCache_ = std::make_unique<ViewCache>();
+  return *viewCache_;
 }
 
 void EventHub::join(const std::shared_ptr<Subscriber>& subscriber) {

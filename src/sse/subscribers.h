@@ -19,6 +19,7 @@ namespace qintara {
 enum class StreamRole { student, teacher, screen };
 
 struct EncodedViews;
+struct ViewCache;
 
 class Subscriber {
  public:
@@ -44,6 +45,11 @@ class Subscriber {
 
 class EventHub {
  public:
+  EventHub();
+  ~EventHub();
+  EventHub(const EventHub&) = delete;
+  EventHub& operator=(const EventHub&) = delete;
+
   // Adds the stream and raises its token's count; every page is to hear of
   // the changed online state at the next broadcast.
   void join(const std::shared_ptr<Subscriber>& subscriber);
@@ -68,6 +74,13 @@ class EventHub {
   void keepViews(std::shared_ptr<const EncodedViews> views);
   std::shared_ptr<const EncodedViews> lastViews() const;
 
+  // Held by the broadcaster for a whole tick: one tick at a time. Taken
+  // before the state lock.
+  Mutex tickLock;
+  // The broadcaster's memory between ticks (sse/views.h), made at the first
+  // tick.
+  ViewCache& viewCache() REQUIRES(tickLock);
+
  private:
   // The subscriber lock. Taken after the state lock when both are held
   // (the broadcaster lists the streams under the state lock), never before.
@@ -83,6 +96,7 @@ class EventHub {
   std::atomic<int> screens_{0};
   mutable Mutex viewsLock_;  // held only to swap the pointer
   std::shared_ptr<const EncodedViews> lastViews_ GUARDED_BY(viewsLock_);
+  std::unique_ptr<ViewCache> viewCache_ GUARDED_BY(tickLock);
 };
 
 }  // namespace qintara

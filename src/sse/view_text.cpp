@@ -22,8 +22,11 @@ std::string memberText(std::string_view key, std::string_view valueText) {
 
 }  // namespace
 
-KeyText::KeyText(std::string_view key, std::string_view valueText)
-    : text_(memberText(key, valueText)), keySize_(key.size()), hash_(std::hash<std::string_view>{}(text_)) {}
+KeyText::KeyText(std::string_view key, std::string_view valueText, KeyPatch patch)
+    : text_(memberText(key, valueText)),
+      keySize_(key.size()),
+      hash_(std::hash<std::string_view>{}(text_)),
+      patch_(std::move(patch)) {}
 
 const std::string& KeyText::deflated() const {
   std::call_once(deflatedOnce_, [this] {

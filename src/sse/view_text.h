@@ -16,10 +16,21 @@
 
 namespace qintara {
 
+class KeyText;
+using KeyTextRef = std::shared_ptr<const KeyText>;
+
+// How a page that holds an earlier text of a key comes to this one with less:
+// a key of its own name (its value says how to apply it) that takes the text
+// whose hash is `baseHash` to this text.
+struct KeyPatch {
+  size_t baseHash = 0;
+  KeyTextRef text;
+};
+
 // One top-level key of a view: `"key":value` as it stands in the object.
 class KeyText {
  public:
-  KeyText(std::string_view key, std::string_view valueText);
+  KeyText(std::string_view key, std::string_view valueText, KeyPatch patch = {});
 
   std::string_view key() const { return std::string_view(text_).substr(1, keySize_); }
   const std::string& text() const { return text_; }
@@ -29,15 +40,20 @@ class KeyText {
   // not make the text smaller (small keys) or failed for want of memory:
   // the text then travels in stored blocks.
   const std::string& deflated() const;
+  // The patch to this text from the text of hash `writtenHash`, or null when
+  // it has none from there.
+  KeyTextRef patchFrom(size_t writtenHash) const {
+    return patch_.text && patch_.baseHash == writtenHash ? patch_.text : nullptr;
+  }
 
  private:
   std::string text_;
   size_t keySize_;
   size_t hash_;  // of the whole text
+  KeyPatch patch_;
   mutable std::once_flag deflatedOnce_;
   mutable std::string deflated_;
 };
-using KeyTextRef = std::shared_ptr<const KeyText>;
 
 KeyTextRef keyText(std::string_view key, std::string_view valueText);
 // The value encoded as JSON.

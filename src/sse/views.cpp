@@ -22,8 +22,14 @@ Payload EncodedViews::coveredView(StreamRole role, std::string_view token) const
 }
 
 ViewBatch::ViewBatch(const ServerContext& ctx, const Game& game, std::shared_ptr<const SeatTable> seats,
-                     OnlineCounts online)
-    : ctx_(ctx), game_(game), seats_(std::move(seats)), online_(std::move(online)), range_(equityRange(game)) {}
+                     OnlineCounts online, ViewCache& cache, StudentBoard::Clock::time_point now)
+    : ctx_(ctx),
+      cache_(cache),
+      now_(now),
+      game_(game),
+      seats_(std::move(seats)),
+      online_(std::move(online)),
+      range_(equityRange(game)) {}
 
 const std::vector<BoardItem>& ViewBatch::board() {
   if (!board_) board_ = buildBoard(game_, range_.highest, range_.lowest);
@@ -32,7 +38,7 @@ const std::vector<BoardItem>& ViewBatch::board() {
 
 StudentDocuments& ViewBatch::students() {
   if (!students_)
-    students_ = std::make_unique<StudentDocuments>(game_, seats_, online_, board(), range_);
+    students_ = std::make_unique<StudentDocuments>(game_, seats_, online_, cache_.board.publish(board(), now_), range_);
   return *students_;
 }
 
@@ -66,7 +72,14 @@ std::vector<Payload> ViewBatch::encode(EncodedViews& encoded) {
     encoded.teacher = std::make_shared<const ViewText>(ViewText::ofObject(*teacher_));
   }
   if (screen_) encoded.screen = std::make_shared<const ViewText>(ViewText::ofObject(*screen_));
-  if (students_) encoded.students = students_->encode();
+  size_t studentStreams = 0;
+  for (const Requested& r : requested_) studentStreams += r.role == StreamRole::student;
+  if (students_) {
+    encoded.students = students_->encode(cache_.students, cache_.pool);
+    cache_.board.pace(studentStreams);
+  } else {
+    cache_.board.release();
+  }
   // One view per login token, however many streams share it.
   std::unordered_map<std::string_view, Payload> studentViews;
   std::vector<Payload> out;

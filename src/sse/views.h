@@ -2,7 +2,8 @@
 // request() gathers what each stream's view needs (the teacher and screen
 // documents and the board once, a student's company view once per company)
 // while the game is read; encode() then writes the JSON text, the game no
-// longer needed. The broadcaster runs both on its own copy of the game.
+// longer needed. The broadcaster runs both on its own copy of the game, with
+// a cache kept from tick to tick so that only what changed is encoded again.
 #pragma once
 
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "engine/score.h"
 #include "sse/board.h"
+#include "sse/encode_pool.h"
 #include "sse/student_view.h"
 #include "sse/subscribers.h"
 #include "base/json.h"
@@ -33,10 +35,23 @@ struct EncodedViews {
   Payload coveredView(StreamRole role, std::string_view token) const;
 };
 
+// What the broadcaster keeps from one tick to the next; one tick at a time
+// uses it.
+struct ViewCache {
+  explicit ViewCache(size_t encodeHelpers = EncodePool::defaultHelpers()) : pool(encodeHelpers) {}
+
+  EncodePool pool;
+  StudentViewCache students;
+  StudentBoard board;  // the board as the students get it
+};
+
 class ViewBatch {
  public:
-  // The game is read only until encode(); `seats` is its seat table.
-  ViewBatch(const ServerContext& ctx, const Game& game, std::shared_ptr<const SeatTable> seats, OnlineCounts online);
+  // The game is read only until encode(); `seats` is its seat table. The
+  // cache serves this batch alone until encode() has returned; `now` decides
+  // whether the students' board is due.
+  ViewBatch(const ServerContext& ctx, const Game& game, std::shared_ptr<const SeatTable> seats, OnlineCounts online,
+            ViewCache& cache, StudentBoard::Clock::time_point now);
   ViewBatch(const ViewBatch&) = delete;
   ViewBatch& operator=(const ViewBatch&) = delete;
 
@@ -51,6 +66,8 @@ class ViewBatch {
   StudentDocuments& students();
 
   const ServerContext& ctx_;
+  ViewCache& cache_;
+  const StudentBoard::Clock::time_point now_;
   const Game& game_;
   const std::shared_ptr<const SeatTable> seats_;
   const OnlineCounts online_;

@@ -9,7 +9,14 @@ StreamMessage WrittenKeys::next(const ViewText& view) {
   ++generation_;
   for (const KeyTextRef& key : view.keys()) {
     auto [it, added] = written_.try_emplace(std::string(key->key()));
-    if (!message.patch || added || it->second.hash != key->hash()) message.keys.push_back(key);
+    if (!message.patch || added) {
+      message.keys.push_back(key);
+    } else if (it->second.hash != key->hash()) {
+      // The key's own patch when the page holds the text it starts from,
+      // else the whole key.
+      KeyTextRef patch = key->patchFrom(it->second.hash);
+      message.keys.push_back(patch ? std::move(patch) : key);
+    }
     it->second = {key->hash(), generation_};
   }
   // Keys written before that this view lacks.

@@ -3,7 +3,8 @@
 // is a patch of the top-level keys whose text changed since the stream last
 // wrote them, with the keys that disappeared named under "$drop". The page
 // assigns a patch's keys into the view it keeps, so a key that did not change
-// (the board, most of the time) costs the stream nothing.
+// costs the stream nothing. A changed key that carries a patch from the text
+// this stream wrote (the board: its changed rows) is sent as that patch.
 #pragma once
 
 #include <cstdint>

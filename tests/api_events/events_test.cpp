@@ -216,15 +216,93 @@ TEST(EventsPatches, AStreamGetsTheBoardAgainOnlyAfterItChanged) {
   EXPECT_FALSE(notice->contains("rules"));
   EXPECT_FALSE(notice->contains("me"));
 
-  // Finishing stage 1 moves the company on the board: the board comes again.
+  // Finishing stage 1 moves the company on the board: its changed row comes,
+  // within a second, as a patch of the board the page holds.
   ASSERT_EQ(server.act({{"action", "finish_stage1"}, {"token", token}})["ok"], true);
   auto moved = nextPatch(page);
   ASSERT_TRUE(moved);
-  ASSERT_TRUE(moved->contains("board"));
-  EXPECT_NE((*moved)["board"], boardBefore);
-  EXPECT_EQ((*moved)["me"]["stage"], 2);
+  // The company's changed fields alone: the stage among them, not the rest.
+  EXPECT_FALSE(moved->contains("me"));
+  EXPECT_EQ((*moved)["$me"]["stage"], 2);
+  EXPECT_FALSE((*moved)["$me"].contains("name"));
+  EXPECT_EQ((*page.view())["me"]["stage"], 2);
+  EXPECT_EQ(page.companyPatches(), 1);
   EXPECT_FALSE(moved->contains("rules"));
-  EXPECT_EQ((*page.view())["board"], (*moved)["board"]);
+  EXPECT_FALSE(moved->contains("board"));
+  if (!moved->contains("$board")) moved = nextPatch(page);  // held back for the rest of the second
+  ASSERT_TRUE(moved);
+  ASSERT_TRUE(moved->contains("$board")) << moved->dump();
+  const Json& rows = (*moved)["$board"]["rows"];
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0]["id"], (*page.view())["me"]["id"]);
+  EXPECT_EQ(rows[0]["stage"], 2);
+  EXPECT_FALSE(rows[0].contains("name"));  // the changed fields alone
+  EXPECT_EQ(page.boardPatches(), 1);
+  Json boardAfter = boardBefore;
+  for (Json& row : boardAfter)
+    if (row["id"] == rows[0]["id"]) row["stage"] = 2;
+  EXPECT_EQ((*page.view())["board"], boardAfter);
+  EXPECT_EQ((*page.view())["board"], nextDoc(EventStream(server.port(), "/events?token=" + token))["board"]);
+}
+
+// The students' board changes at most once a second, its changed rows alone;
+// the console and the screen show every change at once.
+TEST(EventsPatches, TheStudentsBoardComesAtMostOnceASecond) {
+  LiveServer server;
+  const std::string token = twoCompaniesPlaying(server);
+  EventStream student(server.port(), "/events?token=" + token);
+  EventStream screen(server.port(), "/events?role=screen");
+  ASSERT_TRUE(student.nextData());
+  ASSERT_TRUE(screen.nextData());
+  drain(student);
+  drain(screen);
+
+  // Three board changes 300 ms apart: each on the screen in its own view.
+  const auto start = std::chrono::steady_clock::now();
+  for (int n = 1; n <= 3; ++n) {
+    ASSERT_EQ(server.teacher({{"cmd", "adjust_cash"}, {"compId", 2}, {"n", 100 * n}, {"reason", "奖励"}})["ok"], true);
+    const Json before = (*screen.view())["board"];
+    ASSERT_TRUE(screen.waitFor([&](const Json& j) { return j["board"] != before; }, 1000ms));
+    std::this_thread::sleep_for(300ms);
+  }
+  const Json screenBoard = (*screen.view())["board"];
+  // The student's board catches up, in at most two patches over the second.
+  auto caughtUp = student.waitFor([&](const Json& j) { return j["board"] == screenBoard; }, 3000ms);
+  ASSERT_TRUE(caughtUp);
+  EXPECT_LE(student.boardPatches(), 2);
+  EXPECT_GE(student.boardPatches(), 1);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 900ms);
+}
+
+// A stream that missed board changes (it joined late, or opened anew) gets
+// the whole board and afterwards its patches: what it holds equals the whole
+// view a page opened last receives.
+TEST(EventsPatches, AStreamThatMissedBoardChangesConvergesToTheWholeView) {
+  LiveServer server;
+  const std::string token = twoCompaniesPlaying(server);
+  EventStream early(server.port(), "/events?token=" + token);
+  ASSERT_TRUE(early.nextData());
+  auto changeBoard = [&](int n) {
+    ASSERT_EQ(server.teacher({{"cmd", "adjust_cash"}, {"compId", 1 + n % 2}, {"n", 10 + n}, {"reason", "奖励"}})["ok"],
+              true);
+    std::this_thread::sleep_for(400ms);
+  };
+  for (int n = 0; n < 4; ++n) changeBoard(n);
+  EventStream late(server.port(), "/events?token=" + token);  // missed every change so far
+  ASSERT_TRUE(late.nextData());
+  for (int n = 4; n < 8; ++n) changeBoard(n);
+  std::this_thread::sleep_for(1200ms);  // the last board published
+  drain(early);
+  drain(late);
+  EXPECT_GE(early.boardPatches(), 2);
+  EXPECT_GE(late.boardPatches(), 1);
+  const Json whole = nextDoc(EventStream(server.port(), "/events?token=" + token));
+  ASSERT_TRUE(early.view());
+  ASSERT_TRUE(late.view());
+  drain(early);
+  drain(late);
+  EXPECT_EQ(*early.view(), whole);
+  EXPECT_EQ(*late.view(), whole);
 }
 
 // The rule book comes with a stream's first view and again only when the
@@ -298,7 +376,7 @@ TEST(EventsGzip, InflatesToTheTextOfAPlainStream) {
   struct Pair {
     std::string target;
     std::unique_ptr<EventStream> plain, gzip;
-    size_t plainFrom = 0, gzipFrom = 0, plainBytes = 0, gzipBytes = 0;
+    size_t plainFrom = 0, gzipFrom = 0;
   };
   std::vector<Pair> pairs;
   for (const std::string& target : {"/events?token=" + token, std::string("/events?role=teacher"),
@@ -322,7 +400,6 @@ TEST(EventsGzip, InflatesToTheTextOfAPlainStream) {
     drain(*p.plain);
     drain(*p.gzip);
     p.plainFrom = p.plain->rawText().size(), p.gzipFrom = p.gzip->rawText().size();
-    p.plainBytes = p.plain->bodyBytes(), p.gzipBytes = p.gzip->bodyBytes();
   }
   const std::vector<std::pair<Json, Json>> changes = {
       {{{"cmd", "broadcast"}, {"text", "第一条"}, {"popup", true}}, {}},
@@ -355,7 +432,10 @@ TEST(EventsGzip, InflatesToTheTextOfAPlainStream) {
     EXPECT_EQ(withoutHeartbeats(p.gzip->rawText().substr(p.gzipFrom)), plainText);
     ASSERT_TRUE(p.gzip->view());
     EXPECT_EQ(*p.gzip->view(), *p.plain->view());
-    EXPECT_LT(p.gzip->bodyBytes() - p.gzipBytes, p.plain->bodyBytes() - p.plainBytes);
+    // Over the whole stream; a visitor's patches of a few board fields are so
+    // short that the framing of a stored block may outweigh what deflate
+    // saves on them.
+    EXPECT_LT(p.gzip->bodyBytes(), p.plain->bodyBytes());
   }
 }
 
@@ -502,25 +582,58 @@ TEST_F(EventsStalledReader, HoldsUpNeitherTheServerNorOtherStreams) {
   EXPECT_TRUE(teacher_.waitFor([](const Json& j) { return !ceoOnline(j); }, 1000ms));
 }
 
+// The messages of a stream's text as a client read it. Each message is one
+// chunk, so every "data: " line arrives whole.
+std::vector<StreamEvent> messagesOf(const std::string& text) {
+  constexpr std::string_view kPatchLine = "event: patch\n";
+  std::vector<StreamEvent> messages;
+  for (size_t at = text.find("data: "); at != std::string::npos; at = text.find("data: ", at + 1)) {
+    const size_t end = text.find("\n\n", at);
+    if (end == std::string::npos) break;
+    const bool patch = at >= kPatchLine.size() && text.compare(at - kPatchLine.size(), kPatchLine.size(), kPatchLine) == 0;
+    messages.push_back({patch ? "patch" : "", text.substr(at + 6, end - at - 6)});
+  }
+  return messages;
+}
+
 TEST_F(EventsStalledReader, AfterwardsWritesOnlyTheNewestView) {
   ASSERT_TRUE(fillUntilStalled());
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(change(1000ms));
 
-  // Each message is one chunk, so every "data: " line arrives whole.
-  const std::string text = stalled_.readFor(2000ms);
-  size_t messages = 0;
-  for (size_t at = text.find("data: "); at != std::string::npos; at = text.find("data: ", at + 1)) ++messages;
-  const size_t last = text.rfind("data: ") + 6;
-  auto newest = parseJSON(text.substr(last, text.find("\n\n", last) - last));
-  ASSERT_TRUE(newest.ok());
-  EXPECT_EQ((*newest)["board"].size(), size_t(companies_));
+  // Read for longer than the second the students' board may be held back.
+  const std::vector<StreamEvent> messages = messagesOf(stalled_.readFor(2000ms));
+  PageView page;
+  for (const StreamEvent& message : messages) page.keep(message);
+  ASSERT_TRUE(page.view());
+  EXPECT_EQ((*page.view())["board"].size(), size_t(companies_));
   // Up to the change after which the stall showed (companies_ - 9), every
   // view may have been buffered, with the first message and the one on
-  // joining; the eight changes after it came as one more message: the newest.
-  // On a loaded machine the broadcaster may lag the changes, so the stall
-  // shows up to three changes early and those views are still buffered; the
-  // other five of the eight never come one by one.
-  EXPECT_LE(messages + 3, size_t(companies_)) << messages << " messages for " << companies_ << " companies";
+  // joining; the eight changes after it came as one more message: the newest,
+  // and the board held back for the rest of its second may follow as one
+  // more. On a loaded machine the broadcaster may lag the changes, so the
+  // stall shows up to three changes early and those views are still
+  // buffered; the other four of the eight never come one by one.
+  EXPECT_LE(messages.size() + 2, size_t(companies_)) << messages.size() << " messages for " << companies_ << " companies";
+}
+
+// A stream held up while the students' board went through several versions
+// gets the whole board when it reads again (the patches it missed start from
+// boards it never had), then patches: it ends with the whole view.
+TEST_F(EventsStalledReader, MissedBoardVersionsStillConvergeToTheWholeView) {
+  ASSERT_TRUE(fillUntilStalled());
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_TRUE(change(1000ms));
+    std::this_thread::sleep_for(400ms);
+  }
+  std::string text = stalled_.readFor(2000ms);
+  ASSERT_TRUE(change(1000ms));  // one more board, now as a patch of rows
+  text += stalled_.readFor(1500ms);
+
+  PageView page;
+  for (const StreamEvent& message : messagesOf(text)) page.keep(message);
+  EXPECT_GE(page.boardPatches(), 1);
+  ASSERT_TRUE(page.view()) << "a board patch did not fit the board the stream held";
+  EXPECT_EQ(*page.view(), nextDoc(EventStream(server_.port(), "/events?token=" + token_)));
 }
 
 }  // namespace

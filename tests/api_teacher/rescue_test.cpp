@@ -206,6 +206,8 @@ TEST(Rescue, AWaitingCompanyShowsThePeriodAsNotBegun) {
   expectWaiting("rescued");
 
   lesson.teacher({{"cmd", "start_market"}, {"force", true}});
+  // The students' board follows the class at most a second behind.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
   const Json board = lesson.firstView("/events?token=" + lesson.tokens.at(playing - 1))["board"];
   const auto row = std::find_if(board.begin(), board.end(), [fallen](const Json& r) { return r["id"] == fallen; });
   ASSERT_NE(row, board.end());

@@ -91,3 +91,69 @@ for (const p of PAGES) {
     }
   });
 }
+
+// The student's board comes as its changed rows under "$board", from the
+// board version the patch names. The page redraws the rows in the order
+// given; a patch that does not start from the board the page holds makes
+// the page open its stream anew, whose first message is the whole view.
+test('student.html: board and company patches, and a stream opened anew when one does not fit', async () => {
+  const me = company({ stage: 1 });
+  const row = (id, name, equity) => ({ id, name, mode: 'solo', isAi: false, bankrupt: false, stage: 1, adSpend: 0, equity, score: 50 });
+  const board = [row(me.id, me.name, 600), row(me.id + 1, '对手公司', 500)];
+  const whole = view({ version: 5, board }, me);
+  const server = await startViewServer({ page: 'student.html' });
+  const page = await openPage(browser);
+  try {
+    const kept = () => page.evaluate(() => window.QintaraKit.view);
+    await page.goto(server.base + '/');
+    await page.waitForFunction(() => window.QintaraKit);
+    server.push(whole);
+    await page.waitForFunction(() => window.QintaraKit.view && window.QintaraKit.view.version === 5);
+
+    // The rival overtakes: one changed row and the new order.
+    const rival = row(me.id + 1, '对手公司', 700);
+    server.pushPatch({ version: 6, $board: { from: 1, to: 2, rows: [rival], order: [me.id + 1, me.id] } });
+    await page.waitForFunction(() => window.QintaraKit.view.version === 6);
+    assert.deepStrictEqual((await kept()).board, [rival, board[0]]);
+    assert.ok(!('$board' in (await kept())));
+    await page.waitForFunction(() => /1\s+对手公司[\s\S]*700万/.test(document.getElementById('coBoard').innerText));
+
+    // A row changed in place keeps the order.
+    const richer = row(me.id, me.name, 650);
+    server.pushPatch({ version: 7, $board: { from: 2, to: 3, rows: [richer] } });
+    await page.waitForFunction(() => window.QintaraKit.view.version === 7);
+    assert.deepStrictEqual((await kept()).board, [rival, richer]);
+    await page.waitForFunction(() => document.getElementById('coBoard').innerText.indexOf('650万') >= 0);
+
+    // The company's changed fields set into it, the other fields kept.
+    server.pushPatch({ version: 8, $me: { cash: 4321, stage: 2 } });
+    await page.waitForFunction(() => window.QintaraKit.view.version === 8);
+    assert.deepStrictEqual((await kept()).me, { ...me, cash: 4321, stage: 2 });
+    assert.ok(!('$me' in (await kept())));
+
+    // A company patch naming a field the company lacks: the stream is opened anew.
+    let streams = server.state.streamTokens.length;
+    server.state.doc = { ...whole, version: 10 };
+    server.pushPatch({ version: 9, $me: { noSuchField: 1 } });
+    await page.waitForFunction(() => window.QintaraKit.view && window.QintaraKit.view.version === 10);
+    assert.strictEqual(server.state.streamTokens.length, streams + 1);
+    assert.deepStrictEqual(await kept(), server.state.doc);
+
+    // A patch from a board version the page never had: the stream is opened
+    // anew and the whole view drawn.
+    await page.waitForFunction(() => document.getElementById('coBoard').innerText.indexOf('600万') >= 0);
+    streams = server.state.streamTokens.length;
+    server.state.doc = { ...whole, version: 13 };
+    // After a whole view any version fits; from then on only the next one.
+    server.pushPatch({ version: 11, $board: { from: 2, to: 3, rows: [row(me.id, me.name, 1)] } });
+    server.pushPatch({ version: 12, $board: { from: 7, to: 8, rows: [row(me.id, me.name, 1)] } });
+    await page.waitForFunction(() => window.QintaraKit.view && window.QintaraKit.view.version === 13);
+    assert.strictEqual(server.state.streamTokens.length, streams + 1);
+    assert.deepStrictEqual(await kept(), server.state.doc);
+    await page.waitForFunction(() => document.getElementById('coBoard').innerText.indexOf('600万') >= 0);
+    assert.deepStrictEqual(page.pageErrors, []);
+  } finally {
+    await page.context().close();
+    await server.close();
+  }
+});

@@ -297,21 +297,73 @@ std::optional<std::string> EventStream::nextData(std::chrono::milliseconds timeo
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     auto message = nextEvent(std::max(left, std::chrono::milliseconds(0)));
     if (!message) return std::nullopt;
-    if (view_) return toJSONText(*view_);
+    if (page_.view()) return toJSONText(*page_.view());
     if (message->event.empty()) return message->data;  // not a JSON object
   }
 }
 
-void EventStream::keep(const StreamEvent& message) {
+namespace {
+
+// The board that a "$board" patch ({from, to, rows, order}) makes of `board`
+// held at `version` (none: a whole board as sent), as the student page makes
+// it; nothing when the patch does not start from this board.
+std::optional<Json> patchedBoard(const Json& board, const std::optional<Json>& version, const Json& patch) {
+  if (!board.is_array() || !patch.is_object() || (version && *version != patch["from"])) return std::nullopt;
+  std::map<int64_t, Json> byId;
+  std::vector<int64_t> order;
+  for (const Json& row : board) {
+    byId[row["id"].get<int64_t>()] = row;
+    order.push_back(row["id"].get<int64_t>());
+  }
+  // A company already on the board comes as its id and changed fields.
+  for (const Json& row : patch["rows"]) {
+    Json& kept = byId[row["id"].get<int64_t>()];
+    if (!kept.is_object()) kept = Json::object();
+    for (auto it = row.begin(); it != row.end(); ++it) kept[it.key()] = it.value();
+  }
+  if (patch.contains("order")) order = patch["order"].get<std::vector<int64_t>>();
+  Json out = Json::array();
+  for (int64_t id : order) {
+    if (!byId.count(id)) return std::nullopt;
+    out.push_back(byId[id]);
+  }
+  for (const Json& row : patch["rows"])
+    if (std::find(order.begin(), order.end(), row["id"].get<int64_t>()) == order.end()) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+void PageView::keep(const StreamEvent& message) {
   auto parsed = parseJSON(message.data);
   if (!parsed || !parsed->is_object()) return;
   if (message.event != "patch") {
     view_ = std::move(*parsed);
+    boardVersion_.reset();
     return;
   }
   if (!view_) return;
+  if (parsed->contains("$board")) {
+    auto board = patchedBoard((*view_)["board"], boardVersion_, (*parsed)["$board"]);
+    // A page opens its stream anew then; this client keeps no view.
+    if (!board) return view_.reset();
+    (*view_)["board"] = std::move(*board);
+    boardVersion_ = (*parsed)["$board"]["to"];
+    boardPatches_ += 1;
+  } else if (parsed->contains("board")) {
+    boardVersion_.reset();
+  }
+  if (parsed->contains("$me")) {
+    Json& me = (*view_)["me"];
+    const Json& fields = (*parsed)["$me"];
+    if (!me.is_object() || !fields.is_object()) return view_.reset();
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+      if (!me.contains(it.key())) return view_.reset();
+    for (auto it = fields.begin(); it != fields.end(); ++it) me[it.key()] = it.value();
+    companyPatches_ += 1;
+  }
   for (auto it = parsed->begin(); it != parsed->end(); ++it)
-    if (it.key() != "$drop") (*view_)[it.key()] = it.value();
+    if (it.key().rfind('$', 0) != 0) (*view_)[it.key()] = it.value();
   if (parsed->contains("$drop"))
     for (const auto& key : (*parsed)["$drop"]) view_->erase(key.get<std::string>());
 }
@@ -348,7 +400,7 @@ std::optional<StreamEvent> EventStream::nextEvent(std::chrono::milliseconds time
         hasData = true;
       }
       if (hasData) {
-        keep(message);
+        page_.keep(message);
         return message;
       }
     }

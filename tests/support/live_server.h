@@ -87,11 +87,32 @@ struct StreamEvent {
   std::string data;
 };
 
-// An open event stream: connects, reads the response head, then yields
-// messages as they arrive. Like a page, it keeps the view: a plain message
+// The view a page keeps from the messages of its stream: a plain message
 // replaces it, a "patch" message assigns its keys into it and removes the
-// keys named under "$drop"; a patch before any whole view is ignored. A gzip
-// body is inflated as its chunks arrive.
+// keys named under "$drop", a "$board" patch of changed rows applies to the
+// board of the version it names and a "$me" patch sets the changed fields of
+// the company (a patch that does not fit the board or company held leaves no
+// view: a page would open its stream anew); a patch before any whole view is
+// ignored.
+class PageView {
+ public:
+  void keep(const StreamEvent& message);
+  const std::optional<Json>& view() const { return view_; }
+  // How many "$board" patches were applied.
+  int boardPatches() const { return boardPatches_; }
+  // How many "$me" patches were applied.
+  int companyPatches() const { return companyPatches_; }
+
+ private:
+  std::optional<Json> view_;
+  std::optional<Json> boardVersion_;  // of the board in view_ when a "$board" patch made it
+  int boardPatches_ = 0;
+  int companyPatches_ = 0;
+};
+
+// An open event stream: connects, reads the response head, then yields
+// messages as they arrive, keeping the view as a page does (PageView). A
+// gzip body is inflated as its chunks arrive.
 class EventStream {
  public:
   // `host` is the address to connect to (another interface than loopback
@@ -130,13 +151,14 @@ class EventStream {
   // Bytes of the body as they came over the wire, chunk framing apart.
   size_t bodyBytes() const { return bodyBytes_; }
   // The view kept from the messages read so far.
-  const std::optional<Json>& view() const { return view_; }
+  const std::optional<Json>& view() const { return page_.view(); }
+  int boardPatches() const { return page_.boardPatches(); }
+  int companyPatches() const { return page_.companyPatches(); }
   void close();
 
  private:
   bool fill(std::chrono::milliseconds timeout);
   void decode();
-  void keep(const StreamEvent& message);
   struct Inflater;
   int fd_ = -1;
   int status_ = 0;
@@ -146,7 +168,7 @@ class EventStream {
   size_t bodyBytes_ = 0;
   std::unique_ptr<Inflater> inflater_;  // for a gzip body
   size_t consumed_ = 0;  // end of the last message taken from raw_
-  std::optional<Json> view_;  // the view kept from the messages so far
+  PageView page_;  // the view kept from the messages so far
 };
 
 // The real server binary, started on a free port with its own data folder.
