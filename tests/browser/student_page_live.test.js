@@ -55,7 +55,8 @@ test('a company founded through the form is drawn from the event stream, its nam
   assert.strictEqual(await page.locator('#notice').innerText(), '公司注册成功');
   assert.match(await page.evaluate(() => localStorage.getItem('erp_token')), /^[0-9a-f]{24}$/);
   assert.strictEqual(await page.locator('#coPanel h3').innerText(), '筹备期 · 等待全员入驻与老师开局');
-  assert.ok((await page.locator('#coBoard').innerText()).includes(NAME));
+  // The students' board follows at most once a second: wait for the row.
+  await page.waitForFunction((name) => document.getElementById('coBoard').innerText.includes(name), NAME);
   assert.strictEqual(await page.locator('.step.cur').count(), 0);
   await maybeShot(page, 'student-live-registered');
 

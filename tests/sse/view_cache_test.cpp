@@ -120,7 +120,7 @@ TEST(StudentViewCache, EncodesAgainOnlyWhatChanged) {
 
   // A field that appears (a team's invitation code while a seat is empty)
   // makes no patch: the page gets the whole company, its fields in order.
-  game.companies[3].members.erase("CMO");
+  game.companies[3].members.erase(Role::kCMO);
   game.companies[3].inviteCode = "1234";
 
   auto beforeRules = encodeTick(game, cache, pool);
