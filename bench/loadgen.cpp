@@ -6,18 +6,25 @@
 //     broadcast tick;
 //   - the teacher sends a command about once a second at a random phase of the
 //     broadcast tick: a probe broadcast that measures how long a change takes
-//     to reach the last open stream, a new period every eighth time, and with
-//     --slots a save_slot a third of the way in and a load_slot at two thirds;
+//     to reach the last open stream; of every eight commands one opens the
+//     market, one settles it and one starts a new period; with --slots a
+//     save_slot a third of the way in and a load_slot at two thirds;
 //   - health requests start on a schedule of their own (random gaps, a fresh
 //     connection each), whether or not the earlier ones were answered, so a
 //     stall of the server shows in every request that waited through it;
 //   - with --storm, half way through every student stream drops and
 //     reconnects at once, and the time to each stream's first view is taken.
 // Streams ask for gzip as browsers do (with --plain they do not); bytes
-// received are counted as they come over the wire.
+// received are counted as they come over the wire. Before any of that, while
+// the server is idle, 200 health requests one after the other (each on a
+// fresh connection, like those during play) give the idle round trip that
+// the latencies are divided by, so that a slower or busier machine cancels
+// out of the ratios. A stream the server closes during play counts as dropped.
 //
 //   qintara_loadgen --port P --companies K --streams N --seconds S
-//                   [--seated] [--one-actor] [--slots] [--storm] [--plain]
+//                   [--act-every MS] [--seated] [--one-actor] [--slots] [--storm] [--plain]
+// --act-every: the gap between one company's actions (125 ms: just above the
+// server's per-company limit).
 //
 // Prints one JSON object with the figures on standard output.
 #include <sys/resource.h>
@@ -52,6 +59,7 @@ struct Config {
   int companies = 20;
   int streams = 60;
   int seconds = 20;
+  int actEveryMs = 125;
   bool seated = false;    // the class already holds the companies, with bench tokens
   bool oneActor = false;  // one action per broadcast tick instead of every company at its limit
   bool slots = false;     // save_slot and load_slot during play
@@ -217,6 +225,9 @@ class Stream : public std::enable_shared_from_this<Stream> {
     });
   }
   bool firstSeen() const { return messages_.load() > 0; }
+  size_t messages() const { return messages_.load(); }
+  // Whether the server ended the stream (a read failed other than by our own close).
+  bool dropped() const { return dropped_.load(); }
   // Time from (re)connecting to the first message; read after firstSeen().
   double firstViewMs() const { return msBetween(startedAt_, firstAt_); }
   std::string firstPayload;  // written before the first message is counted
@@ -225,7 +236,10 @@ class Stream : public std::enable_shared_from_this<Stream> {
  private:
   void read() {
     socket_.async_read_some(asio::buffer(buf_), [self = shared_from_this()](beast::error_code ec, size_t n) {
-      if (ec) return;
+      if (ec) {
+        if (ec != asio::error::operation_aborted) self->dropped_ = true;
+        return;
+      }
       self->bytes_ += n;  // as on the wire: compressed in a gzip stream
       if (self->body_) {
         self->pending_ += self->body_->feed(std::string_view(self->buf_.data(), n));
@@ -279,6 +293,7 @@ class Stream : public std::enable_shared_from_this<Stream> {
   size_t next_ = 0;  // first probe this stream has not seen
   std::atomic<size_t> messages_{0};
   std::atomic<uint64_t> bytes_{0};
+  std::atomic<bool> dropped_{false};
   Clock::time_point startedAt_, firstAt_;
 };
 
@@ -312,6 +327,7 @@ Config parseArgs(int argc, char** argv) {
     else if (k == "--companies") cfg.companies = value();
     else if (k == "--streams") cfg.streams = value();
     else if (k == "--seconds") cfg.seconds = value();
+    else if (k == "--act-every") cfg.actEveryMs = std::max(1, value());
     else if (k == "--seated") cfg.seated = true;
     else if (k == "--one-actor") cfg.oneActor = true;
     else if (k == "--slots") cfg.slots = true;
@@ -341,6 +357,20 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 4; ++i) streamThreads.emplace_back([&streamIo] { streamIo.run(); });
   tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(cfg.port));
   ProbeBook probes;
+
+  // 0. The idle round trip: health requests one at a time on an idle server.
+  std::vector<double> idleMs;
+  size_t idleErrors = 0;
+  for (int i = 0; i < 200; ++i) {
+    bool finished = false;
+    auto conn = std::make_shared<HttpConn>(io, ep);
+    conn->request(bhttp::verb::get, "/api/health", "", [&](bool ok, const std::string&, double ms) {
+      finished = true;
+      if (ok) idleMs.push_back(ms);
+      else ++idleErrors;
+    });
+    while (!finished) io.run_one();
+  }
 
   // 1. Teacher stream first: its first document carries the console token.
   auto teacherStream = std::make_shared<Stream>(streamIo, ep, "/events?role=teacher", &probes, cfg.gzip);
@@ -417,8 +447,14 @@ int main(int argc, char** argv) {
   std::vector<TimedAction> actions;
   std::vector<double> healthMs;
   std::map<std::string, std::vector<double>> commandMs;
-  size_t actionsOk = 0, actionsRefused = 0, actionErrors = 0, healthErrors = 0;
+  size_t actionsOk = 0, actionsRefused = 0, actionErrors = 0, healthErrors = 0, commandsFailed = 0;
   const auto playStart = Clock::now();
+  std::vector<size_t> messagesAtStart;
+  uint64_t bytesAtStart = 0;
+  for (auto& s : streams) {
+    messagesAtStart.push_back(s->messages());
+    bytesAtStart += s->bytes();
+  }
   const auto end = playStart + std::chrono::seconds(cfg.seconds);
   bool running = true;
 
@@ -444,7 +480,8 @@ int main(int argc, char** argv) {
   };
 
   // One company acts per broadcast tick, the companies in turn; or every
-  // company as often as the server accepts (one action per 120 ms).
+  // company once per --act-every (by default as often as the server accepts:
+  // one action per 120 ms).
   size_t turn = 0;
   std::function<void()> actOne = [&] {
     if (!running) return;
@@ -454,7 +491,7 @@ int main(int argc, char** argv) {
   };
   std::function<void(size_t)> act = [&](size_t i) {
     if (!running) return;
-    const auto next = Clock::now() + std::chrono::milliseconds(125);
+    const auto next = Clock::now() + std::chrono::milliseconds(cfg.actEveryMs);
     sendAction(i, [&, i, next] { after(next, [&, i] { act(i); }); });
   };
   if (cfg.oneActor) {
@@ -484,7 +521,10 @@ int main(int argc, char** argv) {
   auto timedCommand = [&](Json cmd) {
     const std::string name = cmd["cmd"];
     teacher(std::move(cmd), [&, name](bool ok, const std::string& body, double ms) {
-      if (!ok || body.find("\"ok\":true") == std::string::npos) std::cerr << name << " failed: " << body << "\n";
+      if (!ok || body.find("\"ok\":true") == std::string::npos) {
+        ++commandsFailed;
+        std::cerr << name << " failed: " << body << "\n";
+      }
       commandMs[name].push_back(ms);
     });
   };
@@ -500,6 +540,10 @@ int main(int argc, char** argv) {
       timedCommand({{"cmd", "load_slot"}, {"text", "压测存档"}});
     } else if (tick % 8 == 0) {
       timedCommand({{"cmd", "next_period"}, {"force", true}});
+    } else if (tick % 8 == 3) {
+      timedCommand({{"cmd", "start_market"}, {"force", true}});
+    } else if (tick % 8 == 5) {
+      timedCommand({{"cmd", "settle_market"}, {"force", true}});
     } else {
       size_t k;
       {
@@ -526,6 +570,14 @@ int main(int argc, char** argv) {
 
   io.run_until(end);
   running = false;
+  // Views sent per second: the most any one stream received during play (a
+  // stream of a company that acts gets a message on every tick that builds views).
+  size_t mostMessages = 0;
+  uint64_t bytesAtEnd = 0;
+  for (auto& s : streams) bytesAtEnd += s->bytes();
+  for (size_t i = 0; i < streams.size(); ++i)
+    if (streams[i]->messages() >= messagesAtStart[i])
+      mostMessages = std::max(mostMessages, streams[i]->messages() - messagesAtStart[i]);
   io.run_for(std::chrono::seconds(2));  // let the last probes and requests arrive
 
   std::vector<double> stormFirstMs;
@@ -539,6 +591,8 @@ int main(int argc, char** argv) {
       stormEnd = std::max(stormEnd, stormStart + std::chrono::microseconds(static_cast<int64_t>(s->firstViewMs() * 1000)));
     }
   }
+  const size_t dropped = static_cast<size_t>(
+      std::count_if(streams.begin(), streams.end(), [](auto& s) { return s->firstSeen() && s->dropped(); }));
   streamWork.reset();
   streamIo.stop();
   for (auto& t : streamThreads) t.join();
@@ -568,6 +622,12 @@ int main(int argc, char** argv) {
       {"streams", cfg.streams},
       {"streamsConnected", connected},
       {"seconds", cfg.seconds},
+      {"actEveryMs", cfg.actEveryMs},
+      {"idleP50", percentile(idleMs, 50)},
+      {"idleP99", percentile(idleMs, 99)},
+      {"idleErrors", idleErrors},
+      {"streamsDropped", dropped},
+      {"viewsPerSecond", static_cast<double>(mostMessages) / cfg.seconds},
       {"actions", actionMs.size()},
       {"actionsAccepted", actionsOk},
       {"actionsRefused", actionsRefused},
@@ -585,8 +645,10 @@ int main(int argc, char** argv) {
       {"fanoutP50", percentile(fanoutMs, 50)},
       {"fanoutP99", percentile(fanoutMs, 99)},
       {"commandP99", percentile(allCommands, 99)},
+      {"commandsFailed", commandsFailed},
       {"commands", commands},
       {"streamBytesReceived", streamBytes},
+      {"playBytesPerSecond", static_cast<double>(bytesAtEnd - std::min(bytesAtEnd, bytesAtStart)) / cfg.seconds},
       {"stormStreams", cfg.storm ? studentStreams.size() : 0},
       {"stormSeen", stormSeen},
       {"stormFirstP50", percentile(stormFirstMs, 50)},
