@@ -22,9 +22,11 @@
 // out of the ratios. A stream the server closes during play counts as dropped.
 //
 //   qintara_loadgen --port P --companies K --streams N --seconds S
-//                   [--act-every MS] [--seated] [--one-actor] [--slots] [--storm] [--plain]
+//                   [--act-every MS] [--stats FILE] [--seated] [--one-actor] [--slots] [--storm] [--plain]
 // --act-every: the gap between one company's actions (125 ms: just above the
-// server's per-company limit).
+// server's per-company limit). --stats: the server's figures file
+// (QINTARA_LOAD_STATS), whose tick lines counted over the play give the view
+// ticks a second.
 //
 // Prints one JSON object with the figures on standard output.
 #include <sys/resource.h>
@@ -35,6 +37,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -60,6 +63,7 @@ struct Config {
   int streams = 60;
   int seconds = 20;
   int actEveryMs = 125;
+  std::string statsFile;  // the server's figures file, when given
   bool seated = false;    // the class already holds the companies, with bench tokens
   bool oneActor = false;  // one action per broadcast tick instead of every company at its limit
   bool slots = false;     // save_slot and load_slot during play
@@ -69,6 +73,16 @@ struct Config {
 
 double msBetween(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// The view ticks the server has recorded in its figures file so far.
+size_t viewTicksRecorded(const std::string& statsFile) {
+  if (statsFile.empty()) return 0;
+  std::ifstream in(statsFile);
+  std::string line;
+  size_t ticks = 0;
+  while (std::getline(in, line)) ticks += line.rfind("tick ", 0) == 0;
+  return ticks;
 }
 
 double percentile(std::vector<double> v, double p) {
@@ -328,6 +342,7 @@ Config parseArgs(int argc, char** argv) {
     else if (k == "--streams") cfg.streams = value();
     else if (k == "--seconds") cfg.seconds = value();
     else if (k == "--act-every") cfg.actEveryMs = std::max(1, value());
+    else if (k == "--stats" && i + 1 < argc) cfg.statsFile = argv[++i];
     else if (k == "--seated") cfg.seated = true;
     else if (k == "--one-actor") cfg.oneActor = true;
     else if (k == "--slots") cfg.slots = true;
@@ -411,7 +426,7 @@ int main(int argc, char** argv) {
       auto parsed = parseJSON(body);
       if (!parsed || !(*parsed).value("ok", false)) {
         std::cerr << "registration failed: " << body << "\n";
-        return 1;
+        std::exit(1);  // the stream threads are still running: end without joining them
       }
       companies[static_cast<size_t>(i)] = {(*parsed)["token"].get<std::string>(), conn, 0};
     }
@@ -449,6 +464,7 @@ int main(int argc, char** argv) {
   std::map<std::string, std::vector<double>> commandMs;
   size_t actionsOk = 0, actionsRefused = 0, actionErrors = 0, healthErrors = 0, commandsFailed = 0;
   const auto playStart = Clock::now();
+  const size_t ticksAtStart = viewTicksRecorded(cfg.statsFile);
   std::vector<size_t> messagesAtStart;
   uint64_t bytesAtStart = 0;
   for (auto& s : streams) {
@@ -570,6 +586,8 @@ int main(int argc, char** argv) {
 
   io.run_until(end);
   running = false;
+  const size_t ticksAtEnd = viewTicksRecorded(cfg.statsFile);
+  const size_t viewTicks = ticksAtEnd - std::min(ticksAtStart, ticksAtEnd);
   // Views sent per second: the most any one stream received during play (a
   // stream of a company that acts gets a message on every tick that builds views).
   size_t mostMessages = 0;
@@ -628,6 +646,7 @@ int main(int argc, char** argv) {
       {"idleErrors", idleErrors},
       {"streamsDropped", dropped},
       {"viewsPerSecond", static_cast<double>(mostMessages) / cfg.seconds},
+      {"viewTicksPerSecond", static_cast<double>(viewTicks) / cfg.seconds},
       {"actions", actionMs.size()},
       {"actionsAccepted", actionsOk},
       {"actionsRefused", actionsRefused},

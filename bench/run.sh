@@ -10,6 +10,7 @@
 # Settings (environment):
 #   REPEATS=3                 runs of each row (the 5-minute school row runs once: SCHOOL_REPEATS)
 #   SECONDS_PER_RUN=20        play per run; SCHOOL_SECONDS=300 for the school row
+# The figures of every run are kept in <build>/bench-<mode>-runs.jsonl.
 #   BENCH_ROWS="play-60 storm"    some rows only (default: all of them)
 #   SERVER_CPUS=0-3 CLIENT_CPUS=4-7   the two core sets (default: the first and second half)
 #   BENCH_ALLOCATORS="glibc glibc-mmap jemalloc mimalloc"   the allocators of `run.sh allocators`
@@ -96,7 +97,7 @@ run() {
   cpu0=$(awk '{print $14+$15}' /proc/$spid/stat)
   t0=$(date +%s.%N)
   taskset -c "$client_cpus" "$gen" --port "$port" --companies "$companies" --streams "$streams" --seconds "$secs" \
-    "$@" ${LOADGEN_FLAGS:-} > "$work/result.json" 2> "$work/loadgen.err" || status=$?
+    --stats "$work/stats.txt" "$@" ${LOADGEN_FLAGS:-} > "$work/result.json" 2> "$work/loadgen.err" || status=$?
   t1=$(date +%s.%N)
   if ! kill -0 "$spid" 2>/dev/null; then
     echo "  $name: the server ended during the run" >&2
@@ -142,8 +143,10 @@ row() {
     big-class) run "$@" "$s" 1000 300 "$big_class" --seated --slots ;;
     storm) run "$@" "$s" 1000 300 - --storm ;;
     play-3000) run "$@" "$s" 3000 1000 - ;;
-    # A whole school's exam day: every student acts about once a second.
-    school) run "$@" "$school_seconds" 10000 3000 - --act-every 1000 ;;
+    # A whole school's exam day: every company acts about once a second. A
+    # class holds at most 1,000 companies (registration refuses the next), so
+    # the school's 10,000 streams share 1,000 companies.
+    school) run "$@" "$school_seconds" 10000 1000 - --act-every 1000 ;;
     *) echo "unknown row $1" >&2; return 1 ;;
   esac
 }
@@ -162,6 +165,8 @@ for i in $(seq 1 "$(( repeats > school_repeats ? repeats : school_repeats ))"); 
   done
 done
 
+# The runs' figures are kept for summarize.py to be run again on them.
+cp "$work/rows.jsonl" "$build/bench-$mode-runs.jsonl"
 python3 "$root/bench/summarize.py" "$mode" "$work/rows.jsonl" "$seconds" "$school_seconds" "$cores" \
   "$server_cpus" "$client_cpus" > "$work/section.md"
 python3 - "$results" "$work/section.md" "$mode" <<'PY'

@@ -11,9 +11,11 @@ import statistics
 import sys
 
 TICK_MS = 200  # the broadcast tick
-# The idle round trip (health on a fresh connection, idle server) of this
-# machine when quiet: the absolute targets divided by it give the ratio targets.
-QUIET_IDLE_MS = 0.5
+# The idle round trip (health on a fresh connection, idle server, p50) of the
+# 8-core development machine: the absolute targets divided by it give the
+# ratio targets. It moved little with the machine's load (0.14 to 0.16 ms at
+# loads of 12 to 29).
+REFERENCE_IDLE_MS = 0.15
 
 
 def pct(values, p):
@@ -48,7 +50,7 @@ def figures(run):
         "tickP50": pct(ticks, 50), "tickP99": pct(ticks, 99), "tickMax": pct(ticks, 100),
         "cmdP99": pct(routine_commands(run), 99), "cmdMax": pct(routine_commands(run), 100),
         "bytesMean": mb(sum(tb) / len(tb)) if tb else 0, "bytesP99": mb(pct(tb, 99)),
-        "wireMBs": mb(run.get("playBytesPerSecond", 0)), "viewsPerSecond": run.get("viewsPerSecond", 0),
+        "wireMBs": mb(run["playBytesPerSecond"]), "viewTicksPerSecond": run["viewTicksPerSecond"],
         "rssMB": run["rssMB"], "cpuPct": run["cpuPct"],
         "loadSlotMs": slot["max"] if slot else None,
         "stormSeen": run["stormSeen"], "stormStreams": run["stormStreams"],
@@ -122,20 +124,20 @@ def header(out, mode, seconds, school_seconds, cores, server_cpus, client_cpus, 
 
 def rows_section(out, rows):
     w = out.append
-    w("| row | streams (open, dropped) | companies | actions (ok) | errors | idle p50 | action p50 / p99 / p99.9 "
+    w("| row | streams (open, dropped) | companies | actions (ok) | errors | idle p50 / p99 | action p50 / p99 / p99.9 "
       "| health p50 / p99 | action p99 ÷ idle | health p99 ÷ idle | fan-out p50 / p99 (probes seen) | fan-out p99 ÷ tick "
       "| lock hold per tick p50 / p99 / max | command lock hold p99 / max | bytes per tick mean / p99 MB | wire MB/s "
-      "| views / s | peak RSS MB | server CPU | load |")
+      "| view ticks / s | peak RSS MB | server CPU | load |")
     w("|" + "---|" * 20)
     for r in rows:
         f = r.f
         w(f"| {r.name} | {r.streams} ({f['open']:.0f}, {f['dropped']}) | {r.companies} | {f['actions']:.0f} ({f['accepted']:.0f}) "
-          f"| {f['errors']} | {fmt(f['idleP50'], 2)} | {fmt(f['actionP50'])} / {fmt(f['actionP99'])} / {fmt(f['actionP999'])} "
+          f"| {f['errors']} | {fmt(f['idleP50'], 2)} / {fmt(f['idleP99'], 2)} | {fmt(f['actionP50'])} / {fmt(f['actionP99'])} / {fmt(f['actionP999'])} "
           f"| {fmt(f['healthP50'])} / {fmt(f['healthP99'])} | {fmt(f['actionRatio'], 0)} | {fmt(f['healthRatio'], 0)} "
           f"| {fmt(f['fanoutP50'], 0)} / {fmt(f['fanoutP99'], 0)} ({f['probesDelivered']:.0f}/{f['probes']:.0f}) "
           f"| {fmt(f['fanoutRatio'], 2)} | {fmt(f['tickP50'], 2)} / {fmt(f['tickP99'], 2)} / {fmt(f['tickMax'], 2)} "
           f"| {fmt(f['cmdP99'])} / {fmt(f['cmdMax'])} | {fmt(f['bytesMean'], 2)} / {fmt(f['bytesP99'], 2)} "
-          f"| {fmt(f['wireMBs'], 2)} | {fmt(f['viewsPerSecond'])} | {fmt(f['rssMB'], 0)} | {fmt(f['cpuPct'], 0)} % | {r.load} |")
+          f"| {fmt(f['wireMBs'], 2)} | {fmt(f['viewTicksPerSecond'])} | {fmt(f['rssMB'], 0)} | {fmt(f['cpuPct'], 0)} % | {r.load} |")
     by = {r.name: r for r in rows}
     storm = by.get("storm")
     if storm:
@@ -165,7 +167,7 @@ def targets_section(out, by):
         verdict = "not run" if value is None else ("met" if met else "missed")
         targets.append((where, what, figure, verdict))
 
-    ratio = lambda limit_ms: limit_ms / QUIET_IDLE_MS  # noqa: E731
+    ratio = lambda limit_ms: limit_ms / REFERENCE_IDLE_MS  # noqa: E731
     r = by.get("big-class")
     if r:
         where = "big class: 1,000 streams / 300 companies, a teacher command every second"
@@ -186,11 +188,13 @@ def targets_section(out, by):
         target("", "fan-out p99 ≤ 300 ms", f"{fmt(r['fanoutP99'], 0)} ms ({r['probesDelivered']:.0f}/{r['probes']:.0f} probes seen)",
                r["fanoutP99"], 300)
         target("", "fan-out p99 ÷ tick ≤ 1.5", fmt(r["fanoutRatio"], 2), r["fanoutRatio"], 1.5)
-        target("", "5 view ticks a second", f"{fmt(r['viewsPerSecond'])} a second", r["viewsPerSecond"], 4.5, at_least=True)
+        target("", "5 view ticks a second (4.5 or more measured)", f"{fmt(r['viewTicksPerSecond'])} a second", r["viewTicksPerSecond"], 4.5,
+               at_least=True)
         target("", "bytes on the wire ≤ 10 MB/s in total", f"{fmt(r['wireMBs'], 2)} MB/s", r["wireMBs"], 10)
     r = by.get("school")
     if r:
-        where = f"school: 10,000 streams / 3,000 companies, {r.seconds} s, each company acting every {r.act_every} ms"
+        where = (f"school: {r.streams:,} streams / {r.companies:,} companies (a class holds at most 1,000), "
+                 f"{r.seconds} s, each company acting every {r.act_every} ms")
         target(where, "no error, no dropped stream",
                f"{r['errors']} errors, {r['dropped']} dropped, {r['open']:.0f} of {r.streams + 2} streams open",
                r["errors"] + r["dropped"] + (r.streams + 2 - r["open"]), 0)
