@@ -85,6 +85,20 @@ size_t viewTicksRecorded(const std::string& statsFile) {
   return ticks;
 }
 
+// Gives back the memory of a buffer that once held a big message, so that
+// thousands of streams hold no more than their unread bytes.
+void releaseSlack(std::string& buffer) {
+  if (buffer.capacity() > 65536 && buffer.size() < buffer.capacity() / 4) buffer.shrink_to_fit();
+}
+
+// CPU time of this process so far (every thread), in seconds.
+double cpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -179,9 +193,11 @@ class GzipBody {
     }
     for (;;) {
       const auto lineEnd = wire_.find("\r\n");
-      if (lineEnd == std::string::npos) return text;
-      const size_t size = std::strtoul(wire_.c_str(), nullptr, 16);
-      if (wire_.size() < lineEnd + 2 + size + 2) return text;
+      const size_t size = lineEnd == std::string::npos ? 0 : std::strtoul(wire_.c_str(), nullptr, 16);
+      if (lineEnd == std::string::npos || wire_.size() < lineEnd + 2 + size + 2) {
+        releaseSlack(wire_);
+        return text;
+      }
       inflateInto(text, std::string_view(wire_).substr(lineEnd + 2, size));
       wire_.erase(0, lineEnd + 2 + size + 2);
     }
@@ -244,7 +260,8 @@ class Stream : public std::enable_shared_from_this<Stream> {
   bool dropped() const { return dropped_.load(); }
   // Time from (re)connecting to the first message; read after firstSeen().
   double firstViewMs() const { return msBetween(startedAt_, firstAt_); }
-  std::string firstPayload;  // written before the first message is counted
+  bool keepFirstPayload = false;  // set before start() for the stream whose first message is read
+  std::string firstPayload;       // written before the first message is counted, when kept
   uint64_t bytes() const { return bytes_.load(); }
 
  private:
@@ -270,17 +287,19 @@ class Stream : public std::enable_shared_from_this<Stream> {
       auto data = pending_.find("data: ");
       if (data == std::string::npos) {
         if (pending_.size() > 8) pending_.erase(0, pending_.size() - 8);
+        releaseSlack(pending_);
         return;
       }
       auto end = pending_.find("\n\n", data);
       if (end == std::string::npos) {
         pending_.erase(0, data);
+        releaseSlack(pending_);
         return;
       }
       std::string_view payload(pending_.data() + data + 6, end - data - 6);
       if (messages_.load() == 0) {
         firstAt_ = Clock::now();
-        firstPayload = std::string(payload);
+        if (keepFirstPayload) firstPayload = std::string(payload);
       }
       ++messages_;
       auto at = payload.find(kProbeKey);
@@ -300,7 +319,7 @@ class Stream : public std::enable_shared_from_this<Stream> {
   tcp::socket socket_;
   tcp::endpoint ep_;
   std::string target_, request_, pending_;
-  std::array<char, 65536> buf_{};
+  std::array<char, 16384> buf_{};
   ProbeBook* probes_;
   const bool gzip_;
   std::unique_ptr<GzipBody> body_;  // in a gzip stream
@@ -389,6 +408,7 @@ int main(int argc, char** argv) {
 
   // 1. Teacher stream first: its first document carries the console token.
   auto teacherStream = std::make_shared<Stream>(streamIo, ep, "/events?role=teacher", &probes, cfg.gzip);
+  teacherStream->keepFirstPayload = true;
   teacherStream->start();
   while (!teacherStream->firstSeen()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   std::string csrf;
@@ -464,6 +484,7 @@ int main(int argc, char** argv) {
   std::map<std::string, std::vector<double>> commandMs;
   size_t actionsOk = 0, actionsRefused = 0, actionErrors = 0, healthErrors = 0, commandsFailed = 0;
   const auto playStart = Clock::now();
+  const double cpuAtStart = cpuSeconds();
   const size_t ticksAtStart = viewTicksRecorded(cfg.statsFile);
   std::vector<size_t> messagesAtStart;
   uint64_t bytesAtStart = 0;
@@ -586,6 +607,7 @@ int main(int argc, char** argv) {
 
   io.run_until(end);
   running = false;
+  const double clientCpuPct = 100 * (cpuSeconds() - cpuAtStart) / cfg.seconds;
   const size_t ticksAtEnd = viewTicksRecorded(cfg.statsFile);
   const size_t viewTicks = ticksAtEnd - std::min(ticksAtStart, ticksAtEnd);
   // Views sent per second: the most any one stream received during play (a
@@ -647,6 +669,7 @@ int main(int argc, char** argv) {
       {"streamsDropped", dropped},
       {"viewsPerSecond", static_cast<double>(mostMessages) / cfg.seconds},
       {"viewTicksPerSecond", static_cast<double>(viewTicks) / cfg.seconds},
+      {"clientCpuPct", clientCpuPct},
       {"actions", actionMs.size()},
       {"actionsAccepted", actionsOk},
       {"actionsRefused", actionsRefused},

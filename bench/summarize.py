@@ -51,7 +51,7 @@ def figures(run):
         "cmdP99": pct(routine_commands(run), 99), "cmdMax": pct(routine_commands(run), 100),
         "bytesMean": mb(sum(tb) / len(tb)) if tb else 0, "bytesP99": mb(pct(tb, 99)),
         "wireMBs": mb(run["playBytesPerSecond"]), "viewTicksPerSecond": run["viewTicksPerSecond"],
-        "rssMB": run["rssMB"], "cpuPct": run["cpuPct"],
+        "rssMB": run["rssMB"], "cpuPct": run["cpuPct"], "clientCpuPct": run["clientCpuPct"],
         "loadSlotMs": slot["max"] if slot else None,
         "stormSeen": run["stormSeen"], "stormStreams": run["stormStreams"],
         "stormFirstP50": run["stormFirstP50"], "stormFirstMax": run["stormFirstMax"],
@@ -127,8 +127,8 @@ def rows_section(out, rows):
     w("| row | streams (open, dropped) | companies | actions (ok) | errors | idle p50 / p99 | action p50 / p99 / p99.9 "
       "| health p50 / p99 | action p99 ÷ idle | health p99 ÷ idle | fan-out p50 / p99 (probes seen) | fan-out p99 ÷ tick "
       "| lock hold per tick p50 / p99 / max | command lock hold p99 / max | bytes per tick mean / p99 MB | wire MB/s "
-      "| view ticks / s | peak RSS MB | server CPU | load |")
-    w("|" + "---|" * 20)
+      "| view ticks / s | peak RSS MB | server CPU | client CPU | load |")
+    w("|" + "---|" * 21)
     for r in rows:
         f = r.f
         w(f"| {r.name} | {r.streams} ({f['open']:.0f}, {f['dropped']}) | {r.companies} | {f['actions']:.0f} ({f['accepted']:.0f}) "
@@ -137,7 +137,7 @@ def rows_section(out, rows):
           f"| {fmt(f['fanoutP50'], 0)} / {fmt(f['fanoutP99'], 0)} ({f['probesDelivered']:.0f}/{f['probes']:.0f}) "
           f"| {fmt(f['fanoutRatio'], 2)} | {fmt(f['tickP50'], 2)} / {fmt(f['tickP99'], 2)} / {fmt(f['tickMax'], 2)} "
           f"| {fmt(f['cmdP99'])} / {fmt(f['cmdMax'])} | {fmt(f['bytesMean'], 2)} / {fmt(f['bytesP99'], 2)} "
-          f"| {fmt(f['wireMBs'], 2)} | {fmt(f['viewTicksPerSecond'])} | {fmt(f['rssMB'], 0)} | {fmt(f['cpuPct'], 0)} % | {r.load} |")
+          f"| {fmt(f['wireMBs'], 2)} | {fmt(f['viewTicksPerSecond'])} | {fmt(f['rssMB'], 0)} | {fmt(f['cpuPct'], 0)} % | {fmt(f['clientCpuPct'], 0)} % | {r.load} |")
     by = {r.name: r for r in rows}
     storm = by.get("storm")
     if storm:
