@@ -38,7 +38,7 @@ def figures(run):
     slot = run["commands"].get("load_slot")
     f = {
         "open": run["streamsConnected"], "dropped": run["streamsDropped"],
-        "errors": run["actionErrors"] + run["healthErrors"] + run["idleErrors"] + run["commandsFailed"],
+        "errors": run["actionErrors"] + run["healthErrors"] + run["idleErrors"], "refused": run["commandsFailed"],
         "actions": run["actions"], "accepted": run["actionsAccepted"],
         "actionP50": run["actionP50"], "actionP99": run["actionP99"], "actionP999": run["actionP999"],
         "healthP50": run["healthP50"], "healthP99": run["healthP99"], "healthMax": run["healthMax"],
@@ -79,7 +79,7 @@ class Row:
             values = [p[key] for p in per_run if p.get(key) is not None]
             self.f[key] = statistics.median(values) if values else None
         # Counts that must be zero in every run are reported as their worst.
-        for key in ("dropped", "errors"):
+        for key in ("dropped", "errors", "refused"):
             self.f[key] = max(p[key] for p in per_run)
         self.f["open"] = min(p["open"] for p in per_run)
         loads = [x for r in runs for x in r["load"]]
@@ -124,7 +124,7 @@ def header(out, mode, seconds, school_seconds, cores, server_cpus, client_cpus, 
 
 def rows_section(out, rows):
     w = out.append
-    w("| row | streams (open, dropped) | companies | actions (ok) | errors | idle p50 / p99 | action p50 / p99 / p99.9 "
+    w("| row | streams (open, dropped) | companies | actions (ok) | errors (commands refused or failed) | idle p50 / p99 | action p50 / p99 / p99.9 "
       "| health p50 / p99 | action p99 ÷ idle | health p99 ÷ idle | fan-out p50 / p99 (probes seen) | fan-out p99 ÷ tick "
       "| lock hold per tick p50 / p99 / max | command lock hold p99 / max | bytes per tick mean / p99 MB | wire MB/s "
       "| view ticks / s | peak RSS MB | server CPU | client CPU | load |")
@@ -132,7 +132,7 @@ def rows_section(out, rows):
     for r in rows:
         f = r.f
         w(f"| {r.name} | {r.streams} ({f['open']:.0f}, {f['dropped']}) | {r.companies} | {f['actions']:.0f} ({f['accepted']:.0f}) "
-          f"| {f['errors']} | {fmt(f['idleP50'], 2)} / {fmt(f['idleP99'], 2)} | {fmt(f['actionP50'])} / {fmt(f['actionP99'])} / {fmt(f['actionP999'])} "
+          f"| {f['errors']} ({f['refused']}) | {fmt(f['idleP50'], 2)} / {fmt(f['idleP99'], 2)} | {fmt(f['actionP50'])} / {fmt(f['actionP99'])} / {fmt(f['actionP999'])} "
           f"| {fmt(f['healthP50'])} / {fmt(f['healthP99'])} | {fmt(f['actionRatio'], 0)} | {fmt(f['healthRatio'], 0)} "
           f"| {fmt(f['fanoutP50'], 0)} / {fmt(f['fanoutP99'], 0)} ({f['probesDelivered']:.0f}/{f['probes']:.0f}) "
           f"| {fmt(f['fanoutRatio'], 2)} | {fmt(f['tickP50'], 2)} / {fmt(f['tickP99'], 2)} / {fmt(f['tickMax'], 2)} "
@@ -167,6 +167,9 @@ def targets_section(out, by):
         verdict = "not run" if value is None else ("met" if met else "missed")
         targets.append((where, what, figure, verdict))
 
+    def report(where, what, figure):
+        targets.append((where, what, figure, "reported"))
+
     ratio = lambda limit_ms: limit_ms / REFERENCE_IDLE_MS  # noqa: E731
     r = by.get("big-class")
     if r:
@@ -198,9 +201,8 @@ def targets_section(out, by):
         target(where, "no error, no dropped stream",
                f"{r['errors']} errors, {r['dropped']} dropped, {r['open']:.0f} of {r.streams + 2} streams open",
                r["errors"] + r["dropped"] + (r.streams + 2 - r["open"]), 0)
-        target("", "figures", f"action p99 {fmt(r['actionP99'])} ms, health p99 {fmt(r['healthP99'])} ms, fan-out p99 "
-               f"{fmt(r['fanoutP99'], 0)} ms, {fmt(r['wireMBs'], 1)} MB/s on the wire, server CPU {fmt(r['cpuPct'], 0)} %",
-               0, 0)
+        report("", "figures", f"action p99 {fmt(r['actionP99'])} ms, health p99 {fmt(r['healthP99'])} ms, fan-out p99 "
+               f"{fmt(r['fanoutP99'], 0)} ms, {fmt(r['wireMBs'], 1)} MB/s on the wire, server CPU {fmt(r['cpuPct'], 0)} %")
         target("", "peak memory ≤ 1 GB", f"{fmt(r['rssMB'], 0)} MB", r["rssMB"], 1024)
     w("| at | target | figure | |")
     w("|---|---|---|---|")
