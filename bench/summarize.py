@@ -13,8 +13,8 @@ import sys
 TICK_MS = 200  # the broadcast tick
 # The idle round trip (health on a fresh connection, idle server, p50) of the
 # 8-core development machine: the absolute targets divided by it give the
-# ratio targets. It moved little with the machine's load (0.14 to 0.16 ms at
-# loads of 12 to 29).
+# ratio targets. It moved little with the machine's load (0.11 to 0.19 ms at
+# loads of 7 to 29).
 REFERENCE_IDLE_MS = 0.15
 
 
