@@ -51,6 +51,11 @@ fi
 server_cpus=${SERVER_CPUS:-0-$((cores / 2 - 1))}
 client_cpus=${CLIENT_CPUS:-$((cores / 2))-$((cores - 1))}
 echo "server on cores $server_cpus, load client on cores $client_cpus; $repeats runs a row; open files $(ulimit -n)" >&2
+# The school row holds about 11,000 connections on each side of loopback.
+case " $rows_wanted " in
+  *" school "*) [ "$(ulimit -n)" -ge 12000 ] ||
+    echo "  the school row needs 12,000 open files a process; this shell allows $(ulimit -n): it will report what it reached" >&2 ;;
+esac
 
 work=$(mktemp -d /tmp/qintara-bench.XXXXXX)
 trap 'kill -9 $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
