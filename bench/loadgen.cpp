@@ -255,7 +255,6 @@ class Stream : public std::enable_shared_from_this<Stream> {
     });
   }
   bool firstSeen() const { return messages_.load() > 0; }
-  size_t messages() const { return messages_.load(); }
   // Whether the server ended the stream (a read failed other than by our own close).
   bool dropped() const { return dropped_.load(); }
   // Time from (re)connecting to the first message; read after firstSeen().
@@ -486,12 +485,8 @@ int main(int argc, char** argv) {
   const auto playStart = Clock::now();
   const double cpuAtStart = cpuSeconds();
   const size_t ticksAtStart = viewTicksRecorded(cfg.statsFile);
-  std::vector<size_t> messagesAtStart;
   uint64_t bytesAtStart = 0;
-  for (auto& s : streams) {
-    messagesAtStart.push_back(s->messages());
-    bytesAtStart += s->bytes();
-  }
+  for (auto& s : streams) bytesAtStart += s->bytes();
   const auto end = playStart + std::chrono::seconds(cfg.seconds);
   bool running = true;
 
@@ -610,14 +605,8 @@ int main(int argc, char** argv) {
   const double clientCpuPct = 100 * (cpuSeconds() - cpuAtStart) / cfg.seconds;
   const size_t ticksAtEnd = viewTicksRecorded(cfg.statsFile);
   const size_t viewTicks = ticksAtEnd - std::min(ticksAtStart, ticksAtEnd);
-  // Views sent per second: the most any one stream received during play (a
-  // stream of a company that acts gets a message on every tick that builds views).
-  size_t mostMessages = 0;
   uint64_t bytesAtEnd = 0;
   for (auto& s : streams) bytesAtEnd += s->bytes();
-  for (size_t i = 0; i < streams.size(); ++i)
-    if (streams[i]->messages() >= messagesAtStart[i])
-      mostMessages = std::max(mostMessages, streams[i]->messages() - messagesAtStart[i]);
   io.run_for(std::chrono::seconds(2));  // let the last probes and requests arrive
 
   std::vector<double> stormFirstMs;
@@ -667,7 +656,6 @@ int main(int argc, char** argv) {
       {"idleP99", percentile(idleMs, 99)},
       {"idleErrors", idleErrors},
       {"streamsDropped", dropped},
-      {"viewsPerSecond", static_cast<double>(mostMessages) / cfg.seconds},
       {"viewTicksPerSecond", static_cast<double>(viewTicks) / cfg.seconds},
       {"clientCpuPct", clientCpuPct},
       {"actions", actionMs.size()},

@@ -13,7 +13,11 @@
 # The figures of every run are kept in <build>/bench-<mode>-runs.jsonl.
 #   BENCH_ROWS="play-60 storm"    some rows only (default: all of them)
 #   SERVER_CPUS=0-3 CLIENT_CPUS=4-7   the two core sets (default: the first and second half)
-#   BENCH_ALLOCATORS="glibc glibc-mmap jemalloc mimalloc"   the allocators of `run.sh allocators`
+#   BENCH_ALLOCATORS="glibc glibc-mmap jemalloc mimalloc"   the allocators of `run.sh allocators`;
+#                             they need a server built without mimalloc, e.g.
+#                             cmake -G Ninja -S . -B build-glibc -DCMAKE_BUILD_TYPE=Release -DQINTARA_MIMALLOC=OFF
+#                             cmake --build build-glibc --target qintara qintara_loadgen qintara_big_class
+#                             BENCH_BUILD=build-glibc bash bench/run.sh allocators
 #   LOADGEN_FLAGS=--plain     streams that do not ask for gzip
 #   BENCH_BUILD=<folder with built binaries> BENCH_RESULTS=<file>
 #                             measure binaries built elsewhere, e.g. an older version
@@ -42,6 +46,11 @@ bin="$build/qintara"
 gen="$build/qintara_loadgen"
 big="$build/qintara_big_class"
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
+if [ "$mode" = allocators ] && ldd "$bin" | grep -q mimalloc; then
+  echo "bench/run.sh allocators: $bin links mimalloc, which no other heap can replace; measure a server built" >&2
+  echo "with -DQINTARA_MIMALLOC=OFF (BENCH_BUILD=<its build folder>)" >&2
+  exit 1
+fi
 
 cores=$(nproc)
 if [ "$cores" -lt 2 ]; then
@@ -68,9 +77,10 @@ if [ ! -f "$big_class/classes/bigclass.json" ]; then
 fi
 
 # allocator_env <name>: the environment that gives the server that heap
-# allocator. "built" and "glibc" are the program as linked (glibc's malloc,
-# two arenas, set by the program); "glibc-mmap" adds a fixed 128 KiB mmap
-# threshold, so every large block goes back to the system when freed.
+# allocator. "built" is the heap the program links; "glibc" is glibc's malloc
+# in a program built without mimalloc (two arenas, set by the program);
+# "glibc-mmap" adds a fixed 128 KiB mmap threshold, so every large block goes
+# back to the system when freed.
 allocator_env() {
   local lib=/usr/lib/$(gcc -dumpmachine 2>/dev/null || echo x86_64-linux-gnu)
   case $1 in
