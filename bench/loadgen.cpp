@@ -6,18 +6,27 @@
 //     broadcast tick;
 //   - the teacher sends a command about once a second at a random phase of the
 //     broadcast tick: a probe broadcast that measures how long a change takes
-//     to reach the last open stream, a new period every eighth time, and with
-//     --slots a save_slot a third of the way in and a load_slot at two thirds;
+//     to reach the last open stream; of every eight commands one opens the
+//     market, one settles it and one starts a new period; with --slots a
+//     save_slot a third of the way in and a load_slot at two thirds;
 //   - health requests start on a schedule of their own (random gaps, a fresh
 //     connection each), whether or not the earlier ones were answered, so a
 //     stall of the server shows in every request that waited through it;
 //   - with --storm, half way through every student stream drops and
 //     reconnects at once, and the time to each stream's first view is taken.
 // Streams ask for gzip as browsers do (with --plain they do not); bytes
-// received are counted as they come over the wire.
+// received are counted as they come over the wire. Before any of that, while
+// the server is idle, 200 health requests one after the other (each on a
+// fresh connection, like those during play) give the idle round trip that
+// the latencies are divided by, so that a slower or busier machine cancels
+// out of the ratios. A stream the server closes during play counts as dropped.
 //
 //   qintara_loadgen --port P --companies K --streams N --seconds S
-//                   [--seated] [--one-actor] [--slots] [--storm] [--plain]
+//                   [--act-every MS] [--stats FILE] [--seated] [--one-actor] [--slots] [--storm] [--plain]
+// --act-every: the gap between one company's actions (125 ms: just above the
+// server's per-company limit). --stats: the server's figures file
+// (QINTARA_LOAD_STATS), whose tick lines counted over the play give the view
+// ticks a second.
 //
 // Prints one JSON object with the figures on standard output.
 #include <sys/resource.h>
@@ -28,6 +37,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -52,6 +62,8 @@ struct Config {
   int companies = 20;
   int streams = 60;
   int seconds = 20;
+  int actEveryMs = 125;
+  std::string statsFile;  // the server's figures file, when given
   bool seated = false;    // the class already holds the companies, with bench tokens
   bool oneActor = false;  // one action per broadcast tick instead of every company at its limit
   bool slots = false;     // save_slot and load_slot during play
@@ -61,6 +73,30 @@ struct Config {
 
 double msBetween(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// The view ticks the server has recorded in its figures file so far.
+size_t viewTicksRecorded(const std::string& statsFile) {
+  if (statsFile.empty()) return 0;
+  std::ifstream in(statsFile);
+  std::string line;
+  size_t ticks = 0;
+  while (std::getline(in, line)) ticks += line.rfind("tick ", 0) == 0;
+  return ticks;
+}
+
+// Gives back the memory of a buffer that once held a big message, so that
+// thousands of streams hold no more than their unread bytes.
+void releaseSlack(std::string& buffer) {
+  if (buffer.capacity() > 65536 && buffer.size() < buffer.capacity() / 4) buffer.shrink_to_fit();
+}
+
+// CPU time of this process so far (every thread), in seconds.
+double cpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 double percentile(std::vector<double> v, double p) {
@@ -157,9 +193,11 @@ class GzipBody {
     }
     for (;;) {
       const auto lineEnd = wire_.find("\r\n");
-      if (lineEnd == std::string::npos) return text;
-      const size_t size = std::strtoul(wire_.c_str(), nullptr, 16);
-      if (wire_.size() < lineEnd + 2 + size + 2) return text;
+      const size_t size = lineEnd == std::string::npos ? 0 : std::strtoul(wire_.c_str(), nullptr, 16);
+      if (lineEnd == std::string::npos || wire_.size() < lineEnd + 2 + size + 2) {
+        releaseSlack(wire_);
+        return text;
+      }
       inflateInto(text, std::string_view(wire_).substr(lineEnd + 2, size));
       wire_.erase(0, lineEnd + 2 + size + 2);
     }
@@ -217,15 +255,21 @@ class Stream : public std::enable_shared_from_this<Stream> {
     });
   }
   bool firstSeen() const { return messages_.load() > 0; }
+  // Whether the server ended the stream (a read failed other than by our own close).
+  bool dropped() const { return dropped_.load(); }
   // Time from (re)connecting to the first message; read after firstSeen().
   double firstViewMs() const { return msBetween(startedAt_, firstAt_); }
-  std::string firstPayload;  // written before the first message is counted
+  bool keepFirstPayload = false;  // set before start() for the stream whose first message is read
+  std::string firstPayload;       // written before the first message is counted, when kept
   uint64_t bytes() const { return bytes_.load(); }
 
  private:
   void read() {
     socket_.async_read_some(asio::buffer(buf_), [self = shared_from_this()](beast::error_code ec, size_t n) {
-      if (ec) return;
+      if (ec) {
+        if (ec != asio::error::operation_aborted) self->dropped_ = true;
+        return;
+      }
       self->bytes_ += n;  // as on the wire: compressed in a gzip stream
       if (self->body_) {
         self->pending_ += self->body_->feed(std::string_view(self->buf_.data(), n));
@@ -242,17 +286,19 @@ class Stream : public std::enable_shared_from_this<Stream> {
       auto data = pending_.find("data: ");
       if (data == std::string::npos) {
         if (pending_.size() > 8) pending_.erase(0, pending_.size() - 8);
+        releaseSlack(pending_);
         return;
       }
       auto end = pending_.find("\n\n", data);
       if (end == std::string::npos) {
         pending_.erase(0, data);
+        releaseSlack(pending_);
         return;
       }
       std::string_view payload(pending_.data() + data + 6, end - data - 6);
       if (messages_.load() == 0) {
         firstAt_ = Clock::now();
-        firstPayload = std::string(payload);
+        if (keepFirstPayload) firstPayload = std::string(payload);
       }
       ++messages_;
       auto at = payload.find(kProbeKey);
@@ -272,13 +318,14 @@ class Stream : public std::enable_shared_from_this<Stream> {
   tcp::socket socket_;
   tcp::endpoint ep_;
   std::string target_, request_, pending_;
-  std::array<char, 65536> buf_{};
+  std::array<char, 16384> buf_{};
   ProbeBook* probes_;
   const bool gzip_;
   std::unique_ptr<GzipBody> body_;  // in a gzip stream
   size_t next_ = 0;  // first probe this stream has not seen
   std::atomic<size_t> messages_{0};
   std::atomic<uint64_t> bytes_{0};
+  std::atomic<bool> dropped_{false};
   Clock::time_point startedAt_, firstAt_;
 };
 
@@ -312,6 +359,8 @@ Config parseArgs(int argc, char** argv) {
     else if (k == "--companies") cfg.companies = value();
     else if (k == "--streams") cfg.streams = value();
     else if (k == "--seconds") cfg.seconds = value();
+    else if (k == "--act-every") cfg.actEveryMs = std::max(1, value());
+    else if (k == "--stats" && i + 1 < argc) cfg.statsFile = argv[++i];
     else if (k == "--seated") cfg.seated = true;
     else if (k == "--one-actor") cfg.oneActor = true;
     else if (k == "--slots") cfg.slots = true;
@@ -342,8 +391,23 @@ int main(int argc, char** argv) {
   tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(cfg.port));
   ProbeBook probes;
 
+  // 0. The idle round trip: health requests one at a time on an idle server.
+  std::vector<double> idleMs;
+  size_t idleErrors = 0;
+  for (int i = 0; i < 200; ++i) {
+    bool finished = false;
+    auto conn = std::make_shared<HttpConn>(io, ep);
+    conn->request(bhttp::verb::get, "/api/health", "", [&](bool ok, const std::string&, double ms) {
+      finished = true;
+      if (ok) idleMs.push_back(ms);
+      else ++idleErrors;
+    });
+    while (!finished) io.run_one();
+  }
+
   // 1. Teacher stream first: its first document carries the console token.
   auto teacherStream = std::make_shared<Stream>(streamIo, ep, "/events?role=teacher", &probes, cfg.gzip);
+  teacherStream->keepFirstPayload = true;
   teacherStream->start();
   while (!teacherStream->firstSeen()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   std::string csrf;
@@ -381,7 +445,7 @@ int main(int argc, char** argv) {
       auto parsed = parseJSON(body);
       if (!parsed || !(*parsed).value("ok", false)) {
         std::cerr << "registration failed: " << body << "\n";
-        return 1;
+        std::exit(1);  // the stream threads are still running: end without joining them
       }
       companies[static_cast<size_t>(i)] = {(*parsed)["token"].get<std::string>(), conn, 0};
     }
@@ -417,8 +481,12 @@ int main(int argc, char** argv) {
   std::vector<TimedAction> actions;
   std::vector<double> healthMs;
   std::map<std::string, std::vector<double>> commandMs;
-  size_t actionsOk = 0, actionsRefused = 0, actionErrors = 0, healthErrors = 0;
+  size_t actionsOk = 0, actionsRefused = 0, actionErrors = 0, healthErrors = 0, commandsFailed = 0;
   const auto playStart = Clock::now();
+  const double cpuAtStart = cpuSeconds();
+  const size_t ticksAtStart = viewTicksRecorded(cfg.statsFile);
+  uint64_t bytesAtStart = 0;
+  for (auto& s : streams) bytesAtStart += s->bytes();
   const auto end = playStart + std::chrono::seconds(cfg.seconds);
   bool running = true;
 
@@ -444,7 +512,8 @@ int main(int argc, char** argv) {
   };
 
   // One company acts per broadcast tick, the companies in turn; or every
-  // company as often as the server accepts (one action per 120 ms).
+  // company once per --act-every (by default as often as the server accepts:
+  // one action per 120 ms).
   size_t turn = 0;
   std::function<void()> actOne = [&] {
     if (!running) return;
@@ -454,7 +523,7 @@ int main(int argc, char** argv) {
   };
   std::function<void(size_t)> act = [&](size_t i) {
     if (!running) return;
-    const auto next = Clock::now() + std::chrono::milliseconds(125);
+    const auto next = Clock::now() + std::chrono::milliseconds(cfg.actEveryMs);
     sendAction(i, [&, i, next] { after(next, [&, i] { act(i); }); });
   };
   if (cfg.oneActor) {
@@ -484,7 +553,10 @@ int main(int argc, char** argv) {
   auto timedCommand = [&](Json cmd) {
     const std::string name = cmd["cmd"];
     teacher(std::move(cmd), [&, name](bool ok, const std::string& body, double ms) {
-      if (!ok || body.find("\"ok\":true") == std::string::npos) std::cerr << name << " failed: " << body << "\n";
+      if (!ok || body.find("\"ok\":true") == std::string::npos) {
+        ++commandsFailed;
+        std::cerr << name << " failed: " << body << "\n";
+      }
       commandMs[name].push_back(ms);
     });
   };
@@ -500,6 +572,10 @@ int main(int argc, char** argv) {
       timedCommand({{"cmd", "load_slot"}, {"text", "压测存档"}});
     } else if (tick % 8 == 0) {
       timedCommand({{"cmd", "next_period"}, {"force", true}});
+    } else if (tick % 8 == 3) {
+      timedCommand({{"cmd", "start_market"}, {"force", true}});
+    } else if (tick % 8 == 5) {
+      timedCommand({{"cmd", "settle_market"}, {"force", true}});
     } else {
       size_t k;
       {
@@ -526,6 +602,11 @@ int main(int argc, char** argv) {
 
   io.run_until(end);
   running = false;
+  const double clientCpuPct = 100 * (cpuSeconds() - cpuAtStart) / cfg.seconds;
+  const size_t ticksAtEnd = viewTicksRecorded(cfg.statsFile);
+  const size_t viewTicks = ticksAtEnd - std::min(ticksAtStart, ticksAtEnd);
+  uint64_t bytesAtEnd = 0;
+  for (auto& s : streams) bytesAtEnd += s->bytes();
   io.run_for(std::chrono::seconds(2));  // let the last probes and requests arrive
 
   std::vector<double> stormFirstMs;
@@ -539,6 +620,8 @@ int main(int argc, char** argv) {
       stormEnd = std::max(stormEnd, stormStart + std::chrono::microseconds(static_cast<int64_t>(s->firstViewMs() * 1000)));
     }
   }
+  const size_t dropped = static_cast<size_t>(
+      std::count_if(streams.begin(), streams.end(), [](auto& s) { return s->firstSeen() && s->dropped(); }));
   streamWork.reset();
   streamIo.stop();
   for (auto& t : streamThreads) t.join();
@@ -568,6 +651,13 @@ int main(int argc, char** argv) {
       {"streams", cfg.streams},
       {"streamsConnected", connected},
       {"seconds", cfg.seconds},
+      {"actEveryMs", cfg.actEveryMs},
+      {"idleP50", percentile(idleMs, 50)},
+      {"idleP99", percentile(idleMs, 99)},
+      {"idleErrors", idleErrors},
+      {"streamsDropped", dropped},
+      {"viewTicksPerSecond", static_cast<double>(viewTicks) / cfg.seconds},
+      {"clientCpuPct", clientCpuPct},
       {"actions", actionMs.size()},
       {"actionsAccepted", actionsOk},
       {"actionsRefused", actionsRefused},
@@ -585,8 +675,10 @@ int main(int argc, char** argv) {
       {"fanoutP50", percentile(fanoutMs, 50)},
       {"fanoutP99", percentile(fanoutMs, 99)},
       {"commandP99", percentile(allCommands, 99)},
+      {"commandsFailed", commandsFailed},
       {"commands", commands},
       {"streamBytesReceived", streamBytes},
+      {"playBytesPerSecond", static_cast<double>(bytesAtEnd - std::min(bytesAtEnd, bytesAtStart)) / cfg.seconds},
       {"stormStreams", cfg.storm ? studentStreams.size() : 0},
       {"stormSeen", stormSeen},
       {"stormFirstP50", percentile(stormFirstMs, 50)},

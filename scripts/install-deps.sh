@@ -10,11 +10,12 @@
 #                                      fuzz harnesses' build
 set -euo pipefail
 
+# libmimalloc-dev: the heap the Linux server links (CMakeLists.txt).
 # fonts-wqy-microhei: a Chinese font for the pages drawn in headless Chromium,
 # so that their layout checks and screenshots see real text widths.
 packages=(g++ cmake ninja-build make pkg-config libboost-dev nlohmann-json3-dev libssl-dev zlib1g-dev
           libgtest-dev python3 chromium fonts-wqy-microhei zbar-tools librsvg2-bin curl iproute2 python3-docx
-          libxlsxwriter-dev python3-openpyxl libreoffice-calc-nogui)
+          libxlsxwriter-dev python3-openpyxl libreoffice-calc-nogui libmimalloc-dev)
 # dpkg-dev unpacks the libxlsxwriter source package that the Windows builds
 # cross-compile (scripts/build-xlsxwriter.sh).
 if [ "${1:-}" = windows ]; then
