@@ -61,7 +61,8 @@ std::vector<std::string> everyToken(const Game& game) {
 // One tick's student documents of `game`, encoded with this cache and pool.
 std::shared_ptr<const StudentViews> encodeTick(const Game& game, StudentViewCache& cache, EncodePool& pool) {
   const EquityRange range = equityRange(game);
-  StudentDocuments documents(game, SeatTable::of(game), someOnline(game),
+  const OnlineCounts online = someOnline(game);  // the documents keep a reference to it
+  StudentDocuments documents(game, SeatTable::of(game), online,
                              keyJSON("board", buildBoard(game, range.highest, range.lowest)), range);
   for (const std::string& token : everyToken(game)) documents.request(token);
   return documents.encode(cache, pool);
