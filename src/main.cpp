@@ -179,16 +179,20 @@ int main(int argc, char** argv) {
 
   runningContext = ctx.get();
   server.start();
-  // The background tasks take the state lock, so they run on a thread of
-  // their own, never on a network thread.
+  // The background tasks take the state lock, so they run on threads of
+  // their own, never on a network thread. The broadcast tick has a thread to
+  // itself: an autosave waits on the disk for hundreds of milliseconds with a
+  // big class, and the views must not wait behind it.
   asio::io_context background;
   runEvery(background, std::chrono::seconds(5), [&ctx] { autosaveTick(*ctx); });
-  runEvery(background, std::chrono::milliseconds(200), [&ctx] { broadcastTick(*ctx, ctx->events.get()); });
   runEvery(background, std::chrono::seconds(1), [&ctx] { timerWatcherTick(*ctx); });
   DisplayWhileScreens display;
   runEvery(background, std::chrono::seconds(1), [&ctx, &display] { display.follow(ctx->events.get().screenStreams()); });
   runEvery(background, std::chrono::seconds(5), [&ctx] { attendanceTick(*ctx, ctx->events.get()); });
+  asio::io_context broadcasting;
+  runEvery(broadcasting, std::chrono::milliseconds(200), [&ctx] { broadcastTick(*ctx, ctx->events.get()); });
   std::thread backgroundThread([&background] { background.run(); });
+  std::thread broadcastThread([&broadcasting] { broadcasting.run(); });
 
   print(bannerText({ctx->port, ctx->studentUrls, pathToUtf8(ctx->dataDir), ctx->dataDirOnC}));
   if (!writable) warn(unwritableFolderWarning(writable.error()));
@@ -203,7 +207,9 @@ int main(int argc, char** argv) {
   io.run();
   for (auto& t : threads) t.join();
   background.stop();
+  broadcasting.stop();
   backgroundThread.join();
+  broadcastThread.join();
   logLine("服务意外停止");
   return 1;
 }

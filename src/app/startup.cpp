@@ -165,23 +165,36 @@ int failStart(std::string_view reason) {
   return endStart(1, message + "\n");
 }
 
+std::chrono::steady_clock::time_point nextTickDue(std::chrono::steady_clock::time_point due,
+                                                  std::chrono::milliseconds interval,
+                                                  std::chrono::steady_clock::time_point now) {
+  const std::chrono::steady_clock::duration step = interval;
+  if (step <= std::chrono::steady_clock::duration::zero()) return now;
+  const auto next = due + step;
+  if (next > now) return next;
+  // Overran: the last due time not after now, so the tick runs at once and
+  // the one after it is back on the schedule; the ticks missed in between
+  // are dropped, not run in a burst.
+  return due + ((now - due) / step) * step;
+}
+
 void runEvery(asio::io_context& io, std::chrono::milliseconds interval, std::function<void()> task) {
   struct Ticker : std::enable_shared_from_this<Ticker> {
     Ticker(asio::io_context& io, std::chrono::milliseconds interval, std::function<void()> task)
         : timer(io), interval(interval), task(std::move(task)) {}
-    void arm() {
-      timer.expires_after(interval);
-      timer.async_wait([self = shared_from_this()](beast::error_code ec) {
+    void arm(std::chrono::steady_clock::time_point due) {
+      timer.expires_at(due);
+      timer.async_wait([self = shared_from_this(), due](beast::error_code ec) {
         if (ec) return;
         self->task();
-        self->arm();
+        self->arm(nextTickDue(due, self->interval, std::chrono::steady_clock::now()));
       });
     }
     asio::steady_timer timer;
     std::chrono::milliseconds interval;
     std::function<void()> task;
   };
-  std::make_shared<Ticker>(io, interval, std::move(task))->arm();
+  std::make_shared<Ticker>(io, interval, std::move(task))->arm(std::chrono::steady_clock::now() + interval);
 }
 
 std::string unwritableFolderWarning(std::string_view reason) {

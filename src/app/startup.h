@@ -100,8 +100,18 @@ int endStart(int status, std::string_view text);
 // endStart with status 1 and "启动失败：<reason>", which also goes to the log.
 int failStart(std::string_view reason);
 
-// Calls task every interval on the io_context until it stops.
+// Calls task every interval on the io_context until it stops, at a fixed
+// rate: each call is due interval after the previous one was due, so the
+// task's own time does not stretch the period. After an overrun the next call
+// runs at once and the schedule goes on from the last due time passed; the
+// calls missed are skipped, never made up in a burst.
 void runEvery(asio::io_context& io, std::chrono::milliseconds interval, std::function<void()> task);
+// When the call after one due at `due` is due, seen at `now` (after that one
+// finished): due + interval, or when that has passed, the last due time of
+// the schedule not after now. An interval of zero or less is due at once.
+std::chrono::steady_clock::time_point nextTickDue(std::chrono::steady_clock::time_point due,
+                                                  std::chrono::milliseconds interval,
+                                                  std::chrono::steady_clock::time_point now);
 
 // The server's limits: the classroom defaults, with a connection ceiling
 // kept below the process's open-file limit (room stays for class files, the

@@ -35,6 +35,7 @@ void broadcastTick(ServerContext& ctx, EventHub& hub) {
   std::optional<ViewBatch> views;
   views.emplace(ctx, *game, std::move(seats), std::move(listing.online), cache, now);
   for (const auto& subscriber : listing.subscribers) views->request(subscriber->role(), subscriber->token());
+  views->gather();
   // Encoding reads no game. The copy goes first, so that the journals it
   // shares are the live game's own again while the texts are written.
   game.reset();

@@ -10,8 +10,9 @@ namespace qintara {
 // One tick. When the broadcast-pending flag is set (also when streams joined
 // or left, or a board held back from the students is due): clears it and,
 // under the state lock, copies the game; then, after releasing the lock,
-// gathers every stream's view from the copy (each document at most once),
-// encodes what changed since the last tick on the hub's encoding pool, and
+// gathers every stream's view from the copy (each document at most once, the
+// companies' student views on the hub's encoding pool), encodes what changed
+// since the last tick on that pool, and
 // puts each view into its stream's one-slot queue. Changes within one tick
 // reach each stream as one view.
 void broadcastTick(ServerContext& ctx, EventHub& hub) EXCLUDES(ctx.state.mutex);

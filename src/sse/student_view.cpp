@@ -150,6 +150,7 @@ StudentDocuments::StudentDocuments(const Game& game, std::shared_ptr<const SeatT
       broadcastTo_(game.broadcastTo),
       version_(game.version),
       companies_(game.companies.size()),
+      requested_(game.companies.size()),
       addressed_(game.companies.size()) {
   ObjectWriter addHead(head_);
   addHead("appName", kAppName);
@@ -179,12 +180,20 @@ void StudentDocuments::request(std::string_view token) {
   const SeatPosition* seat = seats_->find(token);
   if (!seat) return;
   roles_.emplace(codeOf(seat->role));
-  auto& view = companies_[seat->company];
-  if (view) return;
   const Company& company = game_.companies[seat->company];
-  view = gatherStudentCompanyView(company, game_, online_, range_);
   // A broadcast goes to the whole class, or only to the company it names.
   addressed_[seat->company] = broadcastTo_ == 0 || company.id == broadcastTo_;
+  requested_[seat->company] = true;
+}
+
+void StudentDocuments::gather(EncodePool& pool) {
+  std::vector<size_t> companies;
+  for (size_t i = 0; i < requested_.size(); ++i)
+    if (requested_[i]) companies.push_back(i);
+  pool.forEach(companies.size(), [&](size_t n) {
+    const size_t i = companies[n];
+    companies_[i] = gatherStudentCompanyView(game_.companies[i], game_, online_, range_);
+  });
 }
 
 namespace {
@@ -325,8 +334,9 @@ std::string buildStudentPayload(const Game& game, const std::string& token, cons
   StudentDocuments documents(game, SeatTable::of(game), online, keyJSON("board", board),
                              EquityRange{highestEquity, lowestEquity});
   documents.request(token);
-  StudentViewCache cache;
   EncodePool serial(0);
+  documents.gather(serial);
+  StudentViewCache cache;
   return documents.encode(cache, serial)->view(token).joined();
 }
 

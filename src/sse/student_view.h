@@ -103,22 +103,27 @@ class StudentViewCache {
   std::unordered_map<std::string, KeyTextRef> head_;  // the class-wide keys by name
 };
 
-// Gathers the student documents of one moment in two steps, so that the state
-// lock is held only while the game is read: request() under the lock gathers
-// what a token's document needs (each company's view at most once, however
-// many students are served); encode() then writes the JSON texts without it.
+// Gathers the student documents of one moment of an unchanging copy of the
+// game in three steps: request() notes what a token's document needs (each
+// company's view at most once, however many students are served); gather()
+// builds the companies' views from the game, spread over a pool; encode() then
+// writes the JSON texts, the game no longer needed.
 class StudentDocuments {
  public:
-  // The game is read only until encode(); `seats` is the game's seat table.
+  // The game is read only until gather() has returned; `seats` is the game's seat table.
   // `board` is the "board" key the students get.
   StudentDocuments(const Game& game, std::shared_ptr<const SeatTable> seats, const OnlineCounts& online,
                    KeyTextRef board, EquityRange range);
-  // Gathers the document of this login token.
+  // Notes the document of this login token.
   void request(std::string_view token);
+  // Builds the view of every company requested, spreading the companies over
+  // the pool; each task reads the game and writes its own company's view
+  // alone. Call once, after the last request, while the game is still there.
+  void gather(EncodePool& pool);
   // Encodes everything gathered, reusing the cache's keys whose inputs did not
   // change and spreading the companies over the pool, and leaves this tick's
-  // keys in the cache; needs no lock and reads no game. Call once, after the
-  // last request.
+  // keys in the cache; needs no lock and reads no game. Call once, after
+  // gather().
   std::shared_ptr<const StudentViews> encode(StudentViewCache& cache, EncodePool& pool);
 
  private:
@@ -134,7 +139,8 @@ class StudentDocuments {
   int64_t broadcastAt_;
   int32_t broadcastTo_;
   int64_t version_;
-  std::vector<std::optional<StudentCompanyView>> companies_;  // by company index, gathered on first request
+  std::vector<std::optional<StudentCompanyView>> companies_;  // by company index, made by gather()
+  std::vector<bool> requested_;                               // by company index: its view is to be gathered
   std::vector<bool> addressed_;
   std::set<std::string, std::less<>> roles_;  // seat keys of the students served
 };

@@ -62,6 +62,10 @@ void ViewBatch::request(StreamRole role, const std::string& token) {
   requested_.push_back({role, token});
 }
 
+void ViewBatch::gather() {
+  if (students_) students_->gather(cache_.pool);
+}
+
 std::vector<Payload> ViewBatch::encode(EncodedViews& encoded) {
   if (teacher_) {
     (*teacher_)["classes"] = listClasses(ctx_, *currentClass_);

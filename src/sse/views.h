@@ -1,8 +1,9 @@
-// The views of one moment of the game for a set of streams, made in two steps:
-// request() gathers what each stream's view needs (the teacher and screen
-// documents and the board once, a student's company view once per company)
-// while the game is read; encode() then writes the JSON text, the game no
-// longer needed. The broadcaster runs both on its own copy of the game, with
+// The views of one moment of the game for a set of streams, made in three
+// steps: request() gathers what each stream's view needs (the teacher and
+// screen documents and the board once, and notes the companies whose student
+// view is needed); gather() builds those companies' views on the cache's pool,
+// once per company; encode() then writes the JSON text, the game no longer
+// needed. The broadcaster runs both on its own copy of the game, with
 // a cache kept from tick to tick so that only what changed is encoded again.
 #pragma once
 
@@ -47,7 +48,7 @@ struct ViewCache {
 
 class ViewBatch {
  public:
-  // The game is read only until encode(); `seats` is its seat table. The
+  // The game is read only until gather() has returned; `seats` is its seat table. The
   // cache serves this batch alone until encode() has returned; `now` decides
   // whether the students' board is due.
   ViewBatch(const ServerContext& ctx, const Game& game, std::shared_ptr<const SeatTable> seats, OnlineCounts online,
@@ -57,8 +58,12 @@ class ViewBatch {
 
   // Gathers the view of a stream of this role and login token.
   void request(StreamRole role, const std::string& token);
+  // Builds the student views of the companies requested, spread over the
+  // cache's pool. Call once, after the last request, while the game is still
+  // there.
+  void gather();
   // The requested views in request order, and everything encoded; needs no
-  // lock. Call once.
+  // lock and reads no game. Call once, after gather().
   std::vector<Payload> encode(EncodedViews& encoded);
 
  private:

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <climits>
+#include <functional>
 #include <thread>
 
 #include "app/startup.h"
@@ -74,6 +75,67 @@ class OtherServer {
 std::string jsonAnswer(const std::string& body, const char* status = "200 OK") {
   return std::string("HTTP/1.1 ") + status + "\r\nContent-Type: application/json\r\nContent-Length: " +
          std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+using SteadyClock = std::chrono::steady_clock;
+
+TEST(NextTickDue, KeepsTheScheduleAndSkipsWhatAnOverrunMissed) {
+  const SteadyClock::time_point due{10'000ms};
+  struct Case {
+    std::chrono::milliseconds finishedAfterDue;
+    std::chrono::milliseconds nextAfterDue;
+  };
+  const Case cases[] = {
+      {0ms, 200ms},     // a quick task: the next is due one interval on
+      {150ms, 200ms},   // its own time does not move the schedule
+      {200ms, 200ms},   // finished just as the next fell due: it runs at once
+      {250ms, 200ms},   // overran into the next: it runs at once
+      {1050ms, 1000ms}, // overran by several: once, at once, from the last due time passed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.finishedAfterDue.count());
+    EXPECT_EQ(nextTickDue(due, 200ms, due + c.finishedAfterDue), due + c.nextAfterDue);
+  }
+  EXPECT_EQ(nextTickDue(due, 0ms, due + 5ms), due + 5ms);
+}
+
+// When each of `ticks` calls of a task run every `interval` started, the
+// task taking taskTime(call number) each time; measured from just before
+// runEvery, on a real io_context (bounded by a generous run time).
+std::vector<SteadyClock::duration> tickStarts(std::chrono::milliseconds interval, size_t ticks,
+                                              const std::function<std::chrono::milliseconds(size_t)>& taskTime) {
+  asio::io_context io;
+  std::vector<SteadyClock::duration> starts;
+  const auto begin = SteadyClock::now();
+  runEvery(io, interval, [&] {
+    starts.push_back(SteadyClock::now() - begin);
+    std::this_thread::sleep_for(taskTime(starts.size()));
+    if (starts.size() == ticks) io.stop();
+  });
+  io.run_for(20s);
+  return starts;
+}
+
+TEST(RunEvery, TheTasksOwnTimeDoesNotStretchThePeriod) {
+  // Ten calls 100 ms apart of a task of 60 ms: the tenth starts after 1 s,
+  // not after 1.54 s as it would if every period waited for the task too.
+  const auto starts = tickStarts(100ms, 10, [](size_t) { return 60ms; });
+  ASSERT_EQ(starts.size(), 10u);
+  for (size_t i = 0; i < starts.size(); ++i) EXPECT_GE(starts[i], static_cast<int>(i + 1) * 100ms) << "call " << i + 1;
+  EXPECT_LT(starts.back(), 1300ms);
+}
+
+TEST(RunEvery, AnOverrunRunsTheNextAtOnceAndSkipsTheMissedOnes) {
+  // The first call (due at 200 ms) takes 500 ms and ends at about 700 ms,
+  // past the calls due at 400 and 600 ms: the next runs at once, and the
+  // ones after it keep to the schedule at 800 and 1000 ms instead of making
+  // up the missed call in a burst.
+  const auto starts = tickStarts(200ms, 4, [](size_t call) { return call == 1 ? 500ms : 0ms; });
+  ASSERT_EQ(starts.size(), 4u);
+  EXPECT_GE(starts[1], 700ms);
+  EXPECT_LT(starts[1], 800ms);
+  EXPECT_GE(starts[2], 800ms);
+  EXPECT_GE(starts[3], 1000ms);
 }
 
 TEST(PortProbe, OnlyThisProgramAndVersionCountAsARunningInstance) {

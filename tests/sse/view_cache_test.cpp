@@ -58,18 +58,41 @@ std::vector<std::string> everyToken(const Game& game) {
   return tokens;
 }
 
-// One tick's student documents of `game`, encoded with this cache and pool.
-std::shared_ptr<const StudentViews> encodeTick(const Game& game, StudentViewCache& cache, EncodePool& pool) {
+// One tick's student documents of `game` for these tokens, gathered on this
+// pool and encoded with this cache and pool.
+std::shared_ptr<const StudentViews> encodeTick(const Game& game, StudentViewCache& cache, EncodePool& pool,
+                                               const std::vector<std::string>& tokens) {
   const EquityRange range = equityRange(game);
   const OnlineCounts online = someOnline(game);  // the documents keep a reference to it
   StudentDocuments documents(game, SeatTable::of(game), online,
                              keyJSON("board", buildBoard(game, range.highest, range.lowest)), range);
-  for (const std::string& token : everyToken(game)) documents.request(token);
+  for (const std::string& token : tokens) documents.request(token);
+  documents.gather(pool);
   return documents.encode(cache, pool);
 }
 
-// Over a run of random changes, the documents encoded on the pool with a
-// cache equal, byte for byte, those encoded on one thread from scratch.
+std::shared_ptr<const StudentViews> encodeTick(const Game& game, StudentViewCache& cache, EncodePool& pool) {
+  return encodeTick(game, cache, pool, everyToken(game));
+}
+
+// Some of the tokens, drawn from the seed: the streams of a tick need not
+// cover every company.
+std::vector<std::string> someTokens(std::mt19937& random, const std::vector<std::string>& tokens) {
+  std::vector<std::string> some;
+  for (const std::string& token : tokens)
+    if (random() % 3 == 0) some.push_back(token);
+  return some;
+}
+
+std::string coveredText(const StudentViews& views, const std::string& token) {
+  const auto view = views.coveredView(token);
+  return view ? view->joined() : "(not covered)";
+}
+
+// Over a run of random changes, the documents gathered and encoded on the
+// pool with a cache equal, byte for byte, those made on one thread from
+// scratch; on every other tick only some streams are open, and the same
+// tokens are covered both ways.
 TEST(StudentViewCache, PooledAndCachedEqualSerialFromScratch) {
   EncodePool pool(3);
   for (unsigned seed : {1u, 2u, 3u}) {
@@ -78,12 +101,15 @@ TEST(StudentViewCache, PooledAndCachedEqualSerialFromScratch) {
     StudentViewCache kept;
     for (int tick = 0; tick < 12; ++tick) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " tick " + std::to_string(tick));
+      const std::vector<std::string> tokens = tick % 2 ? someTokens(random, everyToken(game)) : everyToken(game);
       StudentViewCache fresh;
       EncodePool serial(0);
-      auto pooled = encodeTick(game, kept, pool);
-      auto scratch = encodeTick(game, fresh, serial);
-      for (const std::string& token : everyToken(game))
+      auto pooled = encodeTick(game, kept, pool, tokens);
+      auto scratch = encodeTick(game, fresh, serial, tokens);
+      for (const std::string& token : everyToken(game)) {
         ASSERT_EQ(pooled->view(token).joined(), scratch->view(token).joined()) << token;
+        ASSERT_EQ(coveredText(*pooled, token), coveredText(*scratch, token)) << token;
+      }
       for (int n = 0; n < 3; ++n) changeSomething(random, game);
     }
   }
