@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <functional>
@@ -117,12 +118,16 @@ std::vector<SteadyClock::duration> tickStarts(std::chrono::milliseconds interval
 }
 
 TEST(RunEvery, TheTasksOwnTimeDoesNotStretchThePeriod) {
-  // Ten calls 100 ms apart of a task of 60 ms: the tenth starts after 1 s,
-  // not after 1.54 s as it would if every period waited for the task too.
+  // Ten calls 100 ms apart of a task of 60 ms. A period that waited for the
+  // task too would put every call at least 160 ms after the one before (a
+  // timer never fires early); on the schedule they come about 100 ms apart,
+  // so of nine gaps at least one is shorter, however busy the machine.
   const auto starts = tickStarts(100ms, 10, [](size_t) { return 60ms; });
   ASSERT_EQ(starts.size(), 10u);
   for (size_t i = 0; i < starts.size(); ++i) EXPECT_GE(starts[i], static_cast<int>(i + 1) * 100ms) << "call " << i + 1;
-  EXPECT_LT(starts.back(), 1300ms);
+  SteadyClock::duration shortestGap = 1h;
+  for (size_t i = 1; i < starts.size(); ++i) shortestGap = std::min(shortestGap, starts[i] - starts[i - 1]);
+  EXPECT_LT(shortestGap, 160ms);
 }
 
 TEST(RunEvery, AnOverrunRunsTheNextAtOnceAndSkipsTheMissedOnes) {
@@ -133,7 +138,9 @@ TEST(RunEvery, AnOverrunRunsTheNextAtOnceAndSkipsTheMissedOnes) {
   const auto starts = tickStarts(200ms, 4, [](size_t call) { return call == 1 ? 500ms : 0ms; });
   ASSERT_EQ(starts.size(), 4u);
   EXPECT_GE(starts[1], 700ms);
-  EXPECT_LT(starts[1], 800ms);
+  // Waiting a whole interval after the overrun would start it at least
+  // 500 + 200 ms after the first call began.
+  EXPECT_LT(starts[1] - starts[0], 700ms);
   EXPECT_GE(starts[2], 800ms);
   EXPECT_GE(starts[3], 1000ms);
 }
