@@ -546,11 +546,14 @@ class EventsStalledReader : public ::testing::Test {
 
   // Every registration changes the game and lengthens every document. Once
   // the stalled connection is full, the server's unsent bytes for it stop
-  // growing: its write waits.
+  // growing: its write waits. The student's stream carries only what changed
+  // (a board row at most once a second), so filling it takes a few dozen
+  // registrations; on a slow machine under the thread sanitizer that is
+  // more than a minute.
   bool fillUntilStalled() {
     long queued = 0;
     int unchanged = 0;
-    for (auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;) {
+    for (auto until = std::chrono::steady_clock::now() + 150s; std::chrono::steady_clock::now() < until;) {
       if (!change(2000ms)) return false;
       const long now = serverSendQueue(server_.port(), stalled_.localPort());
       unchanged = now > 0 && now == queued ? unchanged + 1 : 0;
